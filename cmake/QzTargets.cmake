@@ -1,0 +1,20 @@
+# Shared compile settings and helpers for every target of the project.
+
+add_library(qz_warnings INTERFACE)
+target_compile_options(qz_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(QZ_WERROR)
+    target_compile_options(qz_warnings INTERFACE -Werror)
+endif()
+
+# qz_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; every test case becomes its own CTest test.
+function(qz_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_warnings GTest::gmock GTest::gtest_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES ENVIRONMENT "QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
