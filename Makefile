@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: all deps configure build test run bench asan clean
+.PHONY: all deps configure build fuzz-build test run bench asan fuzz clean
 
 all: build
 
@@ -16,8 +16,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# libFuzzer targets, built with clang-14; `make test` runs each for a short bounded time.
+fuzz-build: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+test: build fuzz-build
 	@scripts/run-tests
+
+fuzz: fuzz-build
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-300} scripts/run-fuzz build-fuzz/fuzz
 
 run: build
 	@scripts/run-dev
@@ -33,4 +41,4 @@ asan: deps
 	@QZ_BUILD_DIR=$(CURDIR)/build-asan scripts/run-tests
 
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-fuzz
