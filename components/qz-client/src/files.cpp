@@ -33,7 +33,19 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+void trim_trailing_white_space(std::string& s) {
+    std::size_t end = s.size();
+    while (end > 0) {
+        std::size_t start = detail::utf8::previous_boundary(s, end);
+        if (!is_white_space(decode(s, start).code_point))
+            break;
+        end = start;
+    }
+    s.resize(end);
+}
+
 void trim_white_space(std::string& s) {
+    trim_trailing_white_space(s);
     std::size_t begin = 0;
     while (begin < s.size()) {
         auto d = decode(s, begin);
@@ -41,14 +53,7 @@ void trim_white_space(std::string& s) {
             break;
         begin += d.length;
     }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t start = detail::utf8::previous_boundary(s, end);
-        if (!is_white_space(decode(s, start).code_point))
-            break;
-        end = start;
-    }
-    s = s.substr(begin, end - begin);
+    s.erase(0, begin);
 }
 
 void trim_trailing_dots_and_spaces(std::string& s) {
@@ -93,7 +98,7 @@ std::string compose(std::string_view stem, std::string_view suffix, std::string_
         out.resize(detail::utf8::cut(out, kMaxNameBytes - suffix.size() - extension.size()).size());
         if (suffix.empty() && extension.empty()) {
             // The cut end is now the end of the name: keep it free of blanks and trailing dots.
-            trim_white_space(out);
+            trim_trailing_white_space(out);
             trim_trailing_dots_and_spaces(out);
         }
     }
@@ -266,6 +271,8 @@ std::string safe_local_name(std::string_view name) {
     if (s.size() > kMaxNameBytes) {
         auto split = split_extension(s);
         s = compose(split.stem, {}, split.extension);
+        if (s.empty()) // only blanks before the cut, exposed by removing a leading dot
+            s = "file";
     }
     return s;
 }

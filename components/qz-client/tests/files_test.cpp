@@ -39,7 +39,7 @@ bool valid_utf8(std::string_view s) {
 }
 
 // A fresh folder per test, removed afterwards.
-class TempDir : public ::testing::Test {
+class FilesInFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
@@ -130,12 +130,13 @@ TEST(SafeLocalName, LongNamesFitTheFileSystemWithRoomForThePartialFile) {
     // The cut end is an end like any other: no trailing blanks or dots.
     EXPECT_EQ(files::safe_local_name("a" + repeat(" ", 300) + "z"), "a");
     EXPECT_EQ(files::safe_local_name("a" + repeat("\xe3\x80\x80", 100) + "z"), "a");
+    EXPECT_EQ(files::safe_local_name(". " + repeat(" ", 300) + "z"), "file");
     // Names that fit are left alone; a short extension survives the cut.
     EXPECT_EQ(files::safe_local_name(repeat("가", 82) + ".txt"), repeat("가", 82) + ".txt");
     EXPECT_EQ(files::safe_local_name(repeat("가", 83) + ".x"), repeat("가", 82) + ".x");
 }
 
-TEST_F(TempDir, UniquePathCandidates) {
+TEST_F(FilesInFolder, UniquePathCandidates) {
     EXPECT_EQ(unique("report.pdf"), "report.pdf");
     touch("report.pdf");
     EXPECT_EQ(unique("report.pdf"), "report (1).pdf");
@@ -158,7 +159,7 @@ TEST_F(TempDir, UniquePathCandidates) {
     EXPECT_EQ(unique("con.txt"), "_con (1).txt");
 }
 
-TEST_F(TempDir, UniquePathCandidatesOfLongNamesStillFit) {
+TEST_F(FilesInFolder, UniquePathCandidatesOfLongNamesStillFit) {
     const std::string name = repeat("보고서", 30) + ".pdf"; // 274 bytes
     for (int k = 0; k < 12; ++k) {
         const fs::path p = files::unique_path(dir_, name);
@@ -204,7 +205,7 @@ TEST(GuessContentType, ByExtensionIgnoringCase) {
         EXPECT_EQ(files::guess_content_type(c.path), c.want) << c.path;
 }
 
-TEST_F(TempDir, ReserveCreatesAnEmptyPartialFileThatIsNotExecutable) {
+TEST_F(FilesInFolder, ReserveCreatesAnEmptyPartialFileThatIsNotExecutable) {
     ::umask(0);
     auto got = files::reserve_path(dir_, "setup.sh");
     ::umask(022);
@@ -225,7 +226,7 @@ TEST_F(TempDir, ReserveCreatesAnEmptyPartialFileThatIsNotExecutable) {
     EXPECT_EQ(*second, dir_ / "setup (1).sh");
 }
 
-TEST_F(TempDir, ReserveSkipsNamesThatCannotBeClaimed) {
+TEST_F(FilesInFolder, ReserveSkipsNamesThatCannotBeClaimed) {
     // A dangling link at the partial file's path: a check that follows links calls it free,
     // but creating through it must not happen.
     fs::create_symlink(dir_ / "elsewhere", dir_ / "a.txt.part");
@@ -237,13 +238,13 @@ TEST_F(TempDir, ReserveSkipsNamesThatCannotBeClaimed) {
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
 }
 
-TEST_F(TempDir, ReserveReportsTheSystemError) {
+TEST_F(FilesInFolder, ReserveReportsTheSystemError) {
     auto got = files::reserve_path(dir_ / "missing-folder", "a.txt");
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), std::errc::no_such_file_or_directory);
 }
 
-TEST_F(TempDir, ConcurrentReservationsOfOneNameGetDifferentFiles) {
+TEST_F(FilesInFolder, ConcurrentReservationsOfOneNameGetDifferentFiles) {
     constexpr int kThreads = 16;
     constexpr int kRounds = 4;
     std::vector<fs::path> got(kThreads * kRounds);
