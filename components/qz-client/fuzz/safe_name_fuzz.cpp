@@ -1,6 +1,7 @@
 // Names from peers and servers are hostile: whatever comes in, the local name must be one
-// harmless component that fits the file system, and candidates must stay inside the folder.
+// harmless, non-empty component that fits the file system.
 #include "qz/client/files.hpp"
+#include "support/text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,20 +10,6 @@
 #include <string_view>
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += len;
-    }
-    return true;
-}
 
 void require(bool ok) {
     if (!ok)
@@ -35,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const std::string name = qz::client::files::safe_local_name(in);
     require(!name.empty() && name.size() <= qz::client::files::kMaxNameBytes);
-    require(valid_utf8(name));
+    require(qz::test::valid_utf8(name));
     require(name.front() != '.' && name.back() != '.' && name.back() != ' ');
     for (char c : name)
         require(c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);

@@ -1,4 +1,5 @@
 #include "qz/client/files.hpp"
+#include "support/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,6 @@ std::string repeat(std::string_view piece, int n) {
     return out;
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += len;
-    }
-    return true;
-}
-
 // A fresh folder per test, removed afterwards.
 class FilesInFolder : public ::testing::Test {
 protected:
@@ -49,7 +36,6 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     void touch(const std::string& name) { std::ofstream(dir_ / name).put('x'); }
-    std::string unique(std::string_view name) { return files::unique_path(dir_, name).filename(); }
 
     fs::path dir_;
 };
@@ -124,7 +110,7 @@ TEST(SafeLocalName, LongNamesFitTheFileSystemWithRoomForThePartialFile) {
         const std::string out = files::safe_local_name(c.in);
         EXPECT_LE(out.size(), files::kMaxNameBytes);
         EXPECT_GE(out.size(), files::kMaxNameBytes - 3) << out; // cut at the last boundary
-        EXPECT_TRUE(valid_utf8(out)) << out;
+        EXPECT_TRUE(qz::test::valid_utf8(out)) << out;
         EXPECT_TRUE(out.ends_with(c.want_suffix)) << out;
     }
     // The cut end is an end like any other: no trailing blanks or dots.
@@ -137,26 +123,28 @@ TEST(SafeLocalName, LongNamesFitTheFileSystemWithRoomForThePartialFile) {
 }
 
 TEST_F(FilesInFolder, UniquePathCandidates) {
-    EXPECT_EQ(unique("report.pdf"), "report.pdf");
-    touch("report.pdf");
-    EXPECT_EQ(unique("report.pdf"), "report (1).pdf");
-    touch("report (1).pdf");
-    EXPECT_EQ(unique("report.pdf"), "report (2).pdf");
-
-    touch("archive.tar.gz");
-    EXPECT_EQ(unique("archive.tar.gz"), "archive.tar (1).gz");
-    touch("README");
-    EXPECT_EQ(unique("README"), "README (1)");
-
-    // A partial file alone keeps its final name taken.
-    touch("a.txt.part");
-    EXPECT_EQ(unique("a.txt"), "a (1).txt");
-
-    // The name is made safe first; the result stays inside the folder.
-    touch("passwd");
-    EXPECT_EQ(files::unique_path(dir_, "../../etc/passwd"), dir_ / "passwd (1)");
-    touch("_con.txt");
-    EXPECT_EQ(unique("con.txt"), "_con (1).txt");
+    struct Case {
+        std::vector<std::string> present; // added to the folder before the row's check
+        std::string name, want;
+    };
+    const std::vector<Case> cases = {
+        {{}, "report.pdf", "report.pdf"},
+        {{"report.pdf"}, "report.pdf", "report (1).pdf"},
+        {{"report (1).pdf"}, "report.pdf", "report (2).pdf"},
+        {{"archive.tar.gz"}, "archive.tar.gz", "archive.tar (1).gz"},
+        {{"README"}, "README", "README (1)"},
+        // A partial file alone keeps its final name taken.
+        {{"a.txt.part"}, "a.txt", "a (1).txt"},
+        // The name is made safe first, so the result stays inside the folder.
+        {{"passwd"}, "../../etc/passwd", "passwd (1)"},
+        {{"_con.txt"}, "con.txt", "_con (1).txt"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& f : c.present)
+            touch(f);
+        const fs::path got = files::unique_path(dir_, c.name);
+        EXPECT_EQ(got, dir_ / c.want) << c.name;
+    }
 }
 
 TEST_F(FilesInFolder, UniquePathCandidatesOfLongNamesStillFit) {
@@ -165,7 +153,7 @@ TEST_F(FilesInFolder, UniquePathCandidatesOfLongNamesStillFit) {
         const fs::path p = files::unique_path(dir_, name);
         const std::string leaf = p.filename();
         EXPECT_LE(leaf.size(), files::kMaxNameBytes);
-        EXPECT_TRUE(valid_utf8(leaf));
+        EXPECT_TRUE(qz::test::valid_utf8(leaf));
         if (k > 0) {
             EXPECT_TRUE(leaf.ends_with(" (" + std::to_string(k) + ").pdf")) << leaf;
         }
