@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <cerrno>
+#include <string>
+#include <string_view>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
