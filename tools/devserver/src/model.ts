@@ -156,7 +156,7 @@ export class Store {
     }
 
     visibleChannels(a: Account): Channel[] {
-        return [...this.channels.values()].filter((c) => this.canSee(a, c)).sort((x, y) => x.position - y.position);
+        return [...this.channels.values()].filter((c) => this.canSee(a, c)).sort((x, y) => Number(x.kind === "dm") - Number(y.kind === "dm") || x.position - y.position);
     }
 
     /** Messages of a channel's main timeline, oldest first. */
