@@ -111,12 +111,11 @@ export class GatewayClient {
                 ca: client.ca, headers: { authorization: `Bearer ${token}`, "x-norvale-seal": "v1" },
             });
             const g = new GatewayClient(ws);
-            ws.on("upgrade", (res) => {
-                const key = String((res as unknown as { req: { getHeader(n: string): unknown } }).req.getHeader("sec-websocket-key"));
-                const secret = Buffer.from(token, "utf8");
-                g.out = new Frames(secret, key, false);
-                g.in = new Frames(secret, key, true);
-            });
+            // The ws client makes the key itself; its pending request is the only place to read it.
+            const key = String((ws as unknown as { _req: { getHeader(n: string): unknown } })._req.getHeader("sec-websocket-key"));
+            const secret = Buffer.from(token, "utf8");
+            g.out = new Frames(secret, key, false);
+            g.in = new Frames(secret, key, true);
             ws.on("unexpected-response", (_req, res) => reject(new Error(`upgrade answered ${res.statusCode}`)));
             ws.on("error", reject);
             ws.on("open", () => resolve(g));
