@@ -187,6 +187,13 @@ export class Control {
                 for (const c of conns) c.ws.close(code, typeof body["reason"] === "string" ? body["reason"] : "");
                 return { closed: conns.length };
             }
+            case "POST /gateway/upgrades": {
+                const mode = body["mode"];
+                if (mode === "accept" || mode === "hold") gateway.upgrades = { mode };
+                else if (mode === "refuse" && typeof body["status"] === "number") gateway.upgrades = { mode, status: body["status"] };
+                else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
+                return { ok: true };
+            }
             case "POST /qr/approve": {
                 const key = body["poll_key"] ?? qr.keys().at(-1);
                 const login = typeof body["login"] === "string" ? body["login"] : "admin";

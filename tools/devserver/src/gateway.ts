@@ -5,6 +5,7 @@ import type { Duplex } from "node:stream";
 import { WebSocketServer, WebSocket } from "ws";
 import { Frames } from "./seal.js";
 import { bearer, kApiPrefix } from "./http.js";
+import type { Observer } from "./http.js";
 import type { Account, Store } from "./model.js";
 import { channelRecord, meRecord, memberRecord, readStateRecord, roleRecord } from "./records.js";
 import type { Json, Presence } from "./records.js";
@@ -12,6 +13,12 @@ import { encodePresenceBatch, encodeRoster, RosterState } from "./roster.js";
 import { parseUuid } from "./ids.js";
 
 export const kGatewayPath = `${kApiPrefix}/gateway`;
+/** A client heartbeats every 30 s; one silent for this long is gone without a close. */
+const kSilenceLimitMs = 90_000;
+const kSweepMs = 15_000;
+
+/** What happens to new upgrade requests: served, left unanswered, or refused with a status. */
+export type UpgradePolicy = { mode: "accept" } | { mode: "hold" } | { mode: "refuse"; status: number };
 
 export interface ServerEvent {
     t: string;
@@ -30,6 +37,7 @@ export class Connection {
     ready = false;
     idle = false;
     stalled = false;
+    lastSeen = Date.now();
     /** Client frames opened on this connection, for the control API. */
     readonly received: Json[] = [];
 
@@ -61,8 +69,32 @@ function rejectUpgrade(socket: Duplex, status: number, reason: string): void {
 export class Gateway {
     readonly connections = new Set<Connection>();
     private readonly wss = new WebSocketServer({ noServer: true, perMessageDeflate: false });
+    private readonly held = new Set<Duplex>();
+    private readonly sweep: NodeJS.Timeout;
+    upgrades: UpgradePolicy = { mode: "accept" };
 
-    constructor(private readonly store: Store) {}
+    constructor(private readonly store: Store, private readonly observer: Pick<Observer, "record">) {
+        this.sweep = setInterval(() => {
+            const limit = Date.now() - kSilenceLimitMs;
+            for (const c of this.connections) if (c.lastSeen < limit) c.ws.terminate();
+        }, kSweepMs);
+        this.sweep.unref();
+    }
+
+    private seq = 0;
+
+    private recordUpgrade(req: IncomingMessage, status: number): void {
+        const headers: Record<string, string> = {};
+        for (const name of ["x-norvale-seal", "sec-websocket-key", "user-agent"]) {
+            const v = req.headers[name];
+            if (typeof v === "string") headers[name] = v;
+        }
+        if (typeof req.headers.authorization === "string") headers["authorization"] = req.headers.authorization.split(" ")[0] + " <redacted>";
+        this.observer.record({
+            seq: ++this.seq, at: new Date().toISOString(), method: "GET", target: req.url ?? "/", mode: "gateway",
+            sealed: false, headers, body: null, body_size: 0, status,
+        });
+    }
 
     presenceOf(userId: string): Presence {
         const mine = [...this.connections].filter((c) => c.account.id === userId && c.ready);
@@ -72,14 +104,26 @@ export class Gateway {
     }
 
     handleUpgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
+        const refuse = (status: number, reason: string) => {
+            this.recordUpgrade(req, status);
+            rejectUpgrade(socket, status, reason);
+        };
         const url = new URL(req.url ?? "/", "https://localhost");
-        if (url.pathname !== kGatewayPath) return rejectUpgrade(socket, 404, "Not Found");
+        if (url.pathname !== kGatewayPath) return refuse(404, "Not Found");
+        if (this.upgrades.mode === "hold") {
+            this.recordUpgrade(req, 0);
+            this.held.add(socket);
+            socket.on("close", () => this.held.delete(socket));
+            return;
+        }
+        if (this.upgrades.mode === "refuse") return refuse(this.upgrades.status, "Refused");
         const token = bearer(req);
         const account = token !== null ? this.store.accountByToken(token) : undefined;
-        if (!account || token === null) return rejectUpgrade(socket, 401, "Unauthorized");
-        if (req.headers["x-norvale-seal"] !== "v1") return rejectUpgrade(socket, 400, "Bad Request");
+        if (!account || token === null) return refuse(401, "Unauthorized");
+        if (req.headers["x-norvale-seal"] !== "v1") return refuse(400, "Bad Request");
         const key = req.headers["sec-websocket-key"];
-        if (typeof key !== "string") return rejectUpgrade(socket, 400, "Bad Request");
+        if (typeof key !== "string") return refuse(400, "Bad Request");
+        this.recordUpgrade(req, 101);
         const options: Options = {
             roster: url.searchParams.get("roster") === "gzip-v1",
             presenceBatch: url.searchParams.get("presence") === "batch-v1",
@@ -149,6 +193,7 @@ export class Gateway {
     }
 
     private onMessage(conn: Connection, data: Buffer, isBinary: boolean): void {
+        conn.lastSeen = Date.now();
         // Every client message is a sealed binary frame; anything else ends the connection.
         if (!isBinary) return conn.ws.terminate();
         const plain = conn.inbound.decode(Buffer.from(data));
@@ -242,6 +287,8 @@ export class Gateway {
     }
 
     close(): void {
+        clearInterval(this.sweep);
+        for (const s of this.held) s.destroy();
         for (const c of this.connections) c.ws.terminate();
         this.wss.close();
     }

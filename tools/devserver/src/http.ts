@@ -86,7 +86,7 @@ export interface RecordedRequest {
     at: string;
     method: string;
     target: string;
-    mode: Mode | "unknown";
+    mode: Mode | "unknown" | "gateway";
     sealed: boolean;
     headers: Record<string, string>;
     body: Json;
@@ -127,15 +127,16 @@ export function bearer(req: IncomingMessage): string | null {
     return m ? m[1]! : null;
 }
 
-function readBody(req: IncomingMessage, limit: number): Promise<Buffer> {
+/** Reads a whole request body; past `limit` bytes it stops reading and fails with 413. */
+export function readBody(req: IncomingMessage, limit: number): Promise<Buffer> {
     return new Promise((resolve, reject) => {
         const chunks: Buffer[] = [];
         let size = 0;
         req.on("data", (chunk: Buffer) => {
             size += chunk.length;
             if (size > limit) {
+                req.pause();
                 reject(new ApiError(413, "too_large", Text.tooLarge));
-                req.destroy();
                 return;
             }
             chunks.push(chunk);

@@ -44,9 +44,9 @@ function listen(server: Server, port: number, host: string): Promise<number> {
 
 export async function start(options: StartOptions): Promise<Running> {
     const store = seedStore();
-    const gateway = new Gateway(store);
-    const app: App = { store, gateway, qr: new QrLogins() };
     const recorder = new Recorder();
+    const gateway = new Gateway(store, recorder);
+    const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app)]);
 

@@ -1,7 +1,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WebSocket } from "ws";
-import { startFixture } from "./support/fixture.js";
+import { startSignedIn } from "./support/fixture.js";
 import type { Fixture } from "./support/fixture.js";
 import type { Client, GatewayClient, Item } from "./support/client.js";
 import { Ids } from "../src/seed.js";
@@ -9,11 +9,7 @@ import { Ids } from "../src/seed.js";
 let fx: Fixture;
 let admin: Client;
 let jiwoo: Client;
-before(async () => {
-    fx = await startFixture();
-    admin = await fx.signIn("admin");
-    jiwoo = await fx.signIn("jiwoo");
-});
+before(async () => ({ fx, admin, jiwoo } = await startSignedIn()));
 after(() => fx.stop());
 
 const kReadyKeys = ["me", "channels", "members", "online_devices", "roles", "voice", "channel_moderation", "reads", "dm_receipts", "sections", "categories", "groups", "org_units", "commands", "saved", "scheduled", "unread_threads", "activity_unseen", "thread_badges"];
@@ -109,6 +105,23 @@ describe("gateway", () => {
         const b = await open(admin);
         await fx.control("POST", "/gateway/drop", { user_id: Ids.admin });
         assert.deepEqual(await b.next((i) => i.kind === "close"), { kind: "close", code: 1006 });
+    });
+
+    test("upgrades can be held unanswered or refused, and are recorded", async () => {
+        await fx.control("POST", "/requests/clear");
+        await fx.control("POST", "/gateway/upgrades", { mode: "refuse", status: 503 });
+        await assert.rejects(admin.gateway(), /upgrade answered 503/);
+        await fx.control("POST", "/gateway/upgrades", { mode: "hold" });
+        const pending = admin.gateway();
+        const outcome = await Promise.race([pending.then(() => "open", () => "failed"), new Promise((r) => setTimeout(() => r("waiting"), 300))]);
+        assert.equal(outcome, "waiting");
+        await fx.control("POST", "/gateway/upgrades", { mode: "accept" });
+        (await open(admin)).close();
+        const upgrades = (await fx.control("GET", "/requests")).filter((r: { mode: string }) => r.mode === "gateway");
+        assert.deepEqual(upgrades.map((r: { status: number }) => r.status), [503, 0, 101]);
+        assert.equal(upgrades[2].target, "/api/v1/gateway?roster=gzip-v1&presence=batch-v1&devices=v1&idle=v1");
+        assert.deepEqual([upgrades[2].headers["x-norvale-seal"], upgrades[2].headers.authorization], ["v1", "Bearer <redacted>"]);
+        pending.catch(() => undefined);
     });
 
     test("a stalled connection stays silent until released", async () => {

@@ -1,6 +1,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { startFixture } from "./support/fixture.js";
+import { startSignedIn } from "./support/fixture.js";
 import type { Fixture } from "./support/fixture.js";
 import type { Client } from "./support/client.js";
 import { Ids } from "../src/seed.js";
@@ -9,11 +9,7 @@ import { httpContext, kSealedContentType, open, seal } from "../src/seal.js";
 let fx: Fixture;
 let admin: Client;
 let jiwoo: Client;
-before(async () => {
-    fx = await startFixture();
-    admin = await fx.signIn("admin");
-    jiwoo = await fx.signIn("jiwoo");
-});
+before(async () => ({ fx, admin, jiwoo } = await startSignedIn()));
 after(() => fx.stop());
 
 const kDateTime = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3}|\.\d{6}|\.\d{9})?Z$/;

@@ -1,30 +1,11 @@
 // Stored files: streamed uploads into a channel and downloads, both outside the sealed exchange.
-import { ApiError, badRequest, notFound, ok } from "../http.js";
+import { ApiError, badRequest, notFound, ok, readBody } from "../http.js";
 import type { Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import { attachmentRecord } from "../records.js";
 import { Text } from "../texts.js";
 import { me, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
-import type { IncomingMessage } from "node:http";
-
-function readLimited(req: IncomingMessage, limit: number): Promise<Buffer> {
-    return new Promise((resolve, reject) => {
-        const chunks: Buffer[] = [];
-        let size = 0;
-        req.on("data", (chunk: Buffer) => {
-            size += chunk.length;
-            if (size > limit) {
-                req.pause();
-                reject(new ApiError(413, "too_large", Text.tooLarge));
-                return;
-            }
-            chunks.push(chunk);
-        });
-        req.on("end", () => resolve(Buffer.concat(chunks)));
-        req.on("error", reject);
-    });
-}
 
 export function attachmentRoutes(app: App): Route[] {
     return [
@@ -38,7 +19,7 @@ export function attachmentRoutes(app: App): Route[] {
                 if (filename === null || filename.trim() === "") throw badRequest();
                 const declared = Number(ctx.req.headers["content-length"] ?? "0");
                 if (declared > app.store.maxUploadBytes) throw new ApiError(413, "too_large", Text.tooLarge);
-                const data = await readLimited(ctx.req, app.store.maxUploadBytes);
+                const data = await readBody(ctx.req, app.store.maxUploadBytes);
                 const att = {
                     id: uuidv7(), channel_id: c.id, uploader_id: who.id, filename,
                     content_type: ctx.req.headers["content-type"] ?? "application/octet-stream", data, message_id: null,

@@ -1,6 +1,6 @@
 // Channels and direct conversations: list, create, change, delete, open a DM, mark read.
 import { ApiError, badRequest, noContent, objectBody, ok } from "../http.js";
-import type { Route } from "../http.js";
+import type { Ctx, Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import { defaultMembership } from "../model.js";
 import type { Account, Channel, ChannelKind } from "../model.js";
@@ -60,6 +60,14 @@ function updateChannel(c: Channel, body: Record<string, unknown>): void {
     }
 }
 
+/** A channel the user may change, with who sees it now (to tell those who lose it). */
+function manageable(app: App, ctx: Ctx): { c: Channel; before: Set<string> } {
+    const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
+    if (c.kind === "dm") throw badRequest();
+    requirePermission(app, me(ctx), c, "MANAGE_CHANNELS");
+    return { c, before: viewers(app, c) };
+}
+
 export function channelRoutes(app: App): Route[] {
     return [
         {
@@ -77,10 +85,7 @@ export function channelRoutes(app: App): Route[] {
         {
             method: "PATCH", pattern: "/channels/{channel}", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (c.kind === "dm") throw badRequest();
-                requirePermission(app, me(ctx), c, "MANAGE_CHANNELS");
-                const before = viewers(app, c);
+                const { c, before } = manageable(app, ctx);
                 updateChannel(c, objectBody(ctx));
                 announceChannel(app, c, before);
                 return ok(channelRecord(app.store, c, me(ctx)));
@@ -89,10 +94,7 @@ export function channelRoutes(app: App): Route[] {
         {
             method: "DELETE", pattern: "/channels/{channel}", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (c.kind === "dm") throw badRequest();
-                requirePermission(app, me(ctx), c, "MANAGE_CHANNELS");
-                const before = viewers(app, c);
+                const { c, before } = manageable(app, ctx);
                 app.store.channels.delete(c.id);
                 for (const m of [...app.store.messages.values()]) if (m.channel_id === c.id) app.store.messages.delete(m.id);
                 for (const a of [...app.store.attachments.values()]) if (a.channel_id === c.id) app.store.attachments.delete(a.id);
@@ -119,6 +121,10 @@ export function channelRoutes(app: App): Route[] {
                 }
                 return ok(channelRecord(app.store, c, who));
             },
+        },
+        {
+            method: "GET", pattern: "/channels/{channel}/members", mode: "sealed", auth: true,
+            handler: (ctx) => ok([...visibleChannel(app, me(ctx), uuidParam(ctx, "channel")).members.keys()]),
         },
         { method: "GET", pattern: "/dms/hidden", mode: "sealed", auth: true, handler: () => ok({}) },
         {

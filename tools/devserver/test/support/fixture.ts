@@ -38,3 +38,15 @@ export async function startFixture(): Promise<Fixture> {
         },
     };
 }
+
+export interface SignedIn {
+    fx: Fixture;
+    admin: Client;
+    jiwoo: Client;
+}
+
+/** A fresh server with the two everyday accounts signed in. */
+export async function startSignedIn(): Promise<SignedIn> {
+    const fx = await startFixture();
+    return { fx, admin: await fx.signIn("admin"), jiwoo: await fx.signIn("jiwoo") };
+}
