@@ -140,6 +140,9 @@ export class Gateway {
     }
 
     private start(conn: Connection): void {
+        const wasOnline = this.presenceOf(conn.account.id).online;
+        // Ready before the snapshot, so that the user sees itself online in it.
+        conn.ready = true;
         if (conn.options.roster) {
             const accounts = this.organisation();
             const members = accounts.map((a) => memberRecord(a, this.presenceOf(a.id)));
@@ -150,8 +153,6 @@ export class Gateway {
             conn.sendRaw(encodeRoster(members, states));
         }
         conn.send({ t: "ready", d: this.readyPayload(conn) });
-        const wasOnline = this.presenceOf(conn.account.id).online;
-        conn.ready = true;
         if (!wasOnline) this.announcePresence(conn.account.id);
     }
 

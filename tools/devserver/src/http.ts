@@ -198,7 +198,11 @@ export class Api {
             const m = route.regex.exec(path);
             if (!m) continue;
             const params: Record<string, string> = {};
-            route.keys.forEach((k, i) => (params[k] = decodeURIComponent(m[i + 1]!)));
+            try {
+                route.keys.forEach((k, i) => (params[k] = decodeURIComponent(m[i + 1]!)));
+            } catch {
+                return null;
+            }
             return { route, params };
         }
         return null;
@@ -207,7 +211,9 @@ export class Api {
     async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
         const method = req.method ?? "GET";
         const target = req.url ?? "/";
-        const url = new URL(target, "https://localhost");
+        // The target is taken apart by hand: URL parsing would read "//x/..." as a host name.
+        const split = target.indexOf("?");
+        const url = { pathname: split < 0 ? target : target.slice(0, split), searchParams: new URLSearchParams(split < 0 ? "" : target.slice(split + 1)) };
         const token = bearer(req);
         const nonce = typeof req.headers["x-norvale-seal"] === "string" ? req.headers["x-norvale-seal"] : null;
         const requestContext = nonce !== null ? httpContext(method, target, nonce) : null;
@@ -252,7 +258,7 @@ export class Api {
     private async dispatch(
         req: IncomingMessage,
         found: { route: CompiledRoute; params: Record<string, string> } | null,
-        r: { method: string; target: string; url: URL; token: string | null; body: Buffer; sealAnswer: boolean },
+        r: { method: string; target: string; url: { pathname: string; searchParams: URLSearchParams }; token: string | null; body: Buffer; sealAnswer: boolean },
     ): Promise<Reply> {
         const forced = this.observer.takeFailure(r.method, r.url.pathname);
         if (forced) {

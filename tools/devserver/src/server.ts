@@ -53,7 +53,12 @@ export async function start(options: StartOptions): Promise<Running> {
     const tls = makeCertificate();
     const servers: Server[] = [];
     const make = (): Server => {
-        const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => void api.handle(req, res));
+        const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
+            api.handle(req, res).catch((e: unknown) => {
+                console.error("devserver: request failed:", e);
+                res.destroy();
+            });
+        });
         s.on("upgrade", (req, socket, head) => gateway.handleUpgrade(req, socket, head));
         servers.push(s);
         return s;

@@ -33,6 +33,9 @@ describe("gateway", () => {
         assert.equal(roster.members.length, roster.states.length);
         assert.deepEqual(Object.keys(roster.members[0]), ["user", "role_ids", "online", "auto_away", "is_disabled", "profile"]);
         assert.equal(Object.keys(roster.members[0].profile).length, 16);
+        const self = roster.members.findIndex((m) => m.user.id === Ids.admin);
+        assert.deepEqual([roster.states[self], roster.members[self].online], [1, true], "the user sees itself online");
+        assert.ok(roster.states.every((st) => st <= 2));
         assert.deepEqual(Object.keys(ready.d), kReadyKeys);
         assert.deepEqual(ready.d.members, [], "members travel in the roster");
         assert.equal(ready.d.me.user.id, Ids.admin);

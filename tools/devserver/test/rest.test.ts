@@ -97,6 +97,10 @@ describe("sealed exchange", () => {
 
         const bad = await admin.sealed("GET", "/users/@me", undefined, "not-a-token");
         assert.equal(bad.status, 401);
+        for (const path of ["/channels/%E0%A4%A/messages", "//api/v1/users/@me", "/channels/not-a-uuid/messages"]) {
+            const odd = await admin.sealed("GET", path);
+            assert.equal(odd.status, 404, path);
+        }
         const missing = await admin.sealed("GET", "/nothing/here");
         assert.deepEqual([missing.status, (missing.json as { code: string }).code], [404, "not_found"]);
     });
