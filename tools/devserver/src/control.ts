@@ -194,6 +194,13 @@ export class Control {
                 else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
                 return { ok: true };
             }
+            case "POST /client-config": {
+                const max = body["max_upload_bytes"];
+                if (typeof max !== "number" || !Number.isSafeInteger(max) || max < 0) throw new ControlError(400, "max_upload_bytes must be a byte count");
+                store.maxUploadBytes = max;
+                gateway.publish(() => ({ t: "client_config_changed" }));
+                return { ok: true };
+            }
             case "POST /qr/approve": {
                 const key = body["poll_key"] ?? qr.keys().at(-1);
                 const login = typeof body["login"] === "string" ? body["login"] : "admin";

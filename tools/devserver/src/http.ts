@@ -282,7 +282,7 @@ export class Api {
 function toReply(e: unknown): Reply {
     if (e instanceof ApiError) return { status: e.status, json: errorBody(e.code, e.message) };
     console.error("devserver: request failed:", e);
-    return { status: 500, json: errorBody("internal", "서버 오류가 발생했습니다.") };
+    return { status: 500, json: errorBody("internal", Text.internal) };
 }
 
 function write(res: ServerResponse, reply: Reply, sealing: { token: string; context: string } | null): void {

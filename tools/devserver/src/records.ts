@@ -1,6 +1,7 @@
 // Wire records as the client reads them: every key in its declared order, null for an absent
 // optional value except where a record leaves a key out.
 import { formatInstant } from "./ids.js";
+import { Text } from "./texts.js";
 import type { Account, Attachment, Channel, Message, Role, Store } from "./model.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -120,9 +121,9 @@ function replyPreview(store: Store, m: Message): Json {
     let excerpt = target.content;
     if (excerpt === "" && target.attachments.length > 0) {
         const first = store.attachments.get(target.attachments[0]!);
-        excerpt = first ? (first.content_type.startsWith("image/") ? "사진" : first.filename) : "";
+        excerpt = first ? (first.content_type.startsWith("image/") ? Text.photoExcerpt : first.filename) : "";
     }
-    if (excerpt === "") excerpt = "메시지";
+    if (excerpt === "") excerpt = Text.messageExcerpt;
     return {
         author_id: target.author_id,
         author_name: target.author_name,

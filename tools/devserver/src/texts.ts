@@ -17,6 +17,10 @@ export const Text = {
     tooLarge: "파일이 너무 큽니다.",
     emptyMessage: "내용이 없는 메시지는 보낼 수 없습니다.",
     badAttachment: "첨부 파일을 찾을 수 없습니다.",
+    noSuchUser: "사용자를 찾을 수 없습니다.",
+    internal: "서버 오류가 발생했습니다.",
+    photoExcerpt: "사진",
+    messageExcerpt: "메시지",
 } as const;
 
 export function missingPermission(name: string): string {

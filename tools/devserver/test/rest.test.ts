@@ -217,13 +217,16 @@ describe("messages", () => {
         assert.equal((await send()).status, 400);
     });
 
-    test("an upload above the limit is refused before it is stored", async () => {
-        fx.server.app.store.maxUploadBytes = 10;
+    test("an upload above the limit (set through the control API) is refused", async () => {
+        await fx.control("POST", "/client-config", { max_upload_bytes: 10 });
         try {
-            const up = await jiwoo.raw("POST", `/api/v1/channels/${Ids.general}/attachments?filename=a.bin`, { authorization: `Bearer ${jiwoo.token}`, "content-length": "11" }, Buffer.alloc(11));
-            assert.equal(up.status, 413);
+            assert.equal(((await jiwoo.sealed("GET", "/client-config")).json as { max_upload_bytes: number }).max_upload_bytes, 10);
+            const declared = await jiwoo.raw("POST", `/api/v1/channels/${Ids.general}/attachments?filename=a.bin`, { authorization: `Bearer ${jiwoo.token}`, "content-length": "11" }, Buffer.alloc(11));
+            assert.equal(declared.status, 413);
+            const fits = await jiwoo.raw("POST", `/api/v1/channels/${Ids.general}/attachments?filename=a.bin`, { authorization: `Bearer ${jiwoo.token}`, "content-length": "10" }, Buffer.alloc(10));
+            assert.equal(fits.status, 200);
         } finally {
-            fx.server.app.store.maxUploadBytes = 50 * 1024 * 1024;
+            await fx.control("POST", "/client-config", { max_upload_bytes: 50 * 1024 * 1024 });
         }
     });
 });

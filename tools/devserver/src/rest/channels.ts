@@ -5,6 +5,7 @@ import { uuidv7 } from "../ids.js";
 import { defaultMembership } from "../model.js";
 import type { Account, Channel, ChannelKind } from "../model.js";
 import { channelRecord, readStateRecord } from "../records.js";
+import { Text } from "../texts.js";
 import { me, optionalBool, optionalString, optionalUuid, requiredString, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 
@@ -108,7 +109,7 @@ export function channelRoutes(app: App): Route[] {
                 const who = me(ctx);
                 const otherId = optionalUuid(objectBody(ctx)["user_id"]);
                 const other = otherId ? app.store.accounts.get(otherId) : undefined;
-                if (!other) throw new ApiError(404, "not_found", "사용자를 찾을 수 없습니다.");
+                if (!other) throw new ApiError(404, "not_found", Text.noSuchUser);
                 requirePermission(app, who, null, "START_DMS");
                 let c = app.store.findDm(who.id, other.id);
                 if (!c) {

@@ -48,11 +48,13 @@ function pageLimit(ctx: Ctx): number {
     return Math.max(1, Math.min(kMaxPageSize, Number(raw)));
 }
 
+/** Users named as "@username" in the text, each once, in order of first mention. */
 function mentionsOf(app: App, content: string): string[] {
     const out: string[] = [];
     for (const m of content.matchAll(/@([A-Za-z0-9._-]+)/g)) {
-        const a = app.store.accountByLogin(m[1]!);
-        if (a && a.username.toLowerCase() === m[1]!.toLowerCase() && !out.includes(a.id)) out.push(a.id);
+        const name = m[1]!.toLowerCase();
+        const a = [...app.store.accounts.values()].find((x) => x.username.toLowerCase() === name);
+        if (a && !out.includes(a.id)) out.push(a.id);
     }
     return out;
 }
