@@ -22,9 +22,10 @@ interface QueuedFailure extends Forced {
 export class Recorder implements Observer {
     private entries: RecordedRequest[] = [];
     private failures: QueuedFailure[] = [];
+    private seq = 0;
 
-    record(entry: RecordedRequest): void {
-        this.entries.push(entry);
+    record(entry: Omit<RecordedRequest, "seq" | "at">): void {
+        this.entries.push({ seq: ++this.seq, at: new Date().toISOString(), ...entry });
         if (this.entries.length > kMaxRecorded) this.entries.shift();
     }
 

@@ -81,8 +81,6 @@ export class Gateway {
         this.sweep.unref();
     }
 
-    private seq = 0;
-
     private recordUpgrade(req: IncomingMessage, status: number): void {
         const headers: Record<string, string> = {};
         for (const name of ["x-norvale-seal", "sec-websocket-key", "user-agent"]) {
@@ -91,7 +89,7 @@ export class Gateway {
         }
         if (typeof req.headers.authorization === "string") headers["authorization"] = req.headers.authorization.split(" ")[0] + " <redacted>";
         this.observer.record({
-            seq: ++this.seq, at: new Date().toISOString(), method: "GET", target: req.url ?? "/", mode: "gateway",
+            method: "GET", target: req.url ?? "/", mode: "gateway",
             sealed: false, headers, body: null, body_size: 0, status,
         });
     }

@@ -68,7 +68,8 @@ interface CompiledRoute extends Route {
 
 /** What the control API sees of each request and may do to it. */
 export interface Observer {
-    record(entry: RecordedRequest): void;
+    /** Keeps one request; the observer numbers and timestamps it. */
+    record(entry: Omit<RecordedRequest, "seq" | "at">): void;
     /** A forced answer for this request, if one is queued for it. */
     takeFailure(method: string, path: string): Forced | null;
 }
@@ -184,7 +185,6 @@ function recordedHeaders(req: IncomingMessage): Record<string, string> {
 
 export class Api {
     private readonly routes: CompiledRoute[] = [];
-    private seq = 0;
 
     constructor(private readonly store: Store, private readonly observer: Observer) {}
 
@@ -231,7 +231,7 @@ export class Api {
             reply = toReply(e);
         }
         this.observer.record({
-            seq: ++this.seq, at: new Date().toISOString(), method, target, mode, sealed: sealAnswer,
+            method, target, mode, sealed: sealAnswer,
             headers: recordedHeaders(req), body: recordedBody(body, mode), body_size: body.length, status: reply.status,
         });
         write(res, reply, sealAnswer ? { token: token!, context: requestContext! } : null);
