@@ -4,7 +4,7 @@ import type { IncomingMessage } from "node:http";
 import type { Duplex } from "node:stream";
 import { WebSocketServer, WebSocket } from "ws";
 import { Frames } from "./seal.js";
-import { bearer, kApiPrefix } from "./http.js";
+import { bearer, kApiPrefix, recordedHeaders, splitTarget } from "./http.js";
 import type { Observer } from "./http.js";
 import type { Account, Store } from "./model.js";
 import { channelRecord, meRecord, memberRecord, readStateRecord, roleRecord } from "./records.js";
@@ -82,15 +82,9 @@ export class Gateway {
     }
 
     private recordUpgrade(req: IncomingMessage, status: number): void {
-        const headers: Record<string, string> = {};
-        for (const name of ["x-norvale-seal", "sec-websocket-key", "user-agent"]) {
-            const v = req.headers[name];
-            if (typeof v === "string") headers[name] = v;
-        }
-        if (typeof req.headers.authorization === "string") headers["authorization"] = req.headers.authorization.split(" ")[0] + " <redacted>";
         this.observer.record({
-            method: "GET", target: req.url ?? "/", mode: "gateway",
-            sealed: false, headers, body: null, body_size: 0, status,
+            method: "GET", target: req.url ?? "/", mode: "gateway", sealed: false,
+            headers: recordedHeaders(req), body: null, body_size: 0, status,
         });
     }
 
@@ -106,7 +100,7 @@ export class Gateway {
             this.recordUpgrade(req, status);
             rejectUpgrade(socket, status, reason);
         };
-        const url = new URL(req.url ?? "/", "https://localhost");
+        const url = splitTarget(req.url ?? "/");
         if (url.pathname !== kGatewayPath) return refuse(404, "Not Found");
         if (this.upgrades.mode === "hold") {
             this.recordUpgrade(req, 0);

@@ -171,9 +171,10 @@ function recordedBody(body: Buffer, mode: Mode | "unknown"): Json {
     }
 }
 
-const kRecordedHeaders = ["content-type", "content-length", "x-norvale-seal", "x-norvale-empty", "user-agent"];
+const kRecordedHeaders = ["content-type", "content-length", "x-norvale-seal", "x-norvale-empty", "sec-websocket-key", "user-agent"];
 
-function recordedHeaders(req: IncomingMessage): Record<string, string> {
+/** The request headers worth showing in the record, the authorization value reduced to its scheme. */
+export function recordedHeaders(req: IncomingMessage): Record<string, string> {
     const out: Record<string, string> = {};
     for (const name of kRecordedHeaders) {
         const v = req.headers[name];
@@ -181,6 +182,20 @@ function recordedHeaders(req: IncomingMessage): Record<string, string> {
     }
     if (typeof req.headers.authorization === "string") out["authorization"] = req.headers.authorization.split(" ")[0] + " <redacted>";
     return out;
+}
+
+export interface Target {
+    pathname: string;
+    searchParams: URLSearchParams;
+}
+
+/** Path and query of a request target, taken apart by hand: URL parsing would read "//x/..." as a host. */
+export function splitTarget(target: string): Target {
+    const split = target.indexOf("?");
+    return {
+        pathname: split < 0 ? target : target.slice(0, split),
+        searchParams: new URLSearchParams(split < 0 ? "" : target.slice(split + 1)),
+    };
 }
 
 export class Api {
@@ -211,9 +226,7 @@ export class Api {
     async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
         const method = req.method ?? "GET";
         const target = req.url ?? "/";
-        // The target is taken apart by hand: URL parsing would read "//x/..." as a host name.
-        const split = target.indexOf("?");
-        const url = { pathname: split < 0 ? target : target.slice(0, split), searchParams: new URLSearchParams(split < 0 ? "" : target.slice(split + 1)) };
+        const url = splitTarget(target);
         const token = bearer(req);
         const nonce = typeof req.headers["x-norvale-seal"] === "string" ? req.headers["x-norvale-seal"] : null;
         const requestContext = nonce !== null ? httpContext(method, target, nonce) : null;
@@ -258,7 +271,7 @@ export class Api {
     private async dispatch(
         req: IncomingMessage,
         found: { route: CompiledRoute; params: Record<string, string> } | null,
-        r: { method: string; target: string; url: { pathname: string; searchParams: URLSearchParams }; token: string | null; body: Buffer; sealAnswer: boolean },
+        r: { method: string; target: string; url: Target; token: string | null; body: Buffer; sealAnswer: boolean },
     ): Promise<Reply> {
         const forced = this.observer.takeFailure(r.method, r.url.pathname);
         if (forced) {
