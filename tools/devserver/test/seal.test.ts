@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { answerContext, Frames, httpContext, kOverhead, open, seal } from "../src/seal.js";
+import { answerContext, Frames, httpContext, kOverhead, open, seal, sealConstantsFromEnv, setSealConstants } from "../src/seal.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = join(here, "..", "..", "test");
@@ -25,6 +25,20 @@ test("empty plaintext seals to 64 bytes and opens; two seals differ", () => {
 test("contexts: request and answer forms", () => {
     assert.equal(ctx, "call/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b/GET//api/v1/users/@me");
     assert.equal(answerContext(403, ctx), `reply/403/${ctx}`);
+});
+
+test("constants follow the environment, so a build with other words can be mirrored", () => {
+    const other = sealConstantsFromEnv({ QZ_SEAL_LABEL: "other-sealing-v9!", QZ_SEAL_REQUEST_TAG: "ask", QZ_SEAL_SERVER_WORD: "remote" });
+    assert.deepEqual(other, { label: "other-sealing-v9!", requestTag: "ask", answerTag: "reply", streamTag: "ws", clientWord: "client", serverWord: "remote" });
+    const sealedDefault = seal(secret, "ctx", Buffer.from("x"))!;
+    const previous = setSealConstants(other);
+    try {
+        assert.equal(httpContext("GET", "/p", "n"), "ask/n/GET//p");
+        assert.equal(open(secret, "ctx", sealedDefault), null, "the label enters the key");
+        assert.deepEqual(new Frames(secret, "k", true).decode(seal(secret, "ws/k/remote/1", Buffer.from("y"))!), Buffer.from("y"));
+    } finally {
+        setSealConstants(previous);
+    }
 });
 
 test("refusals: short, foreign magic, empty secret, other context, any damaged byte", () => {
