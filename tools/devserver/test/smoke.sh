@@ -7,7 +7,7 @@ cli="node $here/dist/test/support/cli.js"
 log=$(mktemp)
 "$here/bin/start-for-test" >"$log" &
 launcher=$!
-trap 'kill $launcher 2>/dev/null; wait $launcher 2>/dev/null; rm -f "$log" "${pem:-}"' EXIT
+trap 'kill $launcher 2>/dev/null || true; wait $launcher 2>/dev/null || true; rm -f "$log" "${pem:-}"' EXIT
 for _ in $(seq 1 300); do [ -s "$log" ] && break; sleep 0.1; done
 line=$(head -n 1 "$log")
 port=$(sed -E 's/^port=([0-9]+) .*/\1/' <<<"$line")
