@@ -1,0 +1,219 @@
+#include "qz/protocol/transport.hpp"
+
+#include "support/mini_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace qz::protocol::transport {
+namespace {
+
+const std::string kToken = "qzt_test_token_0123456789";
+const ByteView kSecret = as_bytes(kToken);
+
+std::string text_of(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::optional<std::string> open_text(ByteView secret, std::string_view context, Bytes body) {
+    auto plain = open(secret, context, body);
+    if (!plain)
+        return std::nullopt;
+    return text_of(*plain);
+}
+
+TEST(Seal, EmptyPlaintextIsSixtyFourBytesAndOpensEmpty) {
+    auto body = seal(kSecret, "ctx", {});
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->size(), 64u);
+    EXPECT_EQ(std::memcmp(body->data(), "QV01", 4), 0);
+    auto plain = open(kSecret, "ctx", *body);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->empty());
+}
+
+TEST(Seal, OpensInPlaceInTheCallersBuffer) {
+    auto body = seal(kSecret, "ctx", as_bytes("hello, 세상"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size(), std::string("hello, 세상").size() + 64);
+    auto plain = open(kSecret, "ctx", *body);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->data(), body->data() + 48);
+    EXPECT_EQ(text_of(*plain), "hello, 세상");
+}
+
+TEST(Seal, FreshSaltAndNonceEachTime) {
+    auto a = seal(kSecret, "ctx", as_bytes("same"));
+    auto b = seal(kSecret, "ctx", as_bytes("same"));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(std::memcmp(a->data() + 4, b->data() + 4, 32), 0) << "salt repeated";
+    EXPECT_NE(std::memcmp(a->data() + 36, b->data() + 36, 12), 0) << "nonce repeated";
+    EXPECT_EQ(open_text(kSecret, "ctx", *a), "same");
+    EXPECT_EQ(open_text(kSecret, "ctx", *b), "same");
+}
+
+TEST(Seal, EmptySecretSealsAndOpensNothing) {
+    EXPECT_FALSE(seal({}, "ctx", as_bytes("x")));
+    auto body = seal(kSecret, "ctx", as_bytes("x"));
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(open({}, "ctx", *body));
+}
+
+TEST(Open, ShortAndForeignBodiesDoNotOpen) {
+    auto body = seal(kSecret, "ctx", {});
+    ASSERT_TRUE(body);
+    Bytes short_body(body->begin(), body->begin() + 63);
+    EXPECT_FALSE(open(kSecret, "ctx", short_body));
+    EXPECT_FALSE(open(kSecret, "ctx", MutableBytes{}));
+    for (int bit = 0; bit < 32; ++bit) {
+        Bytes damaged = *body;
+        damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        EXPECT_FALSE(open(kSecret, "ctx", damaged)) << "magic bit " << bit;
+    }
+}
+
+TEST(Open, AnyFlippedByteFails) {
+    const auto body = seal(kSecret, "ctx", as_bytes("a plaintext of some bytes"));
+    ASSERT_TRUE(body);
+    for (std::size_t i = 0; i < body->size(); ++i) {
+        Bytes damaged = *body;
+        damaged[i] ^= 0x01;
+        EXPECT_FALSE(open(kSecret, "ctx", damaged)) << "byte " << i;
+    }
+    Bytes intact = *body;
+    EXPECT_TRUE(open(kSecret, "ctx", intact));
+}
+
+TEST(Open, ContextDifferingInOneCharacterFails) {
+    const std::string request = http_context("GET", "/api/v1/users/@me", "nonce-1");
+    struct Case {
+        std::string sealed_for, opened_with;
+    } cases[] = {
+        {request, http_context("GET", "/api/v1/users/@me", "nonce-2")},
+        {request, http_context("PUT", "/api/v1/users/@me", "nonce-1")},
+        {request, http_context("GET", "/api/v1/users/@mE", "nonce-1")},
+        {answer_context(403, request), answer_context(400, request)},
+        {answer_context(200, request), request},
+    };
+    for (const auto& c : cases) {
+        auto body = seal(kSecret, c.sealed_for, as_bytes("{}"));
+        ASSERT_TRUE(body);
+        Bytes copy = *body;
+        EXPECT_FALSE(open(kSecret, c.opened_with, copy)) << c.opened_with;
+        EXPECT_EQ(open_text(kSecret, c.sealed_for, *body), "{}");
+    }
+    auto body = seal(kSecret, "ctx", as_bytes("{}"));
+    EXPECT_FALSE(open(as_bytes(kToken + "x"), "ctx", *body));
+}
+
+TEST(Context, RequestAndAnswerForms) {
+    const std::string request =
+        http_context("GET", "/api/v1/channels/c1/messages?limit=50", "0193-n");
+    EXPECT_EQ(request, "call/0193-n/GET//api/v1/channels/c1/messages?limit=50");
+    EXPECT_EQ(answer_context(204, request),
+              "reply/204/call/0193-n/GET//api/v1/channels/c1/messages?limit=50");
+}
+
+TEST(Frames, NumberedFromOneAndIndependentPerDirection) {
+    Frames client(kSecret, "stream-7", false);
+    auto first = client.encode(as_bytes("one"));
+    auto second = client.encode(as_bytes("two"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(open_text(kSecret, "ws/stream-7/client/1", *first), "one");
+    EXPECT_EQ(open_text(kSecret, "ws/stream-7/client/2", *second), "two");
+    EXPECT_EQ(client.counter(), 2u);
+
+    auto from_server = seal(kSecret, "ws/stream-7/server/1", as_bytes("ready"));
+    ASSERT_TRUE(from_server);
+    Frames server(kSecret, "stream-7", true);
+    auto plain = server.decode(*from_server);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(text_of(*plain), "ready");
+    EXPECT_EQ(client.counter(), 2u);
+    EXPECT_EQ(server.counter(), 1u);
+}
+
+TEST(Frames, FailedFrameUsesUpItsNumber) {
+    Frames sender(kSecret, "s", true);
+    Frames receiver(kSecret, "s", true);
+    auto f1 = sender.encode(as_bytes("a"));
+    auto f2 = sender.encode(as_bytes("b"));
+    auto f3 = sender.encode(as_bytes("c"));
+    ASSERT_TRUE(f1 && f2 && f3);
+    Bytes damaged = *f1;
+    damaged.back() ^= 0x40;
+    EXPECT_FALSE(receiver.decode(damaged));
+    // Resending the first frame unchanged comes too late: number 1 is used up.
+    Bytes resent = *f1;
+    EXPECT_FALSE(receiver.decode(resent));
+    // Frame 3 arrives as the receiver's third attempt and opens.
+    auto plain = receiver.decode(*f3);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(text_of(*plain), "c");
+}
+
+TEST(Frames, CounterAtItsMaximumStopsForGood) {
+    Frames frames(kSecret, "s", false, UINT64_MAX - 1);
+    auto last = frames.encode(as_bytes("last"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(open_text(kSecret, "ws/s/client/18446744073709551615", *last), "last");
+    EXPECT_EQ(frames.counter(), UINT64_MAX);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(frames.encode(as_bytes("more")));
+        Bytes copy = *last;
+        EXPECT_FALSE(frames.decode(copy));
+        EXPECT_EQ(frames.counter(), UINT64_MAX);
+    }
+}
+
+// Vectors sealed by an independent implementation (scripts/seal-vectors.py).
+class Vectors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = test::parse_json(test::read_data("seal_vectors.json"));
+        const auto& k = doc_["constants"];
+        if (k["label"].text != kSealLabel || k["request_tag"].text != kRequestTag ||
+            k["answer_tag"].text != kAnswerTag || k["stream_tag"].text != kStreamTag ||
+            k["client_word"].text != kClientWord || k["server_word"].text != kServerWord)
+            GTEST_SKIP() << "built with other sealing words than the vectors";
+    }
+    test::JValue doc_;
+};
+
+TEST_F(Vectors, BodiesOpenUnderTheirContexts) {
+    for (const auto& v : doc_["bodies"].items) {
+        const auto& name = v["name"].text;
+        std::string ctx = http_context(v["method"].text, v["path"].text, v["nonce"].text);
+        if (v["kind"].text == "answer")
+            ctx = answer_context(static_cast<std::uint16_t>(v["status"].number), ctx);
+        EXPECT_EQ(ctx, v["context"].text) << name;
+        Bytes body = test::from_hex(v["sealed_hex"].text);
+        auto plain = open(as_bytes(v["secret"].text), ctx, body);
+        ASSERT_TRUE(plain) << name;
+        EXPECT_EQ(Bytes(plain->begin(), plain->end()), test::from_hex(v["plaintext_hex"].text))
+            << name;
+    }
+}
+
+TEST_F(Vectors, StreamsDecodeInOrder) {
+    for (const auto& s : doc_["streams"].items) {
+        Frames frames(as_bytes(s["secret"].text), s["stream_id"].text,
+                      s["direction"].text == "server");
+        for (const auto& f : s["frames"].items) {
+            Bytes body = test::from_hex(f["sealed_hex"].text);
+            auto plain = frames.decode(body);
+            ASSERT_TRUE(plain) << s["name"].text << " frame " << f["number"].number;
+            EXPECT_EQ(Bytes(plain->begin(), plain->end()), test::from_hex(f["plaintext_hex"].text));
+        }
+    }
+}
+
+TEST_F(Vectors, RejectsDoNotOpen) {
+    for (const auto& r : doc_["rejects"].items) {
+        Bytes body = test::from_hex(r["sealed_hex"].text);
+        EXPECT_FALSE(open(as_bytes(r["secret"].text), r["context"].text, body)) << r["name"].text;
+    }
+}
+
+} // namespace
+} // namespace qz::protocol::transport
