@@ -1,4 +1,5 @@
 #include "qz/protocol/transport.hpp"
+#include "qz/protocol/url.hpp"
 
 #include "support/mini_json.hpp"
 
@@ -213,6 +214,60 @@ TEST_F(Vectors, RejectsDoNotOpen) {
         Bytes body = test::from_hex(r["sealed_hex"].text);
         EXPECT_FALSE(open(as_bytes(r["secret"].text), r["context"].text, body)) << r["name"].text;
     }
+}
+
+TEST(Address, LoopbackAndCredentialRules) {
+    struct Case {
+        const char* url;
+        bool loopback, authenticated;
+    } cases[] = {
+        {"https://example.com/base", false, true},
+        {"https://LOCALHOST:3000/", true, true},
+        {"http://localhost/", true, true},
+        {"https://localhost./", false, true},
+        {"https://localhost.localdomain/", false, true},
+        {"https://localhostx/", false, true},
+        {"https://127.0.0.1/", true, true},
+        {"https://127.9.9.9:8443/", true, true},
+        {"https://0x7f.1/", true, true},
+        {"https://128.0.0.1/", false, true},
+        {"https://0.0.0.0/", false, true},
+        {"https://[::1]/", true, true},
+        {"https://[::1]:8443/", true, true},
+        {"https://[0:0:0:0:0:0:0:1]/", true, true},
+        {"https://[::2]/", false, true},
+        {"https://[::ffff:127.0.0.1]/", false, true},
+        {"foo://LocalHost/", true, true},
+        {"foo://127.1.2.3/", true, true},
+        {"foo://127.1/", false, true},
+        {"foo://0127.0.0.1/", false, true},
+        {"foo://[::1]/", true, true},
+        {"https://user@localhost/", true, false},
+        {"https://:pw@example.com/", false, false},
+        {"https://u:p@example.com/", false, false},
+        {"https://example.com/?", false, false},
+        {"https://example.com/?a=1", false, false},
+        {"https://example.com/#", false, false},
+        {"https://example.com/#top", false, false},
+        {"mailto:localhost", false, false},
+        {"foo:///x", false, false},
+        {"file:///x", false, false},
+    };
+    for (const auto& c : cases) {
+        auto url = Url::parse(c.url);
+        ASSERT_TRUE(url) << c.url;
+        EXPECT_EQ(loopback(*url), c.loopback) << c.url;
+        EXPECT_EQ(authenticated_url(*url), c.authenticated) << c.url;
+    }
+}
+
+TEST(Address, LocalCertificatePath) {
+    EXPECT_EQ(local_certificate(8443, std::string("/home/kim")),
+              std::filesystem::path("/home/kim/.qz-dev/tls/localhost-8443.der"));
+    EXPECT_EQ(local_certificate(443, std::string("/h"))->filename(), "localhost-443.der");
+    EXPECT_EQ(local_certificate(0, std::string("/h"))->filename(), "localhost-0.der");
+    EXPECT_EQ(local_certificate(65535, std::string("/h"))->filename(), "localhost-65535.der");
+    EXPECT_EQ(local_certificate(443, std::nullopt), std::nullopt);
 }
 
 } // namespace
