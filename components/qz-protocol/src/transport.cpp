@@ -4,7 +4,6 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -52,16 +51,49 @@ const EVP_CIPHER* aes_gcm() {
     return cipher;
 }
 
-EVP_KDF* hkdf() {
-    static EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-    return kdf;
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
+};
+using MacCtx = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
+
+// An HMAC-SHA256 context with its digest already chosen; copying it per use skips the digest
+// lookup that choosing the digest costs each time (the HKDF provider of OpenSSL 3.0 cannot be
+// copied, so HKDF is spelled out below). One per thread: contexts are not shared.
+const EVP_MAC_CTX* hmac_template() {
+    thread_local MacCtx ctx = [] {
+        MacCtx c;
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (mac == nullptr)
+            return c;
+        c.reset(EVP_MAC_CTX_new(mac));
+        EVP_MAC_free(mac);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end(),
+        };
+        if (c && EVP_MAC_CTX_set_params(c.get(), params) != 1)
+            c.reset();
+        return c;
+    }();
+    return ctx.get();
+}
+
+// out = HMAC-SHA256(key, a | b); out holds 32 bytes.
+bool hmac(ByteView key, ByteView a, ByteView b, unsigned char* out) {
+    const EVP_MAC_CTX* base = hmac_template();
+    if (base == nullptr)
+        return false;
+    MacCtx ctx(EVP_MAC_CTX_dup(base));
+    std::size_t len = 0;
+    return ctx && EVP_MAC_init(ctx.get(), key.data(), key.size(), nullptr) == 1 &&
+           EVP_MAC_update(ctx.get(), a.data(), a.size()) == 1 &&
+           EVP_MAC_update(ctx.get(), b.data(), b.size()) == 1 &&
+           EVP_MAC_final(ctx.get(), out, &len, kKeySize) == 1 && len == kKeySize;
 }
 
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-struct KdfCtxFree {
-    void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
@@ -71,26 +103,16 @@ struct Key {
     ~Key() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
+// HKDF-SHA256 (RFC 5869) with a 32-byte output, which is the first expand block alone:
+// PRK = HMAC(salt, secret); key = HMAC(PRK, label | context | 0x01).
 bool derive_key(ByteView secret, const std::uint8_t* salt, std::string_view context, Key& key) {
-    if (hkdf() == nullptr)
-        return false;
-    std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(hkdf()));
-    if (!ctx)
-        return false;
+    Key prk;
+    static constexpr std::uint8_t kBlockOne = 0x01;
     std::string info;
     info.reserve(kSealLabel.size() + context.size());
     info.append(kSealLabel).append(context);
-    char digest[] = "SHA256";
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY,
-                                          const_cast<std::uint8_t*>(secret.data()), secret.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt),
-                                          kSaltSize),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), info.size()),
-        OSSL_PARAM_construct_end(),
-    };
-    return EVP_KDF_derive(ctx.get(), key.bytes, kKeySize, params) == 1;
+    return hmac({salt, kSaltSize}, secret, {}, prk.bytes) &&
+           hmac(prk.bytes, as_bytes(info), {&kBlockOne, 1}, key.bytes);
 }
 
 // Runs the cipher over n bytes from in to out (which may be the same place).
