@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-
 #include <vector>
 
 namespace {
@@ -13,9 +12,12 @@ namespace {
 namespace transport = qz::protocol::transport;
 
 const std::string kToken = "qzt_bench_token_0123456789abcdef";
-const std::string kContext = "call/01935c7e-8a4b-7d21-9f3e-5c6b7a8d9e0f/POST//api/v1/channels/x/messages";
+const std::string kContext =
+    "call/01935c7e-8a4b-7d21-9f3e-5c6b7a8d9e0f/POST//api/v1/channels/x/messages";
 
-std::vector<std::uint8_t> payload(std::size_t n) { return std::vector<std::uint8_t>(n, 0x5A); }
+std::vector<std::uint8_t> payload(std::size_t n) {
+    return std::vector<std::uint8_t>(n, 0x5A);
+}
 
 void BM_Seal(benchmark::State& state) {
     const auto plain = payload(static_cast<std::size_t>(state.range(0)));

@@ -33,8 +33,10 @@ std::optional<transport::Bytes> from_hex(std::string_view text) {
     if (text.size() % 2 != 0)
         return std::nullopt;
     auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     transport::Bytes out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -96,7 +98,8 @@ public:
 
 private:
     void skip_ws() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r'))
             ++i_;
     }
     bool eat(char c) {
@@ -113,7 +116,9 @@ private:
         unsigned v = 0;
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
-            const int d = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+            const int d = c >= '0' && c <= '9'                     ? c - '0'
+                          : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                                   : -1;
             if (d < 0)
                 return std::nullopt;
             v = v * 16 + static_cast<unsigned>(d);
@@ -185,7 +190,8 @@ const Registrar seal_cmd{
         if (args.size() != 2)
             return usage("seal");
         const std::string plain = read_stdin();
-        auto body = transport::seal(transport::as_bytes(args[0]), args[1], transport::as_bytes(plain));
+        auto body =
+            transport::seal(transport::as_bytes(args[0]), args[1], transport::as_bytes(plain));
         if (!body)
             return fail("cannot seal");
         std::cout << to_hex(*body) << '\n';
@@ -243,7 +249,8 @@ const Registrar frames_cmd{
     }};
 
 const Registrar http_context_cmd{
-    "http-context", "<method> <path> <nonce> — prints the request's sealing context", [](Args args) {
+    "http-context", "<method> <path> <nonce> — prints the request's sealing context",
+    [](Args args) {
         if (args.size() != 3)
             return usage("http-context");
         std::cout << transport::http_context(args[0], args[1], args[2]) << '\n';
@@ -257,9 +264,9 @@ const Registrar url_cmd{
         auto url = Url::parse(args[0]);
         if (!url)
             return fail(protocol::to_text(url.error()));
-        std::cout << "{\"href\":" << json_string(url->href()) << ",\"host\":"
-                  << (url->has_host() ? json_string(url->host()) : "null") << ",\"port\":"
-                  << (url->port() ? std::to_string(*url->port()) : "null")
+        std::cout << "{\"href\":" << json_string(url->href())
+                  << ",\"host\":" << (url->has_host() ? json_string(url->host()) : "null")
+                  << ",\"port\":" << (url->port() ? std::to_string(*url->port()) : "null")
                   << ",\"path\":" << json_string(url->path())
                   << ",\"query\":" << json_or_null(url->query())
                   << ",\"fragment\":" << json_or_null(url->fragment()) << "}\n";
@@ -279,7 +286,8 @@ const Registrar address_cmd{
             if (auto path = transport::local_certificate(*port))
                 cert = path->string();
         std::cout << "{\"loopback\":" << (transport::loopback(*url) ? "true" : "false")
-                  << ",\"authenticated\":" << (transport::authenticated_url(*url) ? "true" : "false")
+                  << ",\"authenticated\":"
+                  << (transport::authenticated_url(*url) ? "true" : "false")
                   << ",\"local_certificate\":" << json_or_null(cert) << "}\n";
         return int{kOk};
     }};

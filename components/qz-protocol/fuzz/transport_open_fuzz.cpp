@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sealed)
         std::abort();
     auto plain = transport::open(secret, context, *sealed);
-    if (!plain || plain->size() != size || (size > 0 && std::memcmp(plain->data(), data, size) != 0))
+    if (!plain || plain->size() != size ||
+        (size > 0 && std::memcmp(plain->data(), data, size) != 0))
         std::abort();
     return 0;
 }

@@ -14,6 +14,8 @@ QueryPairs query_pairs(const ListMessagesQuery& query) {
     return pairs;
 }
 
-QueryPairs query_pairs(const UploadQuery& query) { return {{"filename", query.filename}}; }
+QueryPairs query_pairs(const UploadQuery& query) {
+    return {{"filename", query.filename}};
+}
 
 } // namespace qz::protocol::api

@@ -1,17 +1,16 @@
 // Sealing and opening of bodies and frames on OpenSSL (HKDF-SHA256, AES-256-GCM, RAND_bytes).
 #include "qz/protocol/transport.hpp"
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
 
 namespace qz::protocol::transport {
 
@@ -31,7 +30,9 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
     return *this;
 }
 
-SecretBytes::~SecretBytes() { wipe(); }
+SecretBytes::~SecretBytes() {
+    wipe();
+}
 
 void SecretBytes::wipe() noexcept {
     if (!bytes_.empty())
@@ -133,8 +134,7 @@ bool crypt(EVP_CIPHER_CTX* c, bool encrypt, const std::uint8_t* in, std::uint8_t
 }
 
 // Starts AES-256-GCM under key and the body's nonce, with the context as additional data.
-CipherCtx start(bool encrypt, const Key& key, const std::uint8_t* nonce,
-                std::string_view context) {
+CipherCtx start(bool encrypt, const Key& key, const std::uint8_t* nonce, std::string_view context) {
     if (aes_gcm() == nullptr || context.size() > INT_MAX)
         return nullptr;
     CipherCtx c(EVP_CIPHER_CTX_new());
@@ -171,8 +171,7 @@ std::optional<Bytes> seal(ByteView secret, std::string_view context, ByteView pl
     // Encrypting straight from the caller's plaintext into the final buffer is one pass.
     if (!c || !crypt(c.get(), true, plaintext.data(), body, plaintext.size()) ||
         EVP_EncryptFinal_ex(c.get(), body + plaintext.size(), &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize,
-                            body + plaintext.size()) != 1)
+        EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, body + plaintext.size()) != 1)
         return std::nullopt;
     return out;
 }

@@ -2,10 +2,9 @@
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
 
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace qz::protocol::transport {

@@ -3,23 +3,29 @@
 // percent-encoding each of its UTF-8 bytes.
 #include "qz/protocol/url.hpp"
 
-#include <idn2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <idn2.h>
 
 namespace qz::protocol {
 
 std::string_view to_text(UrlError error) {
     switch (error) {
-    case UrlError::RelativeUrlWithoutBase: return "relative URL without a base";
-    case UrlError::EmptyHost: return "empty host";
-    case UrlError::InvalidDomainCharacter: return "invalid domain character";
-    case UrlError::InvalidInternationalDomainName: return "invalid international domain name";
-    case UrlError::InvalidIpv4Address: return "invalid IPv4 address";
-    case UrlError::InvalidIpv6Address: return "invalid IPv6 address";
-    case UrlError::InvalidPort: return "invalid port number";
+    case UrlError::RelativeUrlWithoutBase:
+        return "relative URL without a base";
+    case UrlError::EmptyHost:
+        return "empty host";
+    case UrlError::InvalidDomainCharacter:
+        return "invalid domain character";
+    case UrlError::InvalidInternationalDomainName:
+        return "invalid international domain name";
+    case UrlError::InvalidIpv4Address:
+        return "invalid IPv4 address";
+    case UrlError::InvalidIpv6Address:
+        return "invalid IPv6 address";
+    case UrlError::InvalidPort:
+        return "invalid port number";
     }
     return "invalid URL";
 }
@@ -29,7 +35,16 @@ namespace {
 constexpr int kEof = -1;
 
 // Percent-encode sets, each a superset of the one before it (the form set adds to component).
-enum class Set : std::uint8_t { C0, Fragment, Query, SpecialQuery, Path, Userinfo, Component, Form };
+enum class Set : std::uint8_t {
+    C0,
+    Fragment,
+    Query,
+    SpecialQuery,
+    Path,
+    Userinfo,
+    Component,
+    Form
+};
 
 bool in_set(unsigned char b, Set set) {
     if (b < 0x20 || b > 0x7E)
@@ -82,15 +97,25 @@ void append_encoded(std::string& out, std::string_view text, Set set) {
         append_encoded(out, static_cast<unsigned char>(c), set);
 }
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex(int c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hex_value(int c) {
+    return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool special_scheme(std::string_view s) {
@@ -99,8 +124,23 @@ bool special_scheme(std::string_view s) {
 
 bool forbidden_host(unsigned char c) {
     switch (c) {
-    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
         return true;
     default:
         return false;
@@ -119,7 +159,9 @@ bool normalized_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
 }
 
-bool single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
+bool single_dot(std::string_view s) {
+    return s == "." || iequals(s, "%2e");
+}
 bool double_dot(std::string_view s) {
     return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
 }
@@ -163,7 +205,8 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
             d = c - '0';
         else
             return std::nullopt;
-        v = std::min(v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d), kTooLarge);
+        v = std::min(v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d),
+                     kTooLarge);
     }
     return v;
 }
@@ -173,7 +216,8 @@ std::vector<std::string_view> split_dots(std::string_view s) {
     std::size_t start = 0;
     while (true) {
         const auto dot = s.find('.', start);
-        parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos)
             return parts;
         start = dot + 1;
@@ -222,7 +266,9 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view s) {
     int piece = 0;
     int compress = -1;
     std::size_t p = 0;
-    auto at = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : kEof; };
+    auto at = [&](std::size_t i) {
+        return i < s.size() ? static_cast<unsigned char>(s[i]) : kEof;
+    };
     if (at(p) == ':') {
         if (at(p + 1) != ':')
             return std::nullopt;
@@ -361,7 +407,8 @@ struct Host {
 };
 
 bool ascii_only(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool has_punycode_label(std::string_view s) {
@@ -442,9 +489,22 @@ public:
 
 private:
     enum class State {
-        SchemeStart, Scheme, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes,
-        PathOrAuthority, Authority, Host, Port, File, FileSlash, FileHost, PathStart, Path,
-        OpaquePath, Query, Fragment,
+        SchemeStart,
+        Scheme,
+        SpecialAuthoritySlashes,
+        SpecialAuthorityIgnoreSlashes,
+        PathOrAuthority,
+        Authority,
+        Host,
+        Port,
+        File,
+        FileSlash,
+        FileHost,
+        PathStart,
+        Path,
+        OpaquePath,
+        Query,
+        Fragment,
     };
 
     void set_host(Host h) {
@@ -484,7 +544,9 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
     auto at = [&](std::ptrdiff_t i) {
         return (i >= 0 && i < n) ? static_cast<int>(static_cast<unsigned char>(in[i])) : kEof;
     };
-    auto remaining_starts = [&](std::ptrdiff_t i, char c) { return at(i + 1) == c; };
+    auto remaining_starts = [&](std::ptrdiff_t i, char c) {
+        return at(i + 1) == c;
+    };
 
     State state = State::SchemeStart;
     std::string buffer;
@@ -747,9 +809,13 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
     return std::move(self.url_);
 }
 
-Result<Url, UrlError> Url::parse(std::string_view input) { return UrlParser::run(input); }
+Result<Url, UrlError> Url::parse(std::string_view input) {
+    return UrlParser::run(input);
+}
 
-bool Url::special() const { return special_scheme(scheme_); }
+bool Url::special() const {
+    return special_scheme(scheme_);
+}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws")
@@ -812,7 +878,9 @@ bool Url::set_scheme(std::string_view scheme) {
     return true;
 }
 
-void Url::set_query(std::optional<std::string> query) { query_ = std::move(query); }
+void Url::set_query(std::optional<std::string> query) {
+    query_ = std::move(query);
+}
 
 void Url::append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs) {
     std::string q = query_.value_or(std::string());

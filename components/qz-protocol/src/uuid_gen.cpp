@@ -2,13 +2,12 @@
 // and, for version 7, the system clock.
 #include "qz/protocol/uuid.hpp"
 
-#include <openssl/rand.h>
-#include <sys/random.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <openssl/rand.h>
+#include <sys/random.h>
 
 namespace qz::protocol {
 namespace {

@@ -1,11 +1,9 @@
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
-
 #include "support/mini_json.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace qz::protocol::transport {
@@ -14,7 +12,9 @@ namespace {
 const std::string kToken = "qzt_test_token_0123456789";
 const ByteView kSecret = as_bytes(kToken);
 
-std::string text_of(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(ByteView bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 std::optional<std::string> open_text(ByteView secret, std::string_view context, Bytes body) {
     auto plain = open(secret, context, body);

@@ -1,9 +1,7 @@
 #include "qz/protocol/url.hpp"
-
 #include "support/mini_json.hpp"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace qz::protocol {
@@ -17,7 +15,7 @@ std::string search_of(const std::optional<std::string>& part, char mark) {
 // (symbols, hyphens at label edges or in places 3-4, some right-to-left digits). Refusing a
 // few odd server names is the safe side of the difference.
 const std::set<std::string> kStricterIdna = {
-    "http://\u2603.com/", "http://xn--n3h.com/", "http://\U0001F600.kr/",
+    "http://\u2603.com/",         "http://xn--n3h.com/",     "http://\U0001F600.kr/",
     "http://ab--c.\uD55C\uAD6D/", "http://-x.\uD55C\uAD6D/", "http://%E2%98%83.com/",
     "http://\u0661.\u0662/",
 };

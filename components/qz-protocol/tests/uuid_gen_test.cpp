@@ -1,8 +1,7 @@
 #include "qz/protocol/uuid.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace qz::protocol {

@@ -50,7 +50,8 @@ public:
 private:
     [[noreturn]] void fail() { throw std::runtime_error("bad JSON at " + std::to_string(i_)); }
     void ws() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
             ++i_;
     }
     bool eat(char c) {
@@ -112,12 +113,26 @@ private:
                 fail();
             char e = s_[i_++];
             switch (e) {
-            case '"': case '\\': case '/': out += e; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+            case '\\':
+            case '/':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 std::uint32_t c1 = hex4();
                 if (c1 >= 0xD800 && c1 < 0xDC00 && word("\\u")) {
@@ -127,7 +142,8 @@ private:
                 put_utf8(out, c1);
                 break;
             }
-            default: fail();
+            default:
+                fail();
             }
         }
     }
@@ -180,7 +196,9 @@ private:
     std::size_t i_ = 0;
 };
 
-inline JValue parse_json(std::string_view text) { return JParser(text).document(); }
+inline JValue parse_json(std::string_view text) {
+    return JParser(text).document();
+}
 
 // Reads a file of this component's tests/data/ (ctest runs in the component folder; a direct
 // run finds it through QZ_SOURCE_DIR).
@@ -199,7 +217,8 @@ inline std::string read_data(const std::string& name) {
 inline std::vector<std::uint8_t> from_hex(std::string_view hex) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+        out.push_back(
+            static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 

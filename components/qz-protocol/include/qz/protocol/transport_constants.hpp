@@ -49,6 +49,6 @@ inline constexpr std::size_t kSaltSize = 32;
 inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kHeaderSize = 4 + kSaltSize + kNonceSize; // 48
-inline constexpr std::size_t kSealOverhead = kHeaderSize + kTagSize;  // 64
+inline constexpr std::size_t kSealOverhead = kHeaderSize + kTagSize;   // 64
 
 } // namespace qz::protocol::transport
