@@ -19,10 +19,73 @@ std::vector<std::uint8_t> payload(std::size_t n) {
     return std::vector<std::uint8_t>(n, 0x5A);
 }
 
+const unsigned char kKey[32] = {1, 2, 3};
+const unsigned char kIv[12] = {4, 5, 6};
+
+// Raw AES-256-GCM of n bytes from in to out under the fixed key, with the context as
+// additional data; the tag follows the n bytes in out (read from there when decrypting).
+bool raw_gcm(const EVP_CIPHER* cipher, bool encrypt, const std::uint8_t* in, std::uint8_t* out,
+             std::size_t n) {
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    int len = 0;
+    const auto* aad = reinterpret_cast<const unsigned char*>(kContext.data());
+    const int aad_len = static_cast<int>(kContext.size());
+    const int size = static_cast<int>(n);
+    bool ok;
+    if (encrypt) {
+        ok = EVP_EncryptInit_ex2(c, cipher, kKey, kIv, nullptr) == 1 &&
+             EVP_EncryptUpdate(c, nullptr, &len, aad, aad_len) == 1 &&
+             EVP_EncryptUpdate(c, out, &len, in, size) == 1 &&
+             EVP_EncryptFinal_ex(c, out + n, &len) == 1 &&
+             EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, 16, out + n) == 1;
+    } else {
+        ok = EVP_DecryptInit_ex2(c, cipher, kKey, kIv, nullptr) == 1 &&
+             EVP_DecryptUpdate(c, nullptr, &len, aad, aad_len) == 1 &&
+             EVP_DecryptUpdate(c, out, &len, in, size) == 1 &&
+             EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, 16, out + n) == 1 &&
+             EVP_DecryptFinal_ex(c, out + n, &len) == 1;
+    }
+    EVP_CIPHER_CTX_free(c);
+    return ok;
+}
+
+void BM_RawGcmEncrypt(benchmark::State& state) {
+    const auto plain = payload(static_cast<std::size_t>(state.range(0)));
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    for (auto _ : state) {
+        std::vector<std::uint8_t> out(plain.size() + 16);
+        if (!raw_gcm(cipher, true, plain.data(), out.data(), plain.size()))
+            state.SkipWithError("raw encrypt failed");
+        benchmark::DoNotOptimize(out);
+    }
+    EVP_CIPHER_free(cipher);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_RawGcmDecrypt(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    std::vector<std::uint8_t> sealed(n + 16, 0x5A);
+    raw_gcm(cipher, true, sealed.data(), sealed.data(), n);
+    std::vector<std::uint8_t> body(sealed.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        body = sealed;
+        state.ResumeTiming();
+        if (!raw_gcm(cipher, false, body.data(), body.data(), n))
+            state.SkipWithError("raw decrypt failed");
+        benchmark::DoNotOptimize(body);
+    }
+    EVP_CIPHER_free(cipher);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_Seal(benchmark::State& state) {
     const auto plain = payload(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto body = transport::seal(transport::as_bytes(kToken), kContext, plain);
+        if (!body)
+            state.SkipWithError("seal failed");
         benchmark::DoNotOptimize(body);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -38,68 +101,10 @@ void BM_Open(benchmark::State& state) {
         body = sealed;
         state.ResumeTiming();
         auto opened = transport::open(transport::as_bytes(kToken), kContext, body);
+        if (!opened)
+            state.SkipWithError("open failed");
         benchmark::DoNotOptimize(opened);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
-
-const unsigned char kKey[32] = {1, 2, 3};
-const unsigned char kIv[12] = {4, 5, 6};
-
-void BM_RawGcmEncrypt(benchmark::State& state) {
-    const auto plain = payload(static_cast<std::size_t>(state.range(0)));
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> out(plain.size() + 16);
-        EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-        int len = 0;
-        EVP_EncryptInit_ex2(c, cipher, kKey, kIv, nullptr);
-        EVP_EncryptUpdate(c, nullptr, &len, reinterpret_cast<const unsigned char*>(kContext.data()),
-                          static_cast<int>(kContext.size()));
-        EVP_EncryptUpdate(c, out.data(), &len, plain.data(), static_cast<int>(plain.size()));
-        EVP_EncryptFinal_ex(c, out.data() + plain.size(), &len);
-        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + plain.size());
-        EVP_CIPHER_CTX_free(c);
-        benchmark::DoNotOptimize(out);
-    }
-    EVP_CIPHER_free(cipher);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
-
-void BM_RawGcmDecrypt(benchmark::State& state) {
-    const std::size_t n = static_cast<std::size_t>(state.range(0));
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
-    std::vector<std::uint8_t> sealed(n + 16, 0x5A);
-    {
-        EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-        int len = 0;
-        EVP_EncryptInit_ex2(c, cipher, kKey, kIv, nullptr);
-        EVP_EncryptUpdate(c, nullptr, &len, reinterpret_cast<const unsigned char*>(kContext.data()),
-                          static_cast<int>(kContext.size()));
-        EVP_EncryptUpdate(c, sealed.data(), &len, sealed.data(), static_cast<int>(n));
-        EVP_EncryptFinal_ex(c, sealed.data() + n, &len);
-        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, 16, sealed.data() + n);
-        EVP_CIPHER_CTX_free(c);
-    }
-    std::vector<std::uint8_t> body(sealed.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        body = sealed;
-        state.ResumeTiming();
-        EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-        int len = 0;
-        EVP_DecryptInit_ex2(c, cipher, kKey, kIv, nullptr);
-        EVP_DecryptUpdate(c, nullptr, &len, reinterpret_cast<const unsigned char*>(kContext.data()),
-                          static_cast<int>(kContext.size()));
-        EVP_DecryptUpdate(c, body.data(), &len, body.data(), static_cast<int>(n));
-        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, 16, body.data() + n);
-        const int ok = EVP_DecryptFinal_ex(c, body.data() + n, &len);
-        EVP_CIPHER_CTX_free(c);
-        if (ok != 1)
-            state.SkipWithError("raw decrypt failed");
-        benchmark::DoNotOptimize(body);
-    }
-    EVP_CIPHER_free(cipher);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 

@@ -3,6 +3,8 @@
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
 #include "qz/protocol/uuid.hpp"
+// The tests' small JSON and hex reader serves the probe too.
+#include "../../components/qz-protocol/tests/support/mini_json.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -30,22 +32,11 @@ std::string to_hex(transport::ByteView bytes) {
 std::optional<transport::Bytes> from_hex(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.remove_suffix(1);
-    if (text.size() % 2 != 0)
+    try {
+        return test::from_hex(text);
+    } catch (const std::exception&) {
         return std::nullopt;
-    auto digit = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    transport::Bytes out;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = digit(text[i]), lo = digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
-    return out;
 }
 
 // Minimal JSON for this file's output: strings, null, booleans.
@@ -71,119 +62,24 @@ std::string json_or_null(const std::optional<std::string>& s) {
     return s ? json_string(*s) : "null";
 }
 
-// Reads a JSON array of [key, value] string pairs; just enough for form-urlencode's input.
-class PairReader {
-public:
-    explicit PairReader(std::string_view s) : s_(s) {}
-
-    std::optional<std::vector<std::pair<std::string, std::string>>> read() {
+// Reads a JSON array of [key, value] text pairs.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_pairs(std::string_view text) {
+    try {
+        const auto doc = test::parse_json(text);
+        if (doc.kind != test::JValue::Array)
+            return std::nullopt;
         std::vector<std::pair<std::string, std::string>> pairs;
-        if (!eat('['))
-            return std::nullopt;
-        if (!eat(']')) {
-            do {
-                std::optional<std::string> k, v;
-                if (!eat('[') || !(k = string()) || !eat(',') || !(v = string()) || !eat(']'))
-                    return std::nullopt;
-                pairs.emplace_back(std::move(*k), std::move(*v));
-            } while (eat(','));
-            if (!eat(']'))
+        for (const auto& p : doc.items) {
+            if (p.kind != test::JValue::Array || p.items.size() != 2 ||
+                p.items[0].kind != test::JValue::String || p.items[1].kind != test::JValue::String)
                 return std::nullopt;
+            pairs.emplace_back(p.items[0].text, p.items[1].text);
         }
-        skip_ws();
-        if (i_ != s_.size())
-            return std::nullopt;
         return pairs;
-    }
-
-private:
-    void skip_ws() {
-        while (i_ < s_.size() &&
-               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r'))
-            ++i_;
-    }
-    bool eat(char c) {
-        skip_ws();
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    std::optional<unsigned> hex4() {
-        if (i_ + 4 > s_.size())
-            return std::nullopt;
-        unsigned v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = s_[i_++];
-            const int d = c >= '0' && c <= '9'                     ? c - '0'
-                          : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                                   : -1;
-            if (d < 0)
-                return std::nullopt;
-            v = v * 16 + static_cast<unsigned>(d);
-        }
-        return v;
-    }
-    std::optional<std::string> string() {
-        if (!eat('"'))
-            return std::nullopt;
-        std::string out;
-        while (i_ < s_.size()) {
-            const char c = s_[i_++];
-            if (c == '"')
-                return out;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size())
-                return std::nullopt;
-            const char e = s_[i_++];
-            const char* simple = "\"\\/bfnrt";
-            const char* mapped = "\"\\/\b\f\n\r\t";
-            if (const char* at = std::strchr(simple, e); at != nullptr && e != '\0') {
-                out += mapped[at - simple];
-                continue;
-            }
-            if (e != 'u')
-                return std::nullopt;
-            auto cp = hex4();
-            if (!cp)
-                return std::nullopt;
-            if (*cp >= 0xD800 && *cp < 0xDC00 && s_.substr(i_, 2) == "\\u") {
-                i_ += 2;
-                auto lo = hex4();
-                if (!lo)
-                    return std::nullopt;
-                *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*lo - 0xDC00);
-            }
-            put_utf8(out, *cp);
-        }
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    static void put_utf8(std::string& out, unsigned c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            return;
-        }
-        if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-        } else {
-            if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            }
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
+}
 
 const Registrar seal_cmd{
     "seal", "<secret> <context> — stdin plaintext; prints the sealed body in hex", [](Args args) {
@@ -308,7 +204,7 @@ const Registrar form_cmd{
     [](Args args) {
         if (!args.empty())
             return usage("form-urlencode");
-        auto pairs = PairReader(read_stdin()).read();
+        auto pairs = read_pairs(read_stdin());
         if (!pairs)
             return fail("expected a JSON array of [key, value] text pairs");
         const std::string out = protocol::form_urlencoded(*pairs);

@@ -553,6 +553,30 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
     bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
     bool special = false;
 
+    // "?" opens the query and "#" the fragment, from any state that may end in them.
+    auto enter_query_or_fragment = [&](int c) {
+        if (c == '?') {
+            url.query_.emplace();
+            state = State::Query;
+        } else if (c == '#') {
+            url.fragment_.emplace();
+            state = State::Fragment;
+        }
+    };
+    // Parses the buffer as the host; a file URL's "localhost" is the empty host.
+    auto take_host = [&](bool opaque) -> std::optional<UrlError> {
+        auto host = parse_host(buffer, opaque);
+        if (!host)
+            return host.error();
+        if (url.scheme_ == "file" && host->kind == HostKind::Domain && host->text == "localhost") {
+            host->kind = HostKind::Empty;
+            host->text.clear();
+        }
+        self.set_host(std::move(*host));
+        buffer.clear();
+        return std::nullopt;
+    };
+
     for (std::ptrdiff_t p = 0;; ++p) {
         const int c = at(p);
         const bool slash = c == '/' || (special && c == '\\');
@@ -636,25 +660,17 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
             if (c == ':' && !inside_brackets) {
                 if (buffer.empty())
                     return unexpected(UrlError::EmptyHost);
-                auto host = parse_host(buffer, !special);
-                if (!host)
-                    return unexpected(host.error());
-                self.set_host(std::move(*host));
-                buffer.clear();
+                if (auto error = take_host(!special))
+                    return unexpected(*error);
                 state = State::Port;
             } else if (c == kEof || slash || c == '?' || c == '#') {
                 --p;
                 if (special && buffer.empty())
                     return unexpected(UrlError::EmptyHost);
-                if (buffer.empty()) {
+                if (buffer.empty())
                     url.host_kind_ = HostKind::Empty;
-                } else {
-                    auto host = parse_host(buffer, !special);
-                    if (!host)
-                        return unexpected(host.error());
-                    self.set_host(std::move(*host));
-                }
-                buffer.clear();
+                else if (auto error = take_host(!special))
+                    return unexpected(*error);
                 state = State::PathStart;
             } else {
                 if (c == '[')
@@ -714,15 +730,8 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
                     url.host_kind_ = HostKind::Empty;
                     state = State::PathStart;
                 } else {
-                    auto host = parse_host(buffer, false);
-                    if (!host)
-                        return unexpected(host.error());
-                    if (host->kind == HostKind::Domain && host->text == "localhost") {
-                        host->kind = HostKind::Empty;
-                        host->text.clear();
-                    }
-                    self.set_host(std::move(*host));
-                    buffer.clear();
+                    if (auto error = take_host(false))
+                        return unexpected(*error);
                     state = State::PathStart;
                 }
             } else {
@@ -734,12 +743,8 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
                 state = State::Path;
                 if (c != '/' && c != '\\')
                     --p;
-            } else if (c == '?') {
-                url.query_.emplace();
-                state = State::Query;
-            } else if (c == '#') {
-                url.fragment_.emplace();
-                state = State::Fragment;
+            } else if (c == '?' || c == '#') {
+                enter_query_or_fragment(c);
             } else if (c != kEof) {
                 state = State::Path;
                 if (c != '/')
@@ -760,36 +765,22 @@ Result<Url, UrlError> UrlParser::run(std::string_view raw) {
                     path.push_back(std::move(buffer));
                 }
                 buffer.clear();
-                if (c == '?') {
-                    url.query_.emplace();
-                    state = State::Query;
-                } else if (c == '#') {
-                    url.fragment_.emplace();
-                    state = State::Fragment;
-                }
+                enter_query_or_fragment(c);
             } else {
                 append_encoded(buffer, static_cast<unsigned char>(c), Set::Path);
             }
             break;
         case State::OpaquePath:
-            if (c == '?') {
-                url.query_.emplace();
-                state = State::Query;
-            } else if (c == '#') {
-                url.fragment_.emplace();
-                state = State::Fragment;
-            } else if (c != kEof) {
+            if (c == '?' || c == '#')
+                enter_query_or_fragment(c);
+            else if (c != kEof)
                 append_encoded(url.path_, static_cast<unsigned char>(c), Set::C0);
-            }
             break;
         case State::Query:
             if (c == '#' || c == kEof) {
                 append_encoded(*url.query_, buffer, special ? Set::SpecialQuery : Set::Query);
                 buffer.clear();
-                if (c == '#') {
-                    url.fragment_.emplace();
-                    state = State::Fragment;
-                }
+                enter_query_or_fragment(c);
             } else {
                 buffer += static_cast<char>(c);
             }

@@ -1,5 +1,6 @@
 #pragma once
-// A small JSON reader for the tests' data tables (throws on malformed input; tests only).
+// A small JSON reader for the tests' data tables and the probe's inputs (throws on malformed
+// input; test tooling only, until the component's own JSON engine can serve).
 
 #include <cstdint>
 #include <cstdlib>
@@ -214,11 +215,21 @@ inline std::string read_data(const std::string& name) {
     return ss.str();
 }
 
+// Hex text to bytes; throws on an odd length or a non-hex digit.
 inline std::vector<std::uint8_t> from_hex(std::string_view hex) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            return (c | 0x20) - 'a' + 10;
+        throw std::runtime_error("not hex");
+    };
+    if (hex.size() % 2 != 0)
+        throw std::runtime_error("not hex");
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(
-            static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     return out;
 }
 
