@@ -869,10 +869,6 @@ bool Url::set_scheme(std::string_view scheme) {
     return true;
 }
 
-void Url::set_query(std::optional<std::string> query) {
-    query_ = std::move(query);
-}
-
 void Url::append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs) {
     std::string q = query_.value_or(std::string());
     for (const auto& [key, value] : pairs) {

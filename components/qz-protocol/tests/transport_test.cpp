@@ -12,6 +12,12 @@ namespace {
 const std::string kToken = "qzt_test_token_0123456789";
 const ByteView kSecret = as_bytes(kToken);
 
+// Contexts spelled with the configured words, so the tests hold for any build setting.
+std::string frame_ctx(std::string_view id, std::string_view word, std::string_view number) {
+    return std::string(kStreamTag) + "/" + std::string(id) + "/" + std::string(word) + "/" +
+           std::string(number);
+}
+
 std::string text_of(ByteView bytes) {
     return {bytes.begin(), bytes.end()};
 }
@@ -110,9 +116,9 @@ TEST(Open, ContextDifferingInOneCharacterFails) {
 TEST(Context, RequestAndAnswerForms) {
     const std::string request =
         http_context("GET", "/api/v1/channels/c1/messages?limit=50", "0193-n");
-    EXPECT_EQ(request, "call/0193-n/GET//api/v1/channels/c1/messages?limit=50");
-    EXPECT_EQ(answer_context(204, request),
-              "reply/204/call/0193-n/GET//api/v1/channels/c1/messages?limit=50");
+    EXPECT_EQ(request,
+              std::string(kRequestTag) + "/0193-n/GET//api/v1/channels/c1/messages?limit=50");
+    EXPECT_EQ(answer_context(204, request), std::string(kAnswerTag) + "/204/" + request);
 }
 
 TEST(Frames, NumberedFromOneAndIndependentPerDirection) {
@@ -120,11 +126,11 @@ TEST(Frames, NumberedFromOneAndIndependentPerDirection) {
     auto first = client.encode(as_bytes("one"));
     auto second = client.encode(as_bytes("two"));
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(open_text(kSecret, "ws/stream-7/client/1", *first), "one");
-    EXPECT_EQ(open_text(kSecret, "ws/stream-7/client/2", *second), "two");
+    EXPECT_EQ(open_text(kSecret, frame_ctx("stream-7", kClientWord, "1"), *first), "one");
+    EXPECT_EQ(open_text(kSecret, frame_ctx("stream-7", kClientWord, "2"), *second), "two");
     EXPECT_EQ(client.counter(), 2u);
 
-    auto from_server = seal(kSecret, "ws/stream-7/server/1", as_bytes("ready"));
+    auto from_server = seal(kSecret, frame_ctx("stream-7", kServerWord, "1"), as_bytes("ready"));
     ASSERT_TRUE(from_server);
     Frames server(kSecret, "stream-7", true);
     auto plain = server.decode(*from_server);
@@ -157,7 +163,8 @@ TEST(Frames, CounterAtItsMaximumStopsForGood) {
     Frames frames(kSecret, "s", false, UINT64_MAX - 1);
     auto last = frames.encode(as_bytes("last"));
     ASSERT_TRUE(last);
-    EXPECT_EQ(open_text(kSecret, "ws/s/client/18446744073709551615", *last), "last");
+    EXPECT_EQ(open_text(kSecret, frame_ctx("s", kClientWord, "18446744073709551615"), *last),
+              "last");
     EXPECT_EQ(frames.counter(), UINT64_MAX);
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(frames.encode(as_bytes("more")));

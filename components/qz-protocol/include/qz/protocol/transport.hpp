@@ -73,6 +73,11 @@ public:
     // client's. counter is the number of the last frame already used: 0 for a new stream.
     Frames(ByteView secret, std::string_view stream_id, bool server_direction,
            std::uint64_t counter = 0);
+    // A copy would seal or accept a frame number twice.
+    Frames(const Frames&) = delete;
+    Frames& operator=(const Frames&) = delete;
+    Frames(Frames&&) noexcept = default;
+    Frames& operator=(Frames&&) noexcept = default;
 
     std::optional<Bytes> encode(ByteView plaintext);
     std::optional<MutableBytes> decode(MutableBytes frame);

@@ -74,8 +74,6 @@ public:
     // to file with credentials or a port; a port equal to the new default is dropped. False
     // (and nothing changed) when refused.
     bool set_scheme(std::string_view scheme);
-    // Sets the query text as given (already percent-encoded), or removes it.
-    void set_query(std::optional<std::string> query);
     // Appends form-urlencoded key=value pairs after the query's existing pairs; a query that
     // is then empty is removed, question mark included.
     void append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs);
