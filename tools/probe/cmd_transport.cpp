@@ -1,13 +1,11 @@
 // Sealing, frames, request contexts, URLs, address rules, UUIDs and form encoding.
 #include "probe.hpp"
+#include "qz/protocol/json/value.hpp"
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
 #include "qz/protocol/uuid.hpp"
-// The tests' small JSON and hex reader serves the probe too.
-#include "../../components/qz-protocol/tests/support/mini_json.hpp"
+#include "test_data.hpp"
 
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -16,6 +14,7 @@ namespace qz::probe {
 namespace {
 
 namespace transport = qz::protocol::transport;
+namespace json = qz::protocol::json;
 using qz::protocol::Url;
 
 std::string to_hex(transport::ByteView bytes) {
@@ -39,46 +38,29 @@ std::optional<transport::Bytes> from_hex(std::string_view text) {
     }
 }
 
-// Minimal JSON for this file's output: strings, null, booleans.
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+json::Value text_or_null(const std::optional<std::string>& s) {
+    return s ? json::Value(*s) : json::Value(nullptr);
 }
 
-std::string json_or_null(const std::optional<std::string>& s) {
-    return s ? json_string(*s) : "null";
+void print_json(json::Object members) {
+    std::string out;
+    json::write_value(out, json::Value(std::move(members)));
+    std::cout << out << '\n';
 }
 
 // Reads a JSON array of [key, value] text pairs.
 std::optional<std::vector<std::pair<std::string, std::string>>> read_pairs(std::string_view text) {
-    try {
-        const auto doc = test::parse_json(text);
-        if (doc.kind != test::JValue::Array)
-            return std::nullopt;
-        std::vector<std::pair<std::string, std::string>> pairs;
-        for (const auto& p : doc.items) {
-            if (p.kind != test::JValue::Array || p.items.size() != 2 ||
-                p.items[0].kind != test::JValue::String || p.items[1].kind != test::JValue::String)
-                return std::nullopt;
-            pairs.emplace_back(p.items[0].text, p.items[1].text);
-        }
-        return pairs;
-    } catch (const std::exception&) {
+    auto doc = json::Document::parse(text);
+    if (!doc || !doc->root().is_array())
         return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& p : doc->root().as_array()) {
+        if (!p.is_array() || p.as_array().size() != 2 || !p.as_array()[0].is_string() ||
+            !p.as_array()[1].is_string())
+            return std::nullopt;
+        pairs.emplace_back(p.as_array()[0].as_string(), p.as_array()[1].as_string());
     }
+    return pairs;
 }
 
 const Registrar seal_cmd{
@@ -160,33 +142,36 @@ const Registrar url_cmd{
         auto url = Url::parse(args[0]);
         if (!url)
             return fail(protocol::to_text(url.error()));
-        std::cout << "{\"href\":" << json_string(url->href())
-                  << ",\"host\":" << (url->has_host() ? json_string(url->host()) : "null")
-                  << ",\"port\":" << (url->port() ? std::to_string(*url->port()) : "null")
-                  << ",\"path\":" << json_string(url->path())
-                  << ",\"query\":" << json_or_null(url->query())
-                  << ",\"fragment\":" << json_or_null(url->fragment()) << "}\n";
+        print_json({
+            {"href", url->href()},
+            {"host", url->has_host() ? json::Value(url->host()) : json::Value(nullptr)},
+            {"port", url->port() ? json::Value(std::uint64_t{*url->port()}) : json::Value(nullptr)},
+            {"path", url->path()},
+            {"query", text_or_null(url->query())},
+            {"fragment", text_or_null(url->fragment())},
+        });
         return int{kOk};
     }};
 
-const Registrar address_cmd{
-    "address", "<text> — prints {loopback, authenticated, local_certificate} of a URL",
-    [](Args args) {
-        if (args.size() != 1)
-            return usage("address");
-        auto url = Url::parse(args[0]);
-        if (!url)
-            return fail(protocol::to_text(url.error()));
-        std::optional<std::string> cert;
-        if (auto port = url->port_or_known_default())
-            if (auto path = transport::local_certificate(*port))
-                cert = path->string();
-        std::cout << "{\"loopback\":" << (transport::loopback(*url) ? "true" : "false")
-                  << ",\"authenticated\":"
-                  << (transport::authenticated_url(*url) ? "true" : "false")
-                  << ",\"local_certificate\":" << json_or_null(cert) << "}\n";
-        return int{kOk};
-    }};
+const Registrar address_cmd{"address",
+                            "<text> — prints {loopback, authenticated, local_certificate} of a URL",
+                            [](Args args) {
+                                if (args.size() != 1)
+                                    return usage("address");
+                                auto url = Url::parse(args[0]);
+                                if (!url)
+                                    return fail(protocol::to_text(url.error()));
+                                std::optional<std::string> cert;
+                                if (auto port = url->port_or_known_default())
+                                    if (auto path = transport::local_certificate(*port))
+                                        cert = path->string();
+                                print_json({
+                                    {"loopback", transport::loopback(*url)},
+                                    {"authenticated", transport::authenticated_url(*url)},
+                                    {"local_certificate", text_or_null(cert)},
+                                });
+                                return int{kOk};
+                            }};
 
 const Registrar uuid_cmd{"uuid", "v4|v7 — prints a new UUID", [](Args args) {
                              if (args.size() != 1 || (args[0] != "v4" && args[0] != "v7"))

@@ -1,6 +1,6 @@
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
-#include "support/mini_json.hpp"
+#include "support/test_data.hpp"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -178,48 +178,55 @@ TEST(Frames, CounterAtItsMaximumStopsForGood) {
 class Vectors : public ::testing::Test {
 protected:
     void SetUp() override {
-        doc_ = test::parse_json(test::read_data("seal_vectors.json"));
-        const auto& k = doc_["constants"];
-        if (k["label"].text != kSealLabel || k["request_tag"].text != kRequestTag ||
-            k["answer_tag"].text != kAnswerTag || k["stream_tag"].text != kStreamTag ||
-            k["client_word"].text != kClientWord || k["server_word"].text != kServerWord)
+        doc_ = test::load_json("seal_vectors.json");
+        const auto& k = test::at(doc_.root(), "constants");
+        if (test::text(k, "label") != kSealLabel || test::text(k, "request_tag") != kRequestTag ||
+            test::text(k, "answer_tag") != kAnswerTag ||
+            test::text(k, "stream_tag") != kStreamTag ||
+            test::text(k, "client_word") != kClientWord ||
+            test::text(k, "server_word") != kServerWord)
             GTEST_SKIP() << "built with other sealing words than the vectors";
     }
-    test::JValue doc_;
+    protocol::json::Document doc_;
 };
 
 TEST_F(Vectors, BodiesOpenUnderTheirContexts) {
-    for (const auto& v : doc_["bodies"].items) {
-        const auto& name = v["name"].text;
-        std::string ctx = http_context(v["method"].text, v["path"].text, v["nonce"].text);
-        if (v["kind"].text == "answer")
-            ctx = answer_context(static_cast<std::uint16_t>(v["status"].number), ctx);
-        EXPECT_EQ(ctx, v["context"].text) << name;
-        Bytes body = test::from_hex(v["sealed_hex"].text);
-        auto plain = open(as_bytes(v["secret"].text), ctx, body);
+    for (const auto& v : test::at(doc_.root(), "bodies").as_array()) {
+        const auto& name = test::text(v, "name");
+        std::string ctx =
+            http_context(test::text(v, "method"), test::text(v, "path"), test::text(v, "nonce"));
+        if (test::text(v, "kind") == "answer")
+            ctx = answer_context(static_cast<std::uint16_t>(test::at(v, "status").as_u64()), ctx);
+        EXPECT_EQ(ctx, test::text(v, "context")) << name;
+        Bytes body = test::from_hex(test::text(v, "sealed_hex"));
+        auto plain = open(as_bytes(test::text(v, "secret")), ctx, body);
         ASSERT_TRUE(plain) << name;
-        EXPECT_EQ(Bytes(plain->begin(), plain->end()), test::from_hex(v["plaintext_hex"].text))
+        EXPECT_EQ(Bytes(plain->begin(), plain->end()),
+                  test::from_hex(test::text(v, "plaintext_hex")))
             << name;
     }
 }
 
 TEST_F(Vectors, StreamsDecodeInOrder) {
-    for (const auto& s : doc_["streams"].items) {
-        Frames frames(as_bytes(s["secret"].text), s["stream_id"].text,
-                      s["direction"].text == "server");
-        for (const auto& f : s["frames"].items) {
-            Bytes body = test::from_hex(f["sealed_hex"].text);
+    for (const auto& s : test::at(doc_.root(), "streams").as_array()) {
+        Frames frames(as_bytes(test::text(s, "secret")), test::text(s, "stream_id"),
+                      test::text(s, "direction") == "server");
+        for (const auto& f : test::at(s, "frames").as_array()) {
+            Bytes body = test::from_hex(test::text(f, "sealed_hex"));
             auto plain = frames.decode(body);
-            ASSERT_TRUE(plain) << s["name"].text << " frame " << f["number"].number;
-            EXPECT_EQ(Bytes(plain->begin(), plain->end()), test::from_hex(f["plaintext_hex"].text));
+            ASSERT_TRUE(plain) << test::text(s, "name") << " frame "
+                               << test::at(f, "number").as_u64();
+            EXPECT_EQ(Bytes(plain->begin(), plain->end()),
+                      test::from_hex(test::text(f, "plaintext_hex")));
         }
     }
 }
 
 TEST_F(Vectors, RejectsDoNotOpen) {
-    for (const auto& r : doc_["rejects"].items) {
-        Bytes body = test::from_hex(r["sealed_hex"].text);
-        EXPECT_FALSE(open(as_bytes(r["secret"].text), r["context"].text, body)) << r["name"].text;
+    for (const auto& r : test::at(doc_.root(), "rejects").as_array()) {
+        Bytes body = test::from_hex(test::text(r, "sealed_hex"));
+        EXPECT_FALSE(open(as_bytes(test::text(r, "secret")), test::text(r, "context"), body))
+            << test::text(r, "name");
     }
 }
 

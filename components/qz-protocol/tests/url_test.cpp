@@ -1,5 +1,5 @@
 #include "qz/protocol/url.hpp"
-#include "support/mini_json.hpp"
+#include "support/test_data.hpp"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -22,13 +22,13 @@ const std::set<std::string> kStricterIdna = {
 
 // Node's URL (scripts/gen-url-oracle.mjs) is the oracle for every entry of the table.
 TEST(Url, AgreesWithTheOracle) {
-    const auto doc = test::parse_json(test::read_data("url_oracle.json"));
+    const auto doc = test::load_json("url_oracle.json");
     std::set<std::string> stricter;
     for (const auto& s : kStricterIdna)
-        stricter.insert(test::parse_json("\"" + s + "\"").text);
+        stricter.insert(json::Document::parse("\"" + s + "\"")->root().as_string());
     int checked = 0;
-    for (const auto& e : doc["urls"].items) {
-        const std::string& input = e["input"].text;
+    for (const auto& e : test::at(doc.root(), "urls").as_array()) {
+        const std::string& input = test::text(e, "input");
         auto url = Url::parse(input);
         if (stricter.count(input)) {
             EXPECT_FALSE(url) << input;
@@ -46,15 +46,15 @@ TEST(Url, AgreesWithTheOracle) {
             continue;
         }
         ++checked;
-        EXPECT_EQ(url->href(), e["href"].text) << input;
-        EXPECT_EQ(url->scheme() + ":", e["protocol"].text) << input;
-        EXPECT_EQ(url->username(), e["username"].text) << input;
-        EXPECT_EQ(url->password(), e["password"].text) << input;
-        EXPECT_EQ(url->host(), e["hostname"].text) << input;
-        EXPECT_EQ(url->port() ? std::to_string(*url->port()) : "", e["port"].text) << input;
-        EXPECT_EQ(url->path(), e["pathname"].text) << input;
-        EXPECT_EQ(search_of(url->query(), '?'), e["search"].text) << input;
-        EXPECT_EQ(search_of(url->fragment(), '#'), e["hash"].text) << input;
+        EXPECT_EQ(url->href(), test::text(e, "href")) << input;
+        EXPECT_EQ(url->scheme() + ":", test::text(e, "protocol")) << input;
+        EXPECT_EQ(url->username(), test::text(e, "username")) << input;
+        EXPECT_EQ(url->password(), test::text(e, "password")) << input;
+        EXPECT_EQ(url->host(), test::text(e, "hostname")) << input;
+        EXPECT_EQ(url->port() ? std::to_string(*url->port()) : "", test::text(e, "port")) << input;
+        EXPECT_EQ(url->path(), test::text(e, "pathname")) << input;
+        EXPECT_EQ(search_of(url->query(), '?'), test::text(e, "search")) << input;
+        EXPECT_EQ(search_of(url->fragment(), '#'), test::text(e, "hash")) << input;
         // A serialized URL reads back as itself.
         auto again = Url::parse(url->href());
         ASSERT_TRUE(again) << url->href();
@@ -64,12 +64,12 @@ TEST(Url, AgreesWithTheOracle) {
 }
 
 TEST(Url, FormEncodingAgreesWithTheOracle) {
-    const auto doc = test::parse_json(test::read_data("url_oracle.json"));
-    for (const auto& f : doc["forms"].items) {
+    const auto doc = test::load_json("url_oracle.json");
+    for (const auto& f : test::at(doc.root(), "forms").as_array()) {
         std::vector<std::pair<std::string, std::string>> pairs;
-        for (const auto& p : f["pairs"].items)
-            pairs.emplace_back(p.items.at(0).text, p.items.at(1).text);
-        EXPECT_EQ(form_urlencoded(pairs), f["serialized"].text);
+        for (const auto& p : test::at(f, "pairs").as_array())
+            pairs.emplace_back(p.as_array().at(0).as_string(), p.as_array().at(1).as_string());
+        EXPECT_EQ(form_urlencoded(pairs), test::text(f, "serialized"));
     }
 }
 
