@@ -1,0 +1,68 @@
+#pragma once
+// The network set-up of the client core: the settings of its HTTP clients, the TLS trust for a
+// server on the user's own machine, the TLS connector of its WebSocket connections, and the one
+// error text shown when sealing or TLS set-up fails.
+
+#include "qz/client/error.hpp"
+#include "qz/client/http.hpp"
+#include "qz/protocol/result.hpp"
+
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/ssl/stream.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::client::transport {
+
+// What the transport needs to know of a server address: its scheme, its explicit port, and
+// whether it points at the local machine.
+struct Endpoint {
+    std::string scheme;
+    std::optional<std::uint16_t> port;
+    bool loopback = false;
+};
+
+// ClientError::Other with the text shown whenever sealing or TLS trust cannot be established.
+ClientError bad();
+
+// The default port of the schemes that have one.
+std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+// Where a local server's self-signed certificate for this port is expected; nothing without a
+// home folder. Only builds the path.
+std::optional<std::filesystem::path> local_certificate(std::uint16_t port);
+
+// For a loopback server whose certificate file exists: TLS trusting only that certificate.
+// Nothing otherwise (the platform's trust). ClientError::Io when the file cannot be read, the
+// transport error when it is not a certificate. Reads the file anew on each call.
+qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const Endpoint& address);
+
+// The settings every HTTP client of one server shares: no redirects, the user agent, a 10 s
+// connect limit, no proxy for a loopback server, and the TLS of `client_tls`. The caller adds
+// its time limit and creates the client.
+qz::Result<HttpSettings, ClientError> builder(const Endpoint& address);
+
+// TLS for a WebSocket connection: the platform's trust, or only the local certificate.
+struct Connector {
+    std::shared_ptr<boost::asio::ssl::context> context;
+    bool local_anchor = false;
+};
+
+// The connector for a WebSocket address; the transport error for anything but "wss".
+qz::Result<Connector, ClientError> connector(const Endpoint& address);
+
+// Prepares a TLS stream of a connector for the host: server name indication and the host-name
+// check. Call before the handshake.
+template <class Stream> bool secure(boost::asio::ssl::stream<Stream>& stream, const std::string& host) {
+    stream.set_verify_mode(boost::asio::ssl::verify_peer);
+    stream.set_verify_callback(boost::asio::ssl::host_name_verification(host));
+    return SSL_set_tlsext_host_name(stream.native_handle(), host.c_str()) == 1;
+}
+
+} // namespace qz::client::transport

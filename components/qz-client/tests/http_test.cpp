@@ -1,0 +1,3 @@
+#include "qz/client/http.hpp"
+#include <gtest/gtest.h>
+TEST(Http, Placeholder) {}
