@@ -34,31 +34,42 @@ HttpClient::~HttpClient() = default;
 
 const HttpSettings& HttpClient::settings() const { return multi_->settings(); }
 
+namespace {
+
+// Starts a transfer for an asynchronous operation and completes the operation's handler on its
+// own executor. A named type rather than a lambda: the initiation is copied into a coroutine
+// frame, where lambda captures have not always survived.
+struct StartTransfer {
+    template <class Handler>
+    void operator()(Handler handler, std::shared_ptr<detail::CurlMulti> multi,
+                    std::shared_ptr<detail::Transfer> t) const {
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        auto ex = asio::get_associated_executor(handler, multi->strand());
+        auto h = std::make_shared<Handler>(std::move(handler));
+        t->complete = [h, ex](Outcome result) {
+            asio::post(ex, [h, r = std::make_shared<Outcome>(std::move(result))]() mutable {
+                asio::get_associated_cancellation_slot(*h).clear();
+                std::move (*h)(std::move(*r));
+            });
+        };
+        // Assigned before the start so that the completion never races the assignment.
+        if (slot.is_connected()) {
+            slot.assign([multi, w = std::weak_ptr<detail::Transfer>(t)](asio::cancellation_type) {
+                multi->abort(w, ClientError::Network{"the request was cancelled", false});
+            });
+        }
+        multi->start(std::move(t));
+    }
+};
+
+} // namespace
+
 asio::awaitable<Outcome> HttpClient::send(Request request) {
     auto transfer = detail::Transfer::make(multi_->settings(), std::move(request));
     if (!transfer) co_return qz::unexpected(std::move(transfer).error());
     // The awaiting task keeps the pool alive until its request is done.
-    auto multi = multi_;
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(
-        [multi](auto handler, std::shared_ptr<detail::Transfer> t) {
-            using Handler = decltype(handler);
-            auto slot = asio::get_associated_cancellation_slot(handler);
-            auto ex = asio::get_associated_executor(handler, multi->strand());
-            auto h = std::make_shared<Handler>(std::move(handler));
-            t->complete = [h, ex](Outcome result) {
-                asio::post(ex, [h, r = std::make_shared<Outcome>(std::move(result))]() mutable {
-                    asio::get_associated_cancellation_slot(*h).clear();
-                    std::move (*h)(std::move(*r));
-                });
-            };
-            if (slot.is_connected()) {
-                slot.assign([multi, w = std::weak_ptr<detail::Transfer>(t)](asio::cancellation_type) {
-                    multi->abort(w, ClientError::Network{"the request was cancelled", false});
-                });
-            }
-            multi->start(std::move(t));
-        },
-        asio::use_awaitable, std::move(*transfer));
+        StartTransfer{}, asio::use_awaitable, multi_, std::move(*transfer));
 }
 
 std::optional<std::string_view> Response::header(std::string_view name) const {

@@ -41,6 +41,28 @@ struct Reply {
     std::optional<std::uint64_t> stall_after;
     // Never answer; the connection stays open until the client goes away.
     bool hold = false;
+
+    static Reply text(std::string body, unsigned status = 200) {
+        Reply r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+    static Reply pattern(std::uint64_t size, std::optional<std::uint64_t> stall_after = std::nullopt) {
+        Reply r;
+        r.generated = size;
+        r.stall_after = stall_after;
+        return r;
+    }
+    static Reply held() {
+        Reply r;
+        r.hold = true;
+        return r;
+    }
+    Reply& with(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
 };
 
 // The generated body: byte i of it.
