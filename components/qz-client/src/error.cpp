@@ -46,21 +46,23 @@ std::string ClientError::display() const {
 }
 
 std::string ClientError::debug() const {
-    return std::visit(
-        Overload{
-            [](const Api& e) {
-                return "Api { status: " + std::to_string(e.status) + ", code: " + quoted(e.code) +
-                       ", message: " + quoted(e.message) + " }";
-            },
-            [](const Network& e) { return "Network(" + quoted(e.text) + ")"; },
-            [](const InvalidUrl& e) { return "InvalidUrl(" + quoted(e.text) + ")"; },
-            [](const Io& e) {
-                return "Io(" + quoted(e.code.message()) + ", code: " + std::to_string(e.code.value()) +
-                       ")";
-            },
-            [](const Other& e) { return "Other(" + quoted(e.text) + ")"; },
-        },
-        kind_);
+    std::string out;
+    std::visit(Overload{
+                   [&](const Api& e) {
+                       out.append("Api { status: ").append(std::to_string(e.status));
+                       out.append(", code: ").append(quoted(e.code));
+                       out.append(", message: ").append(quoted(e.message)).append(" }");
+                   },
+                   [&](const Network& e) { out.append("Network(").append(quoted(e.text)).append(")"); },
+                   [&](const InvalidUrl& e) { out.append("InvalidUrl(").append(quoted(e.text)).append(")"); },
+                   [&](const Io& e) {
+                       out.append("Io(").append(quoted(e.code.message()));
+                       out.append(", code: ").append(std::to_string(e.code.value())).append(")");
+                   },
+                   [&](const Other& e) { out.append("Other(").append(quoted(e.text)).append(")"); },
+               },
+               kind_);
+    return out;
 }
 
 std::string ClientError::source() const {

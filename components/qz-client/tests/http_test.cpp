@@ -105,6 +105,28 @@ TEST_F(HttpTest, RoundTripsMethodsBodiesAndHeaders) {
     EXPECT_EQ(server->connections(), 1u);
 }
 
+TEST_F(HttpTest, AlternatingUploadsAndDownloadsShareOnePooledConnection) {
+    // Between requests curl stops watching the idle pooled socket and later watches the same
+    // descriptor again; the engine must let go of it in between.
+    serve([](const Recorded& r) {
+        if (r.method == "GET") return Reply::pattern(8 << 20);
+        return Reply::text(std::to_string(r.body_size));
+    });
+    auto c = client();
+    const std::vector<std::uint8_t> payload(1 << 20, 7);
+    for (int i = 0; i < 24; ++i) {
+        Request r = get("/" + std::to_string(i));
+        if (i % 2 == 0) {
+            r.method = "POST";
+            r.body = payload;
+        }
+        auto out = send(c, std::move(r));
+        ASSERT_TRUE(out.has_value()) << out.error().debug();
+        EXPECT_EQ(out->body.size(), i % 2 == 0 ? std::to_string(payload.size()).size() : std::size_t{8} << 20);
+    }
+    EXPECT_EQ(server->connections(), 1u);
+}
+
 TEST_F(HttpTest, RedirectIsHandedBackUnchanged) {
     serve([](const Recorded& r) {
         if (r.target == "/old") return Reply::text("moved", 302).with("Location", "/new");

@@ -51,8 +51,12 @@ void global_init() {
 
 // A socket curl asked us to watch. The descriptor stays curl's: it is released, never closed.
 struct CurlMulti::Watch {
-    Watch(const Strand& strand, curl_socket_t fd) : fd(fd), sd(strand, fd) {}
-    ~Watch() {
+    Watch(const Strand& strand, curl_socket_t fd) : fd(fd), sd(strand) {}
+    ~Watch() { stop(); }
+    // Cancels the pending waits and takes the descriptor out of the reactor at once, so that
+    // curl may hand the same descriptor number back for a new socket.
+    void stop() {
+        alive = false;
         if (sd.is_open()) sd.release();
     }
     curl_socket_t fd;
@@ -96,6 +100,7 @@ void CurlMulti::shutdown() {
         r.transfer->complete = nullptr;
     }
     running.clear();
+    for (auto& [fd, w] : sockets_) w->stop();
     sockets_.clear();
     timer_.cancel();
 }
@@ -154,14 +159,22 @@ int CurlMulti::on_socket(CURL*, curl_socket_t fd, int what, void* self_ptr, void
     auto* self = static_cast<CurlMulti*>(self_ptr);
     if (what == CURL_POLL_REMOVE) {
         if (auto it = self->sockets_.find(fd); it != self->sockets_.end()) {
-            it->second->alive = false;
+            it->second->stop();
             self->sockets_.erase(it);
         }
         return 0;
     }
     if (self->closing_) return 0;
     auto& w = self->sockets_[fd];
-    if (!w) w = std::make_shared<Watch>(self->strand_, fd);
+    if (!w) {
+        w = std::make_shared<Watch>(self->strand_, fd);
+        boost::system::error_code ec;
+        w->sd.assign(fd, ec);
+        if (ec) {
+            self->sockets_.erase(fd);
+            return -1;
+        }
+    }
     w->what = what;
     self->arm(w);
     return 0;
