@@ -5,6 +5,8 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 
 #include <gmock/gmock.h>
@@ -158,6 +160,48 @@ TEST_F(HttpTest, RequestClientGivesUpAfterItsTotalLimit) {
     auto e = network_of(out);
     EXPECT_TRUE(e.timeout);
     EXPECT_THAT(out.error().display(), StartsWith("서버에 연결할 수 없습니다: "));
+}
+
+TEST_F(HttpTest, ConnectLimitCoversTheTlsHandshake) {
+    // A listener that completes TCP connections but never speaks TLS.
+    asio::io_context io;
+    asio::ip::tcp::acceptor silent(io, {asio::ip::make_address("127.0.0.1"), 0});
+    HttpSettings s;
+    s.connect_timeout = 300ms;
+    Request r;
+    r.url = "https://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/";
+    auto e = network_of(await(rt, client(s)->send(std::move(r))));
+    EXPECT_TRUE(e.timeout);
+}
+
+TEST_F(HttpTest, ConcurrentRequestsOnOneClient) {
+    serve([](const Recorded& r) { return Reply::text(r.target); });
+    auto c = client();
+    std::vector<std::future<Outcome>> pending;
+    for (int i = 0; i < 16; ++i) {
+        pending.push_back(asio::co_spawn(rt.executor(), c->send(get("/" + std::to_string(i))), asio::use_future));
+    }
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(pending[i].wait_for(20s), std::future_status::ready);
+        auto out = pending[i].get();
+        ASSERT_TRUE(out.has_value()) << out.error().debug();
+        EXPECT_EQ(text(out->body), "/" + std::to_string(i));
+    }
+}
+
+TEST_F(HttpTest, RuntimeShutdownDropsPendingRequests) {
+    serve([](const Recorded&) { return Reply::held(); });
+    auto own = std::make_unique<Runtime>(2);
+    HttpSettings s;
+    s.tls = TlsConfig::from_der(cert.cert_der);
+    s.no_proxy = true;
+    auto c = *HttpClient::create(own->executor(), s);
+    asio::co_spawn(own->executor(), c->send(get()), asio::detached);
+    ASSERT_TRUE(server->wait_for(1));
+    // The holder lets go first, as every asio object goes before its context; the request
+    // still pending is dropped with the runtime, and its pool with it.
+    c.reset();
+    own.reset();
 }
 
 TEST_F(HttpTest, TransferClientGivesUpWhenNothingMovesButNotOnSteadyData) {

@@ -119,6 +119,8 @@ struct HttpSettings {
     std::vector<std::string> resolve;
 };
 
+// A client must not outlive the runtime whose executor it was given (like every object bound
+// to an io_context). Requests still pending when the runtime goes are dropped with it.
 class HttpClient {
 public:
     // ClientError::Network when the HTTP client cannot be set up.
