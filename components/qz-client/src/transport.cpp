@@ -1,11 +1,12 @@
 #include "qz/client/transport.hpp"
 
 #include "qz/client/texts.hpp"
+#include "qz/protocol/transport.hpp"
+#include "qz/protocol/url.hpp"
 
 #include <cerrno>
-#include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,27 +14,18 @@ namespace qz::client::transport {
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 ClientError io_error(int err) { return ClientError::Io{std::error_code(err, std::system_category())}; }
 
-std::optional<std::filesystem::path> home_folder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir != '\0')
-        return found->pw_dir;
-    return std::nullopt;
-}
-
 // The whole file; nothing when it does not exist.
-qz::Result<std::optional<std::vector<std::uint8_t>>, ClientError> read_file(const std::filesystem::path& p) {
+qz::Result<std::optional<Bytes>, ClientError> read_file(const std::filesystem::path& p) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::vector<std::uint8_t>>{};
+        if (errno == ENOENT) return std::optional<Bytes>{};
         return qz::unexpected(io_error(errno));
     }
-    std::vector<std::uint8_t> out;
+    Bytes out;
     std::uint8_t buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -47,32 +39,19 @@ qz::Result<std::optional<std::vector<std::uint8_t>>, ClientError> read_file(cons
         out.insert(out.end(), buf, buf + n);
     }
     ::close(fd);
-    return std::optional<std::vector<std::uint8_t>>(std::move(out));
+    return std::optional<Bytes>(std::move(out));
 }
 
 } // namespace
 
 ClientError bad() { return ClientError::Other{std::string(texts::kTransport)}; }
 
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") return 80;
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "ftp") return 21;
-    return std::nullopt;
-}
-
-std::optional<std::filesystem::path> local_certificate(std::uint16_t port) {
-    auto home = home_folder();
-    if (!home) return std::nullopt;
-    return *home / ".qz-dev" / "tls" / ("localhost-" + std::to_string(port) + ".der");
-}
-
-qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const Endpoint& address) {
+qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const qz::protocol::Url& address) {
     const std::optional<TlsConfig> none;
-    if (!address.loopback) return none;
-    auto port = address.port ? address.port : default_port(address.scheme);
+    if (!qz::protocol::transport::loopback(address)) return none;
+    auto port = address.port_or_known_default();
     if (!port) return none;
-    auto path = local_certificate(*port);
+    auto path = qz::protocol::transport::local_certificate(*port);
     if (!path) return none;
     auto bytes = read_file(*path);
     if (!bytes) return qz::unexpected(std::move(bytes).error());
@@ -82,19 +61,20 @@ qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const Endpoint& add
     return tls;
 }
 
-qz::Result<HttpSettings, ClientError> builder(const Endpoint& address) {
+qz::Result<HttpSettings, ClientError> builder(const qz::protocol::Url& address) {
     HttpSettings settings;
-    settings.no_proxy = address.loopback;
+    settings.no_proxy = qz::protocol::transport::loopback(address);
     auto tls = client_tls(address);
     if (!tls) return qz::unexpected(std::move(tls).error());
     settings.tls = std::move(*tls);
     return settings;
 }
 
-qz::Result<Connector, ClientError> connector(const Endpoint& address) {
+qz::Result<Connector, ClientError> connector(std::string_view address) {
+    auto url = qz::protocol::Url::parse(address);
     // The client never opens an unencrypted WebSocket.
-    if (address.scheme != "wss") return qz::unexpected(bad());
-    auto tls = client_tls(address);
+    if (!url || url->scheme() != "wss") return qz::unexpected(bad());
+    auto tls = client_tls(*url);
     if (!tls) return qz::unexpected(std::move(tls).error());
     namespace ssl = boost::asio::ssl;
     auto ctx = std::make_shared<ssl::context>(ssl::context::tls_client);

@@ -1,6 +1,8 @@
 #include "qz/client/transport.hpp"
 
 #include "qz/client/texts.hpp"
+#include "qz/protocol/transport.hpp"
+#include "qz/protocol/url.hpp"
 #include "support/await.hpp"
 #include "support/https_server.hpp"
 
@@ -33,7 +35,7 @@ protected:
     }
     ~TransportTls() override { fs::remove_all(home_); }
 
-    fs::path cert_file(std::uint16_t port) const { return *transport::local_certificate(port); }
+    fs::path cert_file(std::uint16_t port) const { return *qz::protocol::transport::local_certificate(port); }
 
     void write(const fs::path& p, std::string_view bytes) const {
         std::ofstream out(p, std::ios::binary);
@@ -57,8 +59,10 @@ protected:
         return await(rt, (*c)->send(std::move(r)));
     }
 
-    static transport::Endpoint local(std::optional<std::uint16_t> port, std::string scheme = "https") {
-        return {std::move(scheme), port, true};
+    static qz::protocol::Url url(const std::string& text) { return *qz::protocol::Url::parse(text); }
+    static qz::protocol::Url local(std::uint16_t port) { return url("https://localhost:" + std::to_string(port) + "/"); }
+    static std::string wss(std::string_view host, std::uint16_t port) {
+        return "wss://" + std::string(host) + ":" + std::to_string(port) + "/api/v1/gateway";
     }
 
     fs::path home_;
@@ -76,23 +80,26 @@ TEST_F(TransportTls, CertificateFileDecidesTheTrustOfALoopbackServerOnly) {
 
     enum Want { kDefault, kAnchor, kTransport, kFileError };
     struct Case {
-        transport::Endpoint address;
+        std::string address;
         Want want;
     };
     const std::vector<Case> cases{
-        {local(9001), kAnchor},
-        {local(9000), kDefault},                       // no file for this port
-        {local(9002), kTransport},                     // garbage
-        {local(9004), kTransport},                     // a certificate with bytes after it
-        {local(9003), kFileError},                     // a folder in the file's place
-        {{"https", 9002, false}, kDefault},            // not loopback: the file is never read
-        {local(std::nullopt), kTransport},             // https without a port looks for 443
-        {local(std::nullopt, "wss"), kTransport},      // so does wss
-        {local(std::nullopt, "gopher"), kDefault},     // no default port, no file
+        {"https://localhost:9001", kAnchor},
+        {"https://127.0.0.1:9001/base", kAnchor},
+        {"https://[::1]:9001", kAnchor},
+        {"https://localhost:9000", kDefault},          // no file for this port
+        {"https://LOCALHOST:9002", kTransport},        // garbage
+        {"https://localhost:9004", kTransport},        // a certificate with bytes after it
+        {"https://localhost:9003", kFileError},        // a folder in the file's place
+        {"https://example.test:9002", kDefault},       // not loopback: the file is never read
+        {"https://localhost.example:9002", kDefault},
+        {"https://localhost", kTransport},             // https without a port looks for 443
+        {"wss://127.0.0.9", kTransport},               // so does wss
+        {"gopher://127.0.0.1/", kDefault},             // no default port, no file
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.address.scheme + ":" + std::to_string(c.address.port.value_or(0)));
-        auto tls = transport::client_tls(c.address);
+        SCOPED_TRACE(c.address);
+        auto tls = transport::client_tls(url(c.address));
         switch (c.want) {
         case kDefault:
             ASSERT_TRUE(tls.has_value());
@@ -127,7 +134,7 @@ TEST_F(TransportTls, BuilderSettings) {
     EXPECT_EQ(loop->connect_timeout, std::chrono::seconds(10));
     EXPECT_FALSE(loop->total_timeout || loop->stall_timeout);
 
-    auto remote = transport::builder({"https", 9001, false});
+    auto remote = transport::builder(url("https://example.test:9001"));
     ASSERT_TRUE(remote.has_value());
     EXPECT_FALSE(remote->no_proxy);
     EXPECT_FALSE(remote->tls.has_value());
@@ -160,7 +167,7 @@ TEST_F(TransportTls, LocalCertificateIsTheOnlyTrustAnchor) {
     EXPECT_EQ(foreign.requests().size(), 0u);
 
     // Without the anchor the same platform trust accepts it: the anchor replaced it whole.
-    auto platform = *transport::builder({"https", foreign.port(), false});
+    auto platform = *transport::builder(url("https://example.test:" + std::to_string(foreign.port())));
     platform.platform_ca_file = bundle;
     platform.no_proxy = true;
     auto accepted = get(platform, foreign.url());
@@ -187,7 +194,7 @@ TEST_F(TransportTls, NonLoopbackNameIgnoresTheCertificateFile) {
     write(cert_file(server.port()), "garbage that a loopback address would choke on");
     const std::string port = std::to_string(server.port());
 
-    auto s = transport::builder({"https", server.port(), false});
+    auto s = transport::builder(url("https://fake.test:" + port));
     ASSERT_TRUE(s.has_value());
     EXPECT_FALSE(s->tls.has_value());
     s->platform_ca_file = platform_bundle(cert);
@@ -209,7 +216,12 @@ bool handshake(const transport::Connector& c, std::uint16_t port) {
 }
 
 TEST_F(TransportTls, WebSocketConnectorTrustsOnlyTheLocalCertificate) {
-    auto plain = transport::connector(local(9001, "ws"));
+    for (auto text : {"ws://localhost:9001/", "https://localhost:9001/", "wss://exa mple/"}) {
+        auto refused = transport::connector(text);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().display(), texts::kTransport);
+    }
+    auto plain = transport::connector("ws://localhost:9001/");
     ASSERT_FALSE(plain.has_value());
     EXPECT_EQ(plain.error().display(), texts::kTransport);
 
@@ -219,16 +231,16 @@ TEST_F(TransportTls, WebSocketConnectorTrustsOnlyTheLocalCertificate) {
     install(trusted.port(), dev);
     install(foreign.port(), dev);
 
-    auto good = transport::connector(local(trusted.port(), "wss"));
+    auto good = transport::connector(wss("localhost", trusted.port()));
     ASSERT_TRUE(good.has_value());
     EXPECT_TRUE(good->local_anchor);
     EXPECT_TRUE(handshake(*good, trusted.port()));
 
-    auto bad = transport::connector(local(foreign.port(), "wss"));
+    auto bad = transport::connector(wss("127.0.0.1", foreign.port()));
     ASSERT_TRUE(bad.has_value());
     EXPECT_FALSE(handshake(*bad, foreign.port()));
 
-    auto remote = transport::connector({"wss", trusted.port(), false});
+    auto remote = transport::connector(wss("example.test", trusted.port()));
     ASSERT_TRUE(remote.has_value());
     EXPECT_FALSE(remote->local_anchor);
     EXPECT_FALSE(handshake(*remote, trusted.port())); // the platform does not know the dev certificate

@@ -12,41 +12,30 @@
 #include <boost/asio/ssl/stream.hpp>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace qz::client::transport {
+namespace qz::protocol {
+class Url;
+}
 
-// What the transport needs to know of a server address: its scheme, its explicit port, and
-// whether it points at the local machine.
-struct Endpoint {
-    std::string scheme;
-    std::optional<std::uint16_t> port;
-    bool loopback = false;
-};
+namespace qz::client::transport {
 
 // ClientError::Other with the text shown whenever sealing or TLS trust cannot be established.
 ClientError bad();
 
-// The default port of the schemes that have one.
-std::optional<std::uint16_t> default_port(std::string_view scheme);
-
-// Where a local server's self-signed certificate for this port is expected; nothing without a
-// home folder. Only builds the path.
-std::optional<std::filesystem::path> local_certificate(std::uint16_t port);
-
-// For a loopback server whose certificate file exists: TLS trusting only that certificate.
-// Nothing otherwise (the platform's trust). ClientError::Io when the file cannot be read, the
-// transport error when it is not a certificate. Reads the file anew on each call.
-qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const Endpoint& address);
+// For a loopback server whose certificate file (for its port, explicit or the scheme's
+// default) exists: TLS trusting only that certificate. Nothing otherwise (the platform's
+// trust). ClientError::Io when the file cannot be read, the transport error when it is not a
+// certificate. Reads the file anew on each call; thread-safe.
+qz::Result<std::optional<TlsConfig>, ClientError> client_tls(const qz::protocol::Url& address);
 
 // The settings every HTTP client of one server shares: no redirects, the user agent, a 10 s
 // connect limit, no proxy for a loopback server, and the TLS of `client_tls`. The caller adds
 // its time limit and creates the client.
-qz::Result<HttpSettings, ClientError> builder(const Endpoint& address);
+qz::Result<HttpSettings, ClientError> builder(const qz::protocol::Url& address);
 
 // TLS for a WebSocket connection: the platform's trust, or only the local certificate.
 struct Connector {
@@ -54,8 +43,9 @@ struct Connector {
     bool local_anchor = false;
 };
 
-// The connector for a WebSocket address; the transport error for anything but "wss".
-qz::Result<Connector, ClientError> connector(const Endpoint& address);
+// The connector for a WebSocket address; the transport error for an address that does not
+// parse or whose scheme is not "wss", without touching the network.
+qz::Result<Connector, ClientError> connector(std::string_view address);
 
 // Prepares a TLS stream of a connector for the host: server name indication and the host-name
 // check. Call before the handshake.
