@@ -11,6 +11,7 @@
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,11 @@ class Url;
 }
 
 namespace qz::client::transport {
+
+// The limit each of the API client's two HTTP clients adds to the builder's settings: a whole
+// request on the request client, and the longest wait without data on the transfer client.
+inline constexpr std::chrono::seconds kRequestTotalLimit{30};
+inline constexpr std::chrono::seconds kTransferStallLimit{60};
 
 // ClientError::Other with the text shown whenever sealing or TLS trust cannot be established.
 ClientError bad();
