@@ -129,6 +129,16 @@ TEST_F(HttpTest, AlternatingUploadsAndDownloadsShareOnePooledConnection) {
     EXPECT_EQ(server->connections(), 1u);
 }
 
+TEST_F(HttpTest, TargetIsSentExactlyAsWritten) {
+    serve([](const Recorded&) { return Reply::text(""); });
+    auto c = client();
+    for (std::string target : {"/a/../b/./c", "/%7Euser/x%20y?a=%2F&b=&c", "/api/v1/channels?limit=50#frag"}) {
+        ASSERT_TRUE(send(c, get(target)).has_value());
+        // A fragment never leaves the client.
+        EXPECT_EQ(server->requests().back().target, target.substr(0, target.find('#')));
+    }
+}
+
 TEST_F(HttpTest, RedirectIsHandedBackUnchanged) {
     serve([](const Recorded& r) {
         if (r.target == "/old") return Reply::text("moved", 302).with("Location", "/new");

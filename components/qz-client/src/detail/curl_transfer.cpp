@@ -71,6 +71,8 @@ Transfer::Transfer(const HttpSettings& settings, Request request)
     set(CURLOPT_PRIVATE, this);
     set(CURLOPT_URL, request_.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
+    // The target goes out exactly as written: sealed requests bind it into their context.
+    set(CURLOPT_PATH_AS_IS, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_USERAGENT, settings.user_agent.c_str());
