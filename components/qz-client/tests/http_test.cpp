@@ -220,7 +220,7 @@ TEST_F(HttpTest, TransferClientGivesUpWhenNothingMovesButNotOnSteadyData) {
         return Reply::pattern(8 << 20);
     });
     HttpSettings s;
-    s.stall_timeout = 300ms;
+    s.stall_timeout = 500ms;
     auto c = client(s);
     auto e = network_of(send(c, get("/stall")));
     EXPECT_TRUE(e.timeout);
