@@ -205,12 +205,12 @@ TEST_F(TransportTls, NonLoopbackNameIgnoresTheCertificateFile) {
     EXPECT_EQ(std::string(out->body.begin(), out->body.end()), "remote");
 }
 
-bool handshake(const transport::Connector& c, std::uint16_t port) {
+bool handshake(const transport::Connector& c, std::uint16_t port, const std::string& host = "localhost") {
     asio::io_context io;
     asio::ssl::stream<asio::ip::tcp::socket> s(io, *c.context);
     boost::system::error_code ec;
-    s.lowest_layer().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-    if (ec || !transport::secure(s, "localhost")) return false;
+    s.lowest_layer().connect({asio::ip::make_address(host == "[::1]" ? "::1" : "127.0.0.1"), port}, ec);
+    if (ec || !transport::secure(s, host)) return false;
     s.handshake(asio::ssl::stream_base::client, ec);
     return !ec;
 }
@@ -235,6 +235,8 @@ TEST_F(TransportTls, WebSocketConnectorTrustsOnlyTheLocalCertificate) {
     ASSERT_TRUE(good.has_value());
     EXPECT_TRUE(good->local_anchor);
     EXPECT_TRUE(handshake(*good, trusted.port()));
+    EXPECT_TRUE(handshake(*good, trusted.port(), "127.0.0.1"));
+    EXPECT_FALSE(handshake(*good, trusted.port(), "elsewhere.test")); // names are still checked
 
     auto bad = transport::connector(wss("127.0.0.1", foreign.port()));
     ASSERT_TRUE(bad.has_value());

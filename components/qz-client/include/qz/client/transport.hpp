@@ -7,6 +7,7 @@
 #include "qz/client/http.hpp"
 #include "qz/protocol/result.hpp"
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -53,12 +54,16 @@ struct Connector {
 // parse or whose scheme is not "wss", without touching the network.
 qz::Result<Connector, ClientError> connector(std::string_view address);
 
-// Prepares a TLS stream of a connector for the host: server name indication and the host-name
-// check. Call before the handshake.
-template <class Stream> bool secure(boost::asio::ssl::stream<Stream>& stream, const std::string& host) {
+// Prepares a TLS stream of a connector for the host (as a URL writes it, IPv6 in brackets or
+// not): the host-name check, and server name indication for a name (never for an address).
+// Call before the handshake; false when the name cannot be set.
+template <class Stream> bool secure(boost::asio::ssl::stream<Stream>& stream, std::string host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     stream.set_verify_mode(boost::asio::ssl::verify_peer);
     stream.set_verify_callback(boost::asio::ssl::host_name_verification(host));
-    return SSL_set_tlsext_host_name(stream.native_handle(), host.c_str()) == 1;
+    boost::system::error_code not_address;
+    boost::asio::ip::make_address(host, not_address);
+    return !not_address || SSL_set_tlsext_host_name(stream.native_handle(), host.c_str()) == 1;
 }
 
 } // namespace qz::client::transport
