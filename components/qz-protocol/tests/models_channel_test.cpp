@@ -202,6 +202,9 @@ TEST(Channel, KindForms) {
         {with_kind(R"({"voice":1})"), "ERR: invalid type: integer `1`, expected unit"},
         {with_kind(R"({"voice":{}})"), "ERR: invalid type: map, expected unit", voice,
          "ERR: invalid type: map, expected unit"},
+        {with_kind("1"), "ERR: expected value",
+         "ERR: invalid type: integer `1`, expected string or map"},
+        {with_kind("[]"), "ERR: expected value", "ERR: invalid type: sequence, expected string or map"},
     });
 }
 
