@@ -1,13 +1,11 @@
 // Channel, command and bot records: their forms, defaults and texts on every input kind.
 #include "qz/protocol/models/channel.hpp"
+#include "test_data.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace qz::protocol {
 namespace {
@@ -83,19 +81,9 @@ template <class T> void expect_cases(const std::vector<Case>& cases) {
     }
 }
 
-std::string golden(const char* name) {
-    const char* root = std::getenv("QZ_SOURCE_DIR");
-    const std::string path = root ? std::string(root) + "/components/qz-protocol/tests/data/" + name
-                                  : std::string("tests/data/") + name;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A golden list in the written form reads back to itself, byte for byte, on every input.
 template <class T> void expect_golden_round_trip(const char* name) {
-    const std::string text = golden(name);
+    const std::string text = qz::test::read_data(name);
     ASSERT_FALSE(text.empty()) << name;
     for (In in : {In::text, In::bytes, In::captured, In::parsed})
         EXPECT_EQ(read_back<T>(in, text), text) << name << " " << int(in);
@@ -109,7 +97,7 @@ TEST(ChannelRecords, GoldenListsRoundTrip) {
 }
 
 TEST(ChannelRecords, GoldenValuesAreTheRecords) {
-    auto channels = json::from_bytes<std::vector<Channel>>(golden("channel_list.json"));
+    auto channels = json::from_bytes<std::vector<Channel>>(qz::test::read_data("channel_list.json"));
     ASSERT_TRUE(channels) << channels.error().to_string();
     ASSERT_EQ(channels->size(), 2u);
     const Channel& dm = (*channels)[0];
