@@ -195,6 +195,12 @@ export class Control {
                 else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
                 return { ok: true };
             }
+            case "POST /gateway/roster": {
+                const raw = body["payload_b64"];
+                if (raw !== null && typeof raw !== "string") throw new ControlError(400, "payload_b64 must be Base64 text or null");
+                gateway.rosterOverride = raw === null ? null : Buffer.from(raw, "base64");
+                return { ok: true };
+            }
             case "POST /client-config": {
                 const max = body["max_upload_bytes"];
                 if (typeof max !== "number" || !Number.isSafeInteger(max) || max < 0) throw new ControlError(400, "max_upload_bytes must be a byte count");
