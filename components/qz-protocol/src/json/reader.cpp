@@ -331,10 +331,12 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
                 for (int i = 0; i < 4; ++i) {
                     if (p_ == end_)
                         return unexpected(at(offset(), "EOF while parsing a string"));
-                    const int h = hex_value(static_cast<unsigned char>(*p_));
+                    const char ch = *p_;
+                    const int h = hex_value(static_cast<unsigned char>(ch));
                     ++p_;
                     if (h < 0)
-                        return unexpected(error("invalid escape"));
+                        return unexpected(error(ch == '"' ? "unexpected end of hex escape"
+                                                          : "invalid escape"));
                     v = (v << 4) | static_cast<std::uint32_t>(h);
                 }
                 return {};
@@ -348,7 +350,7 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
                 if (p_ == end_ || *p_ != '\\' || p_ + 1 == end_ || p_[1] != 'u') {
                     if (p_ != end_)
                         ++p_;
-                    return unexpected(error("unexpected end of hex escape"));
+                    return unexpected(error("lone leading surrogate in hex escape"));
                 }
                 p_ += 2;
                 std::uint32_t lo = 0;
