@@ -395,15 +395,16 @@ Status Reader::read_bool(bool& out) {
     return ident(out ? "rue" : "alse");
 }
 
-Status Reader::read_number(Number& out) {
-    const char* start = p_;
-    const bool neg = *p_ == '-';
-    if (neg)
+// The number grammar at p_: the integer part's magnitude (beyond: more than 64 bits) and
+// whether a fraction or an exponent follows.
+Status Reader::scan_number(std::uint64_t& mag, bool& beyond, bool& is_float) {
+    if (*p_ == '-')
         ++p_;
     if (p_ == end_)
         return unexpected(error("invalid number"));
-    std::uint64_t mag = 0;
-    bool beyond = false; // more than 64 bits of integer
+    mag = 0;
+    beyond = false;
+    is_float = false;
     if (*p_ == '0') {
         ++p_;
         if (p_ != end_ && is_digit(*p_))
@@ -423,28 +424,48 @@ Status Reader::read_number(Number& out) {
         ++p_;
         return unexpected(error("invalid number"));
     }
-    bool is_float = beyond;
-    if (p_ != end_ && *p_ == '.') {
-        ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
+    auto digits = [this]() -> Status {
+        if (p_ == end_)
+            return unexpected(error("EOF while parsing a value"));
+        if (!is_digit(*p_))
+            return unexpected(peek_error("invalid number"));
         while (p_ != end_ && is_digit(*p_))
             ++p_;
+        return {};
+    };
+    if (p_ != end_ && *p_ == '.') {
+        ++p_;
         is_float = true;
+        if (auto s = digits(); !s)
+            return s;
     }
     if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
         ++p_;
+        is_float = true;
         if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
             ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-        is_float = true;
+        if (auto s = digits(); !s)
+            return s;
     }
-    if (!is_float) {
+    return {};
+}
+
+Status Reader::skip_number() {
+    std::uint64_t mag = 0;
+    bool beyond = false;
+    bool is_float = false;
+    return scan_number(mag, beyond, is_float);
+}
+
+Status Reader::read_number(Number& out) {
+    const char* start = p_;
+    const bool neg = *p_ == '-';
+    std::uint64_t mag = 0;
+    bool beyond = false;
+    bool is_float = false;
+    if (auto s = scan_number(mag, beyond, is_float); !s)
+        return s;
+    if (!is_float && !beyond) {
         if (!neg) {
             out.kind = Number::Kind::u64;
             out.u = mag;
@@ -467,43 +488,6 @@ Status Reader::read_number(Number& out) {
         v = neg ? -0.0 : 0.0;
     }
     out.f = v;
-    return {};
-}
-
-Status Reader::skip_number() {
-    if (*p_ == '-')
-        ++p_;
-    if (p_ == end_)
-        return unexpected(error("invalid number"));
-    if (*p_ == '0') {
-        ++p_;
-        if (p_ != end_ && is_digit(*p_))
-            return unexpected(peek_error("invalid number"));
-    } else if (is_digit(*p_)) {
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    } else {
-        ++p_;
-        return unexpected(error("invalid number"));
-    }
-    if (p_ != end_ && *p_ == '.') {
-        ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-        ++p_;
-        if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-            ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    }
     return {};
 }
 

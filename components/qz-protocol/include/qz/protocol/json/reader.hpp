@@ -114,6 +114,7 @@ private:
     Error at(std::size_t offset, std::string message) const;
     Status scan_string(std::string* out, std::string_view* view);
     Status ident(const char* rest);
+    Status scan_number(std::uint64_t& mag, bool& beyond, bool& is_float);
     Status skip_number();
 
     const char* begin_;
