@@ -336,6 +336,93 @@ TEST(JsonRecord, WriterEscapesAndCopies) {
     EXPECT_EQ(list, "[]");
 }
 
+// A miniature adjacently tagged envelope, written the way an event reader is: the payload is
+// read straight from the text when its tag came first, else captured and read once the tag is
+// known, its errors then taking the reader's position.
+struct Envelope {
+    ProbeRecord rec;
+};
+enum class EnvelopeTag { rec };
+QZ_JSON_ENUM(EnvelopeTag, "rec");
+
+Status qz_json_read(Reader& r, Envelope& out) {
+    if (r.peek() != '{')
+        return unexpected(r.invalid_type("adjacently tagged enum Envelope"));
+    if (auto s = r.begin_object(); !s)
+        return s;
+    bool first = true;
+    bool have_tag = false;
+    bool have_payload = false;
+    Value held; // the payload, when it comes before its tag
+    for (;;) {
+        std::string_view key;
+        auto more = r.next_key(first, key);
+        if (!more)
+            return unexpected(std::move(more.error()));
+        if (!*more)
+            break;
+        const bool is_tag = key == "t";
+        const bool is_payload = key == "d";
+        if ((is_tag && have_tag) || (is_payload && have_payload))
+            return unexpected(r.error(msg::duplicate_field(key)));
+        if (auto s = r.colon(); !s)
+            return s;
+        if (is_tag) {
+            have_tag = true;
+            EnvelopeTag tag{};
+            if (auto s = read(r, tag); !s)
+                return s;
+            if (!have_payload)
+                continue;
+            if (auto s = r.fix(read(held, Origin::captured, out.rec)); !s)
+                return s;
+        } else if (is_payload) {
+            have_payload = true;
+            if (auto s = have_tag ? read(r, out.rec) : r.capture(held); !s)
+                return s;
+        } else if (auto s = r.skip_value(); !s) {
+            return s;
+        }
+    }
+    if (auto s = r.end_object(); !s)
+        return s;
+    if (!have_tag)
+        return unexpected(r.error(msg::missing_field("t")));
+    if (!have_payload)
+        return unexpected(r.error(msg::missing_field("d")));
+    return {};
+}
+Status qz_json_read(const Value&, Origin, Envelope&) { return fail("not read from memory"); }
+void qz_json_write(std::string& out, const Envelope& e) {
+    out.append(R"({"t":"rec","d":)");
+    write(out, e.rec);
+    out.push_back('}');
+}
+
+TEST(JsonRecord, PayloadBeforeItsTag) {
+    struct {
+        const char* input;
+        const char* want;
+    } cases[] = {
+        {R"({"t":"rec","d":{"name":"a","count":1}})",
+         R"({"t":"rec","d":{"name":"a","count":1,"ref":null,"enabled":true}})"},
+        {R"({"d":{"name":"a","count":1},"x":[],"t":"rec"})",
+         R"({"t":"rec","d":{"name":"a","count":1,"ref":null,"enabled":true}})"},
+        // text path: the position of the fault; captured path: where the reader stands
+        {R"({"t":"rec","d":{"name":"a"},"x":1})", "ERR: missing field `count` at line 1 column 27"},
+        {R"({"d":{"name":"a"},"x":1,"t":"rec"})", "ERR: missing field `count` at line 1 column 33"},
+        {R"({"d":["a",1,null,true,0],"t":"rec"})",
+         "ERR: invalid length 5, expected 4 elements in sequence at line 1 column 34"},
+        // a syntax error inside the held payload keeps its own position
+        {R"({"d":{"name":"a",},"t":"rec"})", "ERR: trailing comma at line 1 column 18"},
+        {R"({"d":{"name":"a","count":1},"t":"Rec"})",
+         "ERR: unknown variant `Rec`, expected `rec` at line 1 column 37"},
+        {R"({"d":{},"d":{}})", "ERR: duplicate field `d` at line 1 column 11"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run<Envelope>(In::text, c.input), c.want) << c.input;
+}
+
 TEST(JsonRecord, Arguments) {
     auto doc = Document::parse(R"({"rec":{"name":"a","count":1},"kind":{"user":null},"n":5,"b":3})");
     ASSERT_TRUE(doc);

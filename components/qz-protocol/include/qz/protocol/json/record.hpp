@@ -17,13 +17,15 @@
 //        QZ_JSON_RECORD(ProbeRecord, "ProbeRecord",      // "struct ProbeRecord", "... with 4 elements"
 //            QZ_FIELD(name, "name", required),
 //            QZ_FIELD(count, "count", required),
-//            QZ_FIELD(ref, "ref", optional_default_none),
+//            QZ_FIELD(ref, "ref", optional),
 //            QZ_FIELD(enabled, "enabled", defaulted));
 //
 //    Rules: required, defaulted (absent: the member initializer), optional (std::optional; absent
 //    or null: none; the array form must hold it), optional_default_none (the same, and the array
 //    form may end before it). A field left out of the written object when absent:
 //    QZ_FIELD(retention, "retention", optional_default_none, omit_when_absent).
+//    The table must stand in the struct's own namespace; member initializers of nested record
+//    members must be that record's own defaults (reads start from a default-constructed value).
 //    Names other than "struct X" (variants of tagged enums): QZ_JSON_RECORD_AS(Poll,
 //    "struct variant ChatTool::Poll", fields...).
 //    Field types: bool, integers (u8..u64, i8..i64), std::string, Uuid, DateTime, Date,
@@ -51,14 +53,18 @@
 //    json::read/json::write of the member types, and msg:: for the message texts. A value that
 //    must be read before its type is known is captured (r.capture(v)) and read later with
 //    json::read(v, Origin::captured, x); pass the result through r.fix(...) so that a message
-//    without a position gets the reader's current one.
+//    without a position gets the reader's current one. write_fields(out, record, first) writes a
+//    record's fields without braces, for writers that put a tag before them. A miniature of an
+//    adjacently tagged envelope ({"t":...,"d":...}, payload before or after its tag) stands in
+//    tests/json_record_test.cpp.
 //
 // 5. Entry points every type gets:
 //        from_bytes<T>(bytes)        whole input (a response body), UTF-8 checked
 //        from_text<T>(text)          whole input (a frame)
 //        json::read(reader, out)     at the reader, inside a larger document
 //        from_captured<T>(value), from_parsed<T>(value or document)
-//        read_arg<T>(args, command, key)   a command argument, error text already wrapped
+//        read_arg<T>(args, command, key)   a command argument, error text already wrapped;
+//                                          read_arg<std::optional<T>>: absent or null is none
 //        json::write(out, v), to_json(v)
 //    Lists are std::vector<T> through the same calls.
 //
