@@ -9,9 +9,13 @@ namespace {
 using testing::ProbeRecord;
 using testing::ProbeTool;
 
+// "ok" or the error; text and bytes must agree.
 std::string check(std::string_view text) {
     auto v = from_text<Value>(text);
-    return v ? std::string("ok") : v.error().to_string();
+    auto b = from_bytes<Value>(text);
+    const std::string got = v ? std::string("ok") : v.error().to_string();
+    EXPECT_EQ(got, b ? std::string("ok") : b.error().to_string());
+    return got;
 }
 
 TEST(JsonReader, SyntaxErrors) {
