@@ -455,6 +455,17 @@ template <class V> struct TaggedCodec {
     static constexpr std::size_t N = table.names.size();
     static_assert(N == std::variant_size_v<V>, "one name per alternative");
 
+    template <class Alt> static constexpr bool tag_is_no_field() {
+        for (auto k : RecordCodec<Alt>::keys)
+            if (k == table.tag)
+                return false;
+        return true;
+    }
+    static constexpr bool tag_free = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (tag_is_no_field<std::variant_alternative_t<I, V>>() && ...);
+    }(std::make_index_sequence<N>{});
+    static_assert(tag_free, "the tag key may not be a field of a variant");
+
     static Status tag_from_text(Reader& r, std::size_t& variant) {
         if (r.peek() != '"')
             return unexpected(r.invalid_type("variant identifier"));
@@ -557,47 +568,43 @@ template <class V> struct TaggedCodec {
         return unexpected(r.invalid_type(table.expecting));
     }
 
-    static Result<TagCollection, Error> collect(const Value& v) {
-        TagCollection got;
+    // From memory an object is read in place: its tag key is no field of any variant, so the
+    // variant's reader skips it. Only an array's tail is copied.
+    static Status read_from(const Value& v, V& out) {
+        std::size_t variant = 0;
         if (v.is_object()) {
-            Object rest;
-            rest.reserve(std::min(v.as_object().size(), kMaxReserveBytes / sizeof(Member)));
             bool have = false;
             for (const auto& m : v.as_object()) {
-                if (m.key == table.tag) {
-                    if (have)
-                        return fail(msg::duplicate_field(table.tag));
-                    have = true;
-                    if (auto s = tag_from_value(m.value, got.variant); !s)
-                        return unexpected(std::move(s.error()));
+                if (m.key != table.tag)
                     continue;
-                }
-                rest.push_back(m);
+                if (have)
+                    return fail(msg::duplicate_field(table.tag));
+                have = true;
+                if (auto s = tag_from_value(m.value, variant); !s)
+                    return s;
             }
             if (!have)
                 return fail(msg::missing_field(table.tag));
-            got.rest = Value(std::move(rest));
-            return got;
+            return read_variant(variant, v, out);
         }
         if (v.is_array()) {
             const auto& items = v.as_array();
             if (items.empty())
                 return fail(msg::missing_field(table.tag));
-            if (auto s = tag_from_value(items[0], got.variant); !s)
-                return unexpected(std::move(s.error()));
-            got.rest = Value(Array(items.begin() + 1, items.end()));
-            return got;
+            if (auto s = tag_from_value(items[0], variant); !s)
+                return s;
+            return read_variant(variant, Value(Array(items.begin() + 1, items.end())), out);
         }
         return fail(msg::invalid_type(describe(v), table.expecting));
     }
 
     // The variant's fields are always read by the captured-value rules.
-    static Status read_variant(const TagCollection& got, V& out) {
+    static Status read_variant(std::size_t variant, const Value& rest, V& out) {
         Status result;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((got.variant == I ? (void)(result = json::read(got.rest, Origin::captured,
-                                                            out.template emplace<I>()))
-                               : void()),
+            ((variant == I ? (void)(result = json::read(rest, Origin::captured,
+                                                        out.template emplace<I>()))
+                           : void()),
              ...);
         }(std::make_index_sequence<N>{});
         return result;
@@ -607,14 +614,9 @@ template <class V> struct TaggedCodec {
         auto got = collect(r);
         if (!got)
             return unexpected(std::move(got.error()));
-        return r.fix(read_variant(*got, out));
+        return r.fix(read_variant(got->variant, got->rest, out));
     }
-    static Status read(const Value& v, Origin, V& out) {
-        auto got = collect(v);
-        if (!got)
-            return unexpected(std::move(got.error()));
-        return read_variant(*got, out);
-    }
+    static Status read(const Value& v, Origin, V& out) { return read_from(v, out); }
     static void write(std::string& out, const V& v) {
         out.append("{\"");
         out.append(table.tag);
