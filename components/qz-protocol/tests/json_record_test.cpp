@@ -348,19 +348,10 @@ QZ_JSON_ENUM(EnvelopeTag, "rec");
 Status qz_json_read(Reader& r, Envelope& out) {
     if (r.peek() != '{')
         return unexpected(r.invalid_type("adjacently tagged enum Envelope"));
-    if (auto s = r.begin_object(); !s)
-        return s;
-    bool first = true;
     bool have_tag = false;
     bool have_payload = false;
     Value held; // the payload, when it comes before its tag
-    for (;;) {
-        std::string_view key;
-        auto more = r.next_key(first, key);
-        if (!more)
-            return unexpected(std::move(more.error()));
-        if (!*more)
-            break;
+    auto member = [&](std::string_view key) -> Status {
         const bool is_tag = key == "t";
         const bool is_payload = key == "d";
         if ((is_tag && have_tag) || (is_payload && have_payload))
@@ -372,19 +363,15 @@ Status qz_json_read(Reader& r, Envelope& out) {
             EnvelopeTag tag{};
             if (auto s = read(r, tag); !s)
                 return s;
-            if (!have_payload)
-                continue;
-            if (auto s = r.fix(read(held, Origin::captured, out.rec)); !s)
-                return s;
-        } else if (is_payload) {
-            have_payload = true;
-            if (auto s = have_tag ? read(r, out.rec) : r.capture(held); !s)
-                return s;
-        } else if (auto s = r.skip_value(); !s) {
-            return s;
+            return have_payload ? r.fix(read(held, Origin::captured, out.rec)) : Status{};
         }
-    }
-    if (auto s = r.end_object(); !s)
+        if (is_payload) {
+            have_payload = true;
+            return have_tag ? read(r, out.rec) : r.capture(held);
+        }
+        return r.skip_value();
+    };
+    if (auto s = r.read_object(member); !s)
         return s;
     if (!have_tag)
         return unexpected(r.error(msg::missing_field("t")));

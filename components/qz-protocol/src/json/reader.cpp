@@ -631,43 +631,24 @@ Status Reader::capture(Value& out) {
         return {};
     }
     case '[': {
-        if (auto st = begin_array(); !st)
-            return st;
         Array items;
-        bool first = true;
-        for (;;) {
-            auto more = next_element(first);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more)
-                break;
-            items.emplace_back();
-            if (auto st = capture(items.back()); !st)
-                return st;
-        }
+        if (auto st = read_array([&] { return capture(items.emplace_back()); }); !st)
+            return st;
         out = Value(std::move(items));
-        return end_array();
+        return {};
     }
     case '{': {
-        if (auto st = begin_object(); !st)
-            return st;
         Object members;
-        bool first = true;
-        for (;;) {
-            std::string_view key;
-            auto more = next_key(first, key);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more)
-                break;
+        auto member = [&](std::string_view key) -> Status {
             members.push_back(Member{std::string(key), Value()});
             if (auto st = colon(); !st)
                 return st;
-            if (auto st = capture(members.back().value); !st)
-                return st;
-        }
+            return capture(members.back().value);
+        };
+        if (auto st = read_object(member); !st)
+            return st;
         out = Value(std::move(members));
-        return end_object();
+        return {};
     }
     case kEnd:
         return unexpected(peek_error("EOF while parsing a value"));

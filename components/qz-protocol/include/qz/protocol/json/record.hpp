@@ -48,8 +48,9 @@
 //        Status qz_json_read(Reader& r, T& out);                 // text and bytes
 //        Status qz_json_read(const Value& v, Origin o, T& out);  // captured / parsed
 //        void qz_json_write(std::string& out, const T& v);
-//    and build them from Reader's primitives (peek, read_str, begin_object/next_key/colon/
-//    end_object, begin_array/next_element/end_array, skip_value, capture, invalid_type), from
+//    and build them from Reader's primitives (peek, read_str, read_object(f(key)) / read_array(f())
+//    or begin_object/next_key/colon/end_object and begin_array/next_element/end_array,
+//    skip_value, capture, invalid_type), from
 //    json::read/json::write of the member types, and msg:: for the message texts. A value that
 //    must be read before its type is known is captured (r.capture(v)) and read later with
 //    json::read(v, Origin::captured, x); pass the result through r.fix(...) so that a message
@@ -242,32 +243,19 @@ template <class T> struct RecordCodec {
     static Status read(Reader& r, T& out) {
         const int c = r.peek();
         if (c == '{') {
-            if (auto s = r.begin_object(); !s)
-                return s;
             bool seen[N + 1] = {};
-            bool first = true;
-            for (;;) {
-                std::string_view key;
-                auto more = r.next_key(first, key);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
+            auto member = [&](std::string_view key) -> Status {
                 const std::size_t i = match_name(keys, key);
                 if (i < N && seen[i])
                     return unexpected(r.error(msg::duplicate_field(keys[i])));
                 if (auto s = r.colon(); !s)
                     return s;
-                if (i == N) {
-                    if (auto s = r.skip_value(); !s)
-                        return s;
-                    continue;
-                }
+                if (i == N)
+                    return r.skip_value();
                 seen[i] = true;
-                if (auto s = text_fns[i](r, out); !s)
-                    return s;
-            }
-            if (auto s = r.end_object(); !s)
+                return text_fns[i](r, out);
+            };
+            if (auto s = r.read_object(member); !s)
                 return s;
             return r.fix(settle(seen));
         }
@@ -501,35 +489,23 @@ template <class V> struct TaggedCodec {
         TagCollection got;
         const int c = r.peek();
         if (c == '{') {
-            if (auto s = r.begin_object(); !s)
-                return unexpected(std::move(s.error()));
             Object rest;
             bool have = false;
-            bool first = true;
-            for (;;) {
-                std::string_view key;
-                auto more = r.next_key(first, key);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
+            auto member = [&](std::string_view key) -> Status {
                 if (key == table.tag) {
                     if (have)
                         return unexpected(r.error(msg::duplicate_field(table.tag)));
                     have = true;
                     if (auto s = r.colon(); !s)
-                        return unexpected(std::move(s.error()));
-                    if (auto s = tag_from_text(r, got.variant); !s)
-                        return unexpected(std::move(s.error()));
-                    continue;
+                        return s;
+                    return tag_from_text(r, got.variant);
                 }
                 rest.push_back(Member{std::string(key), Value()});
                 if (auto s = r.colon(); !s)
-                    return unexpected(std::move(s.error()));
-                if (auto s = r.capture(rest.back().value); !s)
-                    return unexpected(std::move(s.error()));
-            }
-            if (auto s = r.end_object(); !s)
+                    return s;
+                return r.capture(rest.back().value);
+            };
+            if (auto s = r.read_object(member); !s)
                 return unexpected(std::move(s.error()));
             if (!have)
                 return unexpected(r.error(msg::missing_field(table.tag)));
@@ -537,31 +513,18 @@ template <class V> struct TaggedCodec {
             return got;
         }
         if (c == '[') {
-            if (auto s = r.begin_array(); !s)
-                return unexpected(std::move(s.error()));
-            bool first = true;
-            auto more = r.next_element(first);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more) {
-                if (auto s = r.end_array(); !s)
-                    return unexpected(std::move(s.error()));
-                return unexpected(r.error(msg::missing_field(table.tag)));
-            }
-            if (auto s = tag_from_text(r, got.variant); !s)
-                return unexpected(std::move(s.error()));
             Array rest;
-            for (;;) {
-                more = r.next_element(first);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
-                if (auto s = r.capture(rest.emplace_back()); !s)
-                    return unexpected(std::move(s.error()));
-            }
-            if (auto s = r.end_array(); !s)
+            bool have = false;
+            auto element = [&]() -> Status {
+                if (have)
+                    return r.capture(rest.emplace_back());
+                have = true;
+                return tag_from_text(r, got.variant);
+            };
+            if (auto s = r.read_array(element); !s)
                 return unexpected(std::move(s.error()));
+            if (!have)
+                return unexpected(r.error(msg::missing_field(table.tag)));
             got.rest = Value(std::move(rest));
             return got;
         }
