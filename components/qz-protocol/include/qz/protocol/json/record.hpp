@@ -316,6 +316,19 @@ template <class T> struct RecordCodec {
         return fail(msg::invalid_type(describe(v), table.expecting));
     }
 
+    // ,"key": for field I, built once; the comma is left out for the first field written.
+    template <std::size_t I> static constexpr auto prefix = [] {
+        constexpr std::string_view key = std::get<I>(table.fields).key;
+        std::array<char, key.size() + 4> p{};
+        p[0] = ',';
+        p[1] = '"';
+        for (std::size_t k = 0; k < key.size(); ++k)
+            p[k + 2] = key[k];
+        p[key.size() + 2] = '"';
+        p[key.size() + 3] = ':';
+        return p;
+    }();
+
     template <std::size_t I> static void write_at(std::string& out, const T& v, bool& first) {
         constexpr auto& f = std::get<I>(table.fields);
         const auto& m = v.*(f.member);
@@ -323,12 +336,10 @@ template <class T> struct RecordCodec {
             if (!m)
                 return;
         }
-        if (!first)
-            out.push_back(',');
+        constexpr auto& p = prefix<I>;
+        const std::size_t skip = first ? 1 : 0;
+        out.append(p.data() + skip, p.size() - skip);
         first = false;
-        out.push_back('"');
-        out.append(f.key);
-        out.append("\":", 2);
         json::write(out, m);
     }
 
