@@ -48,10 +48,10 @@
 //        Status qz_json_read(Reader& r, T& out);                 // text and bytes
 //        Status qz_json_read(const Value& v, Origin o, T& out);  // captured / parsed
 //        void qz_json_write(std::string& out, const T& v);
-//    and build them from Reader's primitives (peek, read_str, read_object(f(key)) / read_array(f())
-//    or begin_object/next_key/colon/end_object and begin_array/next_element/end_array,
-//    skip_value, capture, invalid_type), from
-//    json::read/json::write of the member types, and msg:: for the message texts. A value that
+//    and build them from Reader's primitives (peek, read_str, read_object(f(key)),
+//    read_array(f()), the finer begin_object/next_key/colon/end_object and begin_array/
+//    next_element/end_array, skip_value, capture, invalid_type), from json::read/json::write
+//    of the member types, and msg:: for the message texts. A value that
 //    must be read before its type is known is captured (r.capture(v)) and read later with
 //    json::read(v, Origin::captured, x); pass the result through r.fix(...) so that a message
 //    without a position gets the reader's current one. write_fields(out, record, first) writes a
