@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,9 +15,22 @@ using namespace qz::protocol;
 
 Uuid id(std::uint32_t kind, std::uint32_t n) {
     Uuid u;
-    u.bytes = {0x01, 0x8f, 0x2b, 0x6c, static_cast<std::uint8_t>(kind), 0x00, 0x70, 0x00, 0x80, 0x00,
-               0x00, 0x00, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    u.bytes = {0x01,
+               0x8f,
+               0x2b,
+               0x6c,
+               static_cast<std::uint8_t>(kind),
+               0x00,
+               0x70,
+               0x00,
+               0x80,
+               0x00,
+               0x00,
+               0x00,
+               static_cast<std::uint8_t>(n >> 24),
+               static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8),
+               static_cast<std::uint8_t>(n)};
     return u;
 }
 
@@ -38,9 +50,9 @@ Message make_message(std::uint32_t n) {
     Message m;
     m.id = id(0x10, n);
     m.channel_id = id(0xc0, 7);
-    m.author = MessageAuthor{id(0x11, n % 40), std::nullopt, "김민지 " + std::to_string(n % 40),
-                             "https://files.example/avatars/" + std::to_string(n % 40) + ".png",
-                             false};
+    m.author =
+        MessageAuthor{id(0x11, n % 40), std::nullopt, "김민지 " + std::to_string(n % 40),
+                      "https://files.example/avatars/" + std::to_string(n % 40) + ".png", false};
     for (int i = 0; i < 3; ++i)
         m.content += kLines[(n + static_cast<std::uint32_t>(i)) % 5];
     m.content += " @박서준 @이도윤";
@@ -54,8 +66,8 @@ Message make_message(std::uint32_t n) {
     m.attachments.push_back(
         Attachment{id(0x23, n), "스크린샷.png", "image/png", 48'213 + n, std::nullopt});
     if (n % 10 == 0)
-        m.p2p_files.push_back(P2pFile{id(0x33, n), "영상.mp4", "video/mp4", 734'003'200, false,
-                                      std::nullopt});
+        m.p2p_files.push_back(
+            P2pFile{id(0x33, n), "영상.mp4", "video/mp4", 734'003'200, false, std::nullopt});
     if (n % 2 == 0) {
         Embed e;
         e.title = "3분기 계획 문서";
@@ -71,7 +83,8 @@ Message make_message(std::uint32_t n) {
     if (n % 5 == 0)
         m.edited_at = at(n * 60 + 30);
     m.reactions = {Reaction{"👍", 3, {id(0x11, 1), id(0x11, 2), id(0x11, 3)}},
-                   Reaction{"🎉", 1, {id(0x11, 4)}}, Reaction{"확인", 2, {id(0x11, 5), id(0x11, 6)}}};
+                   Reaction{"🎉", 1, {id(0x11, 4)}},
+                   Reaction{"확인", 2, {id(0x11, 5), id(0x11, 6)}}};
     if (n % 7 == 0)
         m.thread = ThreadSummary{5, at(n * 60 + 600), {id(0x11, 1), id(0x11, 2)}};
     return m;

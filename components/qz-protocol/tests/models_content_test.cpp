@@ -2,9 +2,8 @@
 // every input (text, bytes, captured value, parsed document).
 #include "qz/protocol/models/content.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <sstream>
 #include <utility>
@@ -136,9 +135,15 @@ constexpr const char* kMinimalArray19 =
     R"({"name":"김민지","is_bot":false},"안녕하세요",[],[],false,null,[],[],)"
     R"("2024-05-01T09:30:00+09:00",null,null,false,null,[],false,[],null)";
 
-std::string array_form(const std::string& tail) { return kMinimalArray19 + tail + "]"; }
-std::string minimal_with(const Edit& e) { return edit(kMinimal, e); }
-std::string out_with(const Edit& e) { return edit(kMinimalOut, e); }
+std::string array_form(const std::string& tail) {
+    return kMinimalArray19 + tail + "]";
+}
+std::string minimal_with(const Edit& e) {
+    return edit(kMinimal, e);
+}
+std::string out_with(const Edit& e) {
+    return edit(kMinimalOut, e);
+}
 
 TEST(ContentMessage, EverythingItCarriesRoundTrips) {
     const std::string input = data_file("content_message_full.json");
@@ -157,21 +162,28 @@ TEST(ContentMessage, EverythingItCarriesRoundTrips) {
 }
 
 TEST(ContentMessage, ObjectForm) {
-    const std::string nine_nulls =
-        minimal_with({.set = {{"reply_to", "null"}, {"edited_at", "null"}, {"thread_id", "null"},
-                              {"thread", "null"}, {"command", "null"}, {"deleted", "null"},
-                              {"reply_preview", "null"}, {"forwarded_from", "null"},
-                              {"chat_tool", "null"}}});
+    const std::string nine_nulls = minimal_with({.set = {{"reply_to", "null"},
+                                                         {"edited_at", "null"},
+                                                         {"thread_id", "null"},
+                                                         {"thread", "null"},
+                                                         {"command", "null"},
+                                                         {"deleted", "null"},
+                                                         {"reply_preview", "null"},
+                                                         {"forwarded_from", "null"},
+                                                         {"chat_tool", "null"}}});
     const std::string forwarded_poll = minimal_with(
         {.set = {{"chat_tool", R"({"kind":"ladder","title":"T","players":[],"rows":[]})"},
-                 {"forwarded_from", R"({"author_name":"이도윤","created_at":"2024-04-30T15:00:00Z"})"}}});
+                 {"forwarded_from",
+                  R"({"author_name":"이도윤","created_at":"2024-04-30T15:00:00Z"})"}}});
     expect_cases<Message>({
         {kMinimal, kMinimalOut},
         {nine_nulls, kMinimalOut},
         // present, the two left-out keys follow "reply_preview", "chat_tool" last
         {forwarded_poll,
-         out_with({.add = {{"forwarded_from", R"({"author_name":"이도윤","created_at":"2024-04-30T15:00:00Z"})"},
-                           {"chat_tool", R"({"kind":"ladder","title":"T","players":[],"rows":[]})"}}})},
+         out_with(
+             {.add = {{"forwarded_from",
+                       R"({"author_name":"이도윤","created_at":"2024-04-30T15:00:00Z"})"},
+                      {"chat_tool", R"({"kind":"ladder","title":"T","players":[],"rows":[]})"}}})},
         // keys the record does not know are skipped
         {minimal_with({.add = {{"pinned", R"({"by":[1,{"x":null}]})"}}}), kMinimalOut},
         {minimal_with({.set = {{"content", R"("")"}}}), out_with({.set = {{"content", R"("")"}}})},
@@ -185,9 +197,9 @@ TEST(ContentMessage, ObjectForm) {
         {minimal_with({.drop = {"content"}, .add = {{"Content", R"("x")"}}}),
          "ERR: missing field `content`"},
         {minimal_with({.add = {{"content", R"("again")"}}}), "ERR: duplicate field `content`",
-         "ERR: duplicate field `content`",
-         out_with({.set = {{"content", R"("again")"}}})},
-        {minimal_with({.set = {{"content", "null"}}}), "ERR: invalid type: null, expected a string"},
+         "ERR: duplicate field `content`", out_with({.set = {{"content", R"("again")"}}})},
+        {minimal_with({.set = {{"content", "null"}}}),
+         "ERR: invalid type: null, expected a string"},
         {minimal_with({.set = {{"mention_here", "null"}}}),
          "ERR: invalid type: null, expected a boolean"},
         {minimal_with({.set = {{"author", "null"}}}),
@@ -199,27 +211,42 @@ TEST(ContentMessage, ObjectForm) {
 }
 
 TEST(ContentMessage, NestedRecordsFailTheMessage) {
-    auto author = [](const char* a) { return minimal_with({.set = {{"author", a}}}); };
+    auto author = [](const char* a) {
+        return minimal_with({.set = {{"author", a}}});
+    };
     auto thread = [](const char* count) {
-        return minimal_with({.set = {{"thread", std::string(R"({"reply_count":)") + count +
-                                                    R"(,"last_reply_at":"2024-05-01T00:00:00Z","participant_ids":[]})"}}});
+        return minimal_with(
+            {.set = {{"thread",
+                      std::string(R"({"reply_count":)") + count +
+                          R"(,"last_reply_at":"2024-05-01T00:00:00Z","participant_ids":[]})"}}});
     };
     expect_cases<Message>({
         {author(R"({"name":"x"})"), "ERR: missing field `is_bot`"},
-        {author(R"({"name":"x","is_bot":1})"), "ERR: invalid type: integer `1`, expected a boolean"},
+        {author(R"({"name":"x","is_bot":1})"),
+         "ERR: invalid type: integer `1`, expected a boolean"},
         {author(R"({"user_id":null,"user_id":null,"name":"x","is_bot":true})"),
          "ERR: duplicate field `user_id`", "ERR: duplicate field `user_id`",
-         out_with({.set = {{"author", R"({"user_id":null,"webhook_id":null,"name":"x","avatar_url":null,"is_bot":true})"}}})},
+         out_with(
+             {.set =
+                  {{"author",
+                    R"({"user_id":null,"webhook_id":null,"name":"x","avatar_url":null,"is_bot":true})"}}})},
         {author(R"([null,null,"x",null])"),
          "ERR: invalid length 4, expected struct MessageAuthor with 5 elements"},
         {author(R"([null,null,"x",null,true])"),
-         out_with({.set = {{"author", R"({"user_id":null,"webhook_id":null,"name":"x","avatar_url":null,"is_bot":true})"}}})},
+         out_with(
+             {.set =
+                  {{"author",
+                    R"({"user_id":null,"webhook_id":null,"name":"x","avatar_url":null,"is_bot":true})"}}})},
         {thread("4294967295"),
-         out_with({.set = {{"thread", R"({"reply_count":4294967295,"last_reply_at":"2024-05-01T00:00:00Z","participant_ids":[]})"}}})},
+         out_with(
+             {.set =
+                  {{"thread",
+                    R"({"reply_count":4294967295,"last_reply_at":"2024-05-01T00:00:00Z","participant_ids":[]})"}}})},
         {thread("4294967296"), "ERR: invalid value: integer `4294967296`, expected u32"},
         {thread("-1"), "ERR: invalid value: integer `-1`, expected u32"},
         {thread("1.5"), "ERR: invalid type: floating point `1.5`, expected u32"},
-        {minimal_with({.set = {{"thread", R"({"reply_count":1,"last_reply_at":"2024-05-01T00:00:00Z"})"}}}),
+        {minimal_with(
+             {.set = {{"thread", R"({"reply_count":1,"last_reply_at":"2024-05-01T00:00:00Z"})"}}}),
          "ERR: missing field `participant_ids`"},
         {minimal_with({.set = {{"reply_preview", R"([null,"a","b"])"}}}),
          "ERR: invalid length 3, expected struct ReplyPreview with 4 elements"},
@@ -230,7 +257,8 @@ TEST(ContentMessage, NestedRecordsFailTheMessage) {
         {minimal_with({.set = {{"deleted", R"(["2024-05-01T00:00:00Z"])"}}}),
          "ERR: invalid length 1, expected struct MessageDeletion with 2 elements"},
         {minimal_with({.set = {{"deleted", R"({"deleted_at":"2024-05-01T09:00:00+09:00"})"}}}),
-         out_with({.set = {{"deleted", R"({"deleted_at":"2024-05-01T00:00:00Z","deleted_by":null})"}}})},
+         out_with(
+             {.set = {{"deleted", R"({"deleted_at":"2024-05-01T00:00:00Z","deleted_by":null})"}}})},
         {minimal_with({.set = {{"command", R"({"user_id":"nope","text":"/x"})"}}}),
          "ERR: UUID parsing failed: invalid character: found `n` at 1"},
         {minimal_with({.set = {{"reactions", R"([{"emoji":"👍","count":-1,"user_ids":[]}])"}}}),
@@ -251,7 +279,10 @@ TEST(ContentMessage, ArrayForm) {
         {array_form(",null,null"), kMinimalOut},
         {array_form(",null,null,null"), kMinimalOut},
         {array_form(",null,null,null," + ladder),
-         out_with({.add = {{"chat_tool", R"({"kind":"ladder","title":"T","players":["a","b"],"rows":[[1,2],[3]]})"}}})},
+         out_with(
+             {.add =
+                  {{"chat_tool",
+                    R"({"kind":"ladder","title":"T","players":["a","b"],"rows":[[1,2],[3]]})"}}})},
         {array_form(",null,null,null,null,1"), "ERR: trailing characters",
          "ERR: invalid length 24, expected 23 elements in sequence",
          "ERR: invalid length 24, expected fewer elements in array"},
@@ -286,10 +317,13 @@ TEST(ContentMessage, Lists) {
 
 constexpr const char* kAtt =
     R"({"id":"018f2b6c-2222-7000-8000-000000000001","filename":"회의록.pdf","content_type":"application/pdf","size":12})";
-std::string att(const Edit& e) { return edit(kAtt, e); }
+std::string att(const Edit& e) {
+    return edit(kAtt, e);
+}
 
 TEST(ContentAttachment, RetentionIsLeftOutWhenAbsent) {
-    const std::string four = R"(["018f2b6c-2222-7000-8000-000000000001","회의록.pdf","application/pdf",12)";
+    const std::string four =
+        R"(["018f2b6c-2222-7000-8000-000000000001","회의록.pdf","application/pdf",12)";
     const char* kept = R"({"expires_at":"2024-06-01T00:00:00Z","extensions":255})";
     expect_cases<Attachment>({
         {kAtt, kAtt},
@@ -297,7 +331,8 @@ TEST(ContentAttachment, RetentionIsLeftOutWhenAbsent) {
         {four + "]", kAtt},
         {four + ",null]", kAtt},
         {four + R"(,["2024-06-01T09:00:00+09:00",255]])", att({.set = {{"retention", kept}}})},
-        {att({.set = {{"retention", R"({"extensions":255,"expires_at":"2024-06-01T09:00:00+09:00"})"}}}),
+        {att({.set = {{"retention",
+                       R"({"extensions":255,"expires_at":"2024-06-01T09:00:00+09:00"})"}}}),
          att({.set = {{"retention", kept}}})},
         {R"(["018f2b6c-2222-7000-8000-000000000001","a","b"])",
          "ERR: invalid length 3, expected struct Attachment with 5 elements"},
@@ -308,16 +343,19 @@ TEST(ContentAttachment, RetentionIsLeftOutWhenAbsent) {
          "ERR: invalid value: integer `256`, expected u8"},
         {att({.set = {{"retention", R"({"expires_at":"2024-06-01T00:00:00Z","extensions":-1})"}}}),
          "ERR: invalid value: integer `-1`, expected u8"},
-        {att({.set = {{"size", "18446744073709551615"}}}), att({.set = {{"size", "18446744073709551615"}}})},
+        {att({.set = {{"size", "18446744073709551615"}}}),
+         att({.set = {{"size", "18446744073709551615"}}})},
         {att({.set = {{"size", "0"}}}), att({.set = {{"size", "0"}}})},
         {att({.set = {{"size", "-1"}}}), "ERR: invalid value: integer `-1`, expected u64"},
         {att({.set = {{"size", "1.5"}}}), "ERR: invalid type: floating point `1.5`, expected u64"},
         {att({.set = {{"size", "1.0"}}}), "ERR: invalid type: floating point `1.0`, expected u64"},
-        {att({.set = {{"size", "1e3"}}}), "ERR: invalid type: floating point `1000.0`, expected u64"},
+        {att({.set = {{"size", "1e3"}}}),
+         "ERR: invalid type: floating point `1000.0`, expected u64"},
         {att({.drop = {"size"}, .add = {{"Size", "12"}}}), "ERR: missing field `size`"},
         {att({.drop = {"filename", "size"}}), "ERR: missing field `filename`"},
     });
-    EXPECT_EQ(attachment_from_bytes(std::string(kAtt) + " {}").error().message, "trailing characters");
+    EXPECT_EQ(attachment_from_bytes(std::string(kAtt) + " {}").error().message,
+              "trailing characters");
     EXPECT_TRUE(attachment_from_bytes(std::string(kAtt) + "\n"));
 }
 
@@ -337,22 +375,25 @@ TEST(ContentP2pFile, WithdrawnDefaultsAndCloudIdIsLeftOut) {
          edit(kOffer, {.add = {{"withdrawn", "false"}, {"cloud_attachment_id", cloud}}})},
         {R"(["018f2b6c-3333-7000-8000-000000000001","영상.mp4","video/mp4"])",
          "ERR: invalid length 3, expected struct P2pFile with 6 elements"},
-        {edit(kOffer, {.set = {{"withdrawn", "null"}}}), "ERR: invalid type: null, expected a boolean"},
+        {edit(kOffer, {.set = {{"withdrawn", "null"}}}),
+         "ERR: invalid type: null, expected a boolean"},
         {edit(kOffer, {.set = {{"cloud_attachment_id", "7"}}}),
          "ERR: invalid type: integer `7`, expected a formatted UUID string"},
     });
 }
 
 TEST(ContentRecordArguments, DownloadAndReceive) {
-    auto doc = json::Document::parse(
-        std::string(R"({"attachment":)") + att({.drop = {"size"}}) + R"(,"arr":["018f2b6c-2222-7000-8000-000000000001","a","b",1],)" +
-        R"("file":)" + edit(kOffer, {.add = {{"withdrawn", "false"}}}) + "}");
+    auto doc =
+        json::Document::parse(std::string(R"({"attachment":)") + att({.drop = {"size"}}) +
+                              R"(,"arr":["018f2b6c-2222-7000-8000-000000000001","a","b",1],)" +
+                              R"("file":)" + edit(kOffer, {.add = {{"withdrawn", "false"}}}) + "}");
     ASSERT_TRUE(doc);
     EXPECT_EQ(json::read_arg<Attachment>(*doc, "download_attachment", "attachment").error(),
               "invalid args `attachment` for command `download_attachment`: missing field `size`");
-    EXPECT_EQ(json::read_arg<Attachment>(*doc, "download_attachment", "absent").error(),
-              "invalid args `absent` for command `download_attachment`: command download_attachment "
-              "missing required key absent");
+    EXPECT_EQ(
+        json::read_arg<Attachment>(*doc, "download_attachment", "absent").error(),
+        "invalid args `absent` for command `download_attachment`: command download_attachment "
+        "missing required key absent");
     EXPECT_EQ(json::read_arg<Attachment>(*doc, "download_attachment", "arr")->size, 1u);
     auto file = json::read_arg<P2pFile>(*doc, "p2p_receive", "file");
     ASSERT_TRUE(file) << file.error();
@@ -365,7 +406,9 @@ TEST(ContentRecordArguments, DownloadAndReceive) {
 constexpr const char* kEmptyEmbed =
     R"({"title":null,"description":null,"url":null,"color":null,"author_name":null,"fields":[],)"
     R"("footer":null,"image_url":null,"timestamp":null})";
-std::string embed_out(const Edit& e) { return edit(kEmptyEmbed, e); }
+std::string embed_out(const Edit& e) {
+    return edit(kEmptyEmbed, e);
+}
 
 TEST(ContentEmbed, EveryKeyHasADefault) {
     expect_cases<Embed>({
@@ -381,7 +424,8 @@ TEST(ContentEmbed, EveryKeyHasADefault) {
         {R"({"color":-1})", "ERR: invalid value: integer `-1`, expected u32"},
         {R"({"color":1.5})", "ERR: invalid type: floating point `1.5`, expected u32"},
         {R"({"color":"#fff"})", R"(ERR: invalid type: string "#fff", expected u32)"},
-        {R"({"timestamp":"어제 오후 3시"})", embed_out({.set = {{"timestamp", R"("어제 오후 3시")"}}})},
+        {R"({"timestamp":"어제 오후 3시"})",
+         embed_out({.set = {{"timestamp", R"("어제 오후 3시")"}}})},
         {R"({"timestamp":5})", "ERR: invalid type: integer `5`, expected a string"},
         {R"({"title":null,"title":"a"})", "ERR: duplicate field `title`",
          "ERR: duplicate field `title`", embed_out({.set = {{"title", R"("a")"}}})},
@@ -407,7 +451,8 @@ TEST(ContentEmbed, Fields) {
         {R"({"value":"x"})", "ERR: missing field `name`"},
         {R"({"name":"x"})", "ERR: missing field `value`"},
         {"{}", "ERR: missing field `name`"},
-        {R"({"name":"a","value":"b","inline":null})", "ERR: invalid type: null, expected a boolean"},
+        {R"({"name":"a","value":"b","inline":null})",
+         "ERR: invalid type: null, expected a boolean"},
         {"true", "ERR: invalid type: boolean `true`, expected struct EmbedField"},
     });
 }
@@ -417,7 +462,8 @@ TEST(ContentEmbed, Fields) {
 
 TEST(ContentReaction, CountAndUsersAsSent) {
     const char* u = "018f2b6c-1111-7000-8000-000000000001";
-    const std::string two = std::string(R"({"emoji":"👍","count":5,"user_ids":[")") + u + R"(",")" + u + R"("]})";
+    const std::string two =
+        std::string(R"({"emoji":"👍","count":5,"user_ids":[")") + u + R"(",")" + u + R"("]})";
     expect_cases<Reaction>({
         {R"({"emoji":"👍","count":0,"user_ids":[]})", R"({"emoji":"👍","count":0,"user_ids":[]})"},
         {two, two},
@@ -426,13 +472,16 @@ TEST(ContentReaction, CountAndUsersAsSent) {
         {R"({"emoji":"👍","count":0})", "ERR: missing field `user_ids`"},
         {R"({"emoji":"👍","count":4294967296,"user_ids":[]})",
          "ERR: invalid value: integer `4294967296`, expected u32"},
-        {R"({"emoji":"👍","count":1,"user_ids":null})", "ERR: invalid type: null, expected a sequence"},
+        {R"({"emoji":"👍","count":1,"user_ids":null})",
+         "ERR: invalid type: null, expected a sequence"},
     });
 }
 
 constexpr const char* kOkButton =
     R"({"action_id":"","label":"OK","style":"default","value":null,"url":null,"confirm":null})";
-std::string button_out(const Edit& e) { return edit(kOkButton, e); }
+std::string button_out(const Edit& e) {
+    return edit(kOkButton, e);
+}
 std::string with_style(const char* style) {
     return std::string(R"({"label":"OK","style":)") + style + "}";
 }
@@ -444,7 +493,9 @@ TEST(ContentButton, DefaultsInBothForms) {
         {R"({"action_id":"a"})", "ERR: missing field `label`"},
         {R"(["a","OK"])", button_out({.set = {{"action_id", R"("a")"}}})},
         {R"(["a","OK","danger",null,"https://x.example"])",
-         button_out({.set = {{"action_id", R"("a")"}, {"style", R"("danger")"}, {"url", R"("https://x.example")"}}})},
+         button_out({.set = {{"action_id", R"("a")"},
+                             {"style", R"("danger")"},
+                             {"url", R"("https://x.example")"}}})},
         {"[]", "ERR: invalid length 1, expected struct Button with 6 elements"},
         {R"(["a"])", "ERR: invalid length 1, expected struct Button with 6 elements"},
         {R"(["a","OK","default",null,null,null,1])", "ERR: trailing characters",
@@ -466,9 +517,12 @@ TEST(ContentButton, StyleFormsDifferByInput) {
          "ERR: invalid type: map, expected unit"},
         {with_style(R"({"danger":null,"primary":null})"), "ERR: expected value", single_key},
         {with_style("{}"), "ERR: expected value", single_key},
-        {with_style("null"), "ERR: expected value", "ERR: invalid type: null, expected string or map"},
-        {with_style("1"), "ERR: expected value", "ERR: invalid type: integer `1`, expected string or map"},
-        {with_style("[]"), "ERR: expected value", "ERR: invalid type: sequence, expected string or map"},
+        {with_style("null"), "ERR: expected value",
+         "ERR: invalid type: null, expected string or map"},
+        {with_style("1"), "ERR: expected value",
+         "ERR: invalid type: integer `1`, expected string or map"},
+        {with_style("[]"), "ERR: expected value",
+         "ERR: invalid type: sequence, expected string or map"},
         {with_style(R"("Primary")"),
          "ERR: unknown variant `Primary`, expected one of `default`, `primary`, `danger`"},
         {with_style(R"({"Danger":null})"),
@@ -488,7 +542,8 @@ constexpr const char* kPollFields =
 std::string poll(const std::string& before, const std::string& after = "") {
     return "{" + before + kPollFields + after + "}";
 }
-constexpr const char* kLadderOut = R"({"kind":"ladder","title":"T","players":["a","b"],"rows":[[1,2],[3]]})";
+constexpr const char* kLadderOut =
+    R"({"kind":"ladder","title":"T","players":["a","b"],"rows":[[1,2],[3]]})";
 
 TEST(ContentChatTool, TagAnywhereWrittenFirst) {
     expect_cases<ChatTool>({
@@ -510,39 +565,40 @@ TEST(ContentChatTool, ErrorsAndTheirInputs) {
         {R"({"kind":"poll"})", "ERR: missing field `title`"},
         {R"({"kind":"ladder","title":"T","players":[]})", "ERR: missing field `rows`"},
         {poll(R"("kind":"poll",)", R"(,"title":"again")"), "ERR: duplicate field `title`",
-         "ERR: duplicate field `title`",
-         edit(kPollOut, {.set = {{"title", R"("again")"}}})},
+         "ERR: duplicate field `title`", edit(kPollOut, {.set = {{"title", R"("again")"}}})},
         {R"({"kind":"poll","version":1})", "ERR: missing field `title`"},
         {R"({"kind":"poll","title":"a","options":[],"multiple":true,"anonymous":true,"closed":true,"participants":0,"counts":[]})",
          "ERR: missing field `version`"},
         {"{" + ladder_fields + "}", "ERR: missing field `kind`"},
         {"[]", "ERR: missing field `kind`"},
-        {R"({"kind":"ladder","kind":"ladder",)" + ladder_fields + "}", "ERR: duplicate field `kind`",
-         "ERR: duplicate field `kind`", kLadderOut},
+        {R"({"kind":"ladder","kind":"ladder",)" + ladder_fields + "}",
+         "ERR: duplicate field `kind`", "ERR: duplicate field `kind`", kLadderOut},
         {R"({"kind":"Poll"})", "ERR: unknown variant `Poll`, expected `poll` or `ladder`"},
         {R"({"kind":null})", "ERR: invalid type: null, expected variant identifier"},
         {R"({"kind":true})", "ERR: invalid type: boolean `true`, expected variant identifier"},
         // a variant index only from memory
-        {R"({"kind":1,)" + ladder_fields + "}", "ERR: invalid type: integer `1`, expected variant identifier",
-         kLadderOut},
+        {R"({"kind":1,)" + ladder_fields + "}",
+         "ERR: invalid type: integer `1`, expected variant identifier", kLadderOut},
         {R"({"kind":2})", "ERR: invalid type: integer `2`, expected variant identifier",
          "ERR: invalid value: integer `2`, expected variant index 0 <= i < 2"},
         {R"({"kind":-1})", "ERR: invalid type: integer `-1`, expected variant identifier"},
         {R"(["ladder","T",["a"]])",
          "ERR: invalid length 2, expected struct variant ChatTool::Ladder with 3 elements"},
-        {R"(["poll"])", "ERR: invalid length 0, expected struct variant ChatTool::Poll with 9 elements"},
+        {R"(["poll"])",
+         "ERR: invalid length 0, expected struct variant ChatTool::Poll with 9 elements"},
         {R"(["poll","t",[],false,false,null,false,0,[]])",
          "ERR: invalid length 8, expected struct variant ChatTool::Poll with 9 elements"},
         // surplus elements after the tag: the captured-value text whatever the input
         {R"(["ladder","T",[],[],4])", "ERR: invalid length 4, expected 3 elements in sequence"},
         {R"(["poll","t",[],false,false,null,false,0,[],1,2])",
          "ERR: invalid length 10, expected 9 elements in sequence"},
-        {poll(R"("kind":"poll",)", R"(,"participants":4294967296)"), "ERR: duplicate field `participants`",
-         "ERR: duplicate field `participants`",
+        {poll(R"("kind":"poll",)", R"(,"participants":4294967296)"),
+         "ERR: duplicate field `participants`", "ERR: duplicate field `participants`",
          "ERR: invalid value: integer `4294967296`, expected u32"},
         {R"({"kind":"ladder","title":"T","players":[],"rows":[[256]]})",
          "ERR: invalid value: integer `256`, expected u8"},
-        {R"("poll")", R"(ERR: invalid type: string "poll", expected internally tagged enum ChatTool)"},
+        {R"("poll")",
+         R"(ERR: invalid type: string "poll", expected internally tagged enum ChatTool)"},
         {"5", "ERR: invalid type: integer `5`, expected internally tagged enum ChatTool"},
     });
 }
@@ -594,21 +650,29 @@ TEST(ContentSavedItem, OnlyIdAndCreationRequired) {
     const std::string saved = edit(kSaved, {});
     expect_cases<SavedItem>({
         {kSaved, kSavedOut},
-        {edit(kSaved, {.set = {{"message_id", "null"}, {"channel_id", "null"}, {"note", "null"},
-                               {"remind_at", "null"}, {"reminded_at", "null"}, {"completed_at", "null"}}}),
+        {edit(kSaved, {.set = {{"message_id", "null"},
+                               {"channel_id", "null"},
+                               {"note", "null"},
+                               {"remind_at", "null"},
+                               {"reminded_at", "null"},
+                               {"completed_at", "null"}}}),
          kSavedOut},
         {edit(kSaved, {.set = {{"note", R"("")"}}}), edit(kSavedOut, {.set = {{"note", R"("")"}}})},
         // times are not related to each other
-        {edit(kSaved, {.set = {{"reminded_at", R"("2020-01-01T00:00:00Z")"}, {"completed_at", R"("2000-01-01T00:00:00Z")"}}}),
-         edit(kSavedOut, {.set = {{"reminded_at", R"("2020-01-01T00:00:00Z")"}, {"completed_at", R"("2000-01-01T00:00:00Z")"}}})},
+        {edit(kSaved, {.set = {{"reminded_at", R"("2020-01-01T00:00:00Z")"},
+                               {"completed_at", R"("2000-01-01T00:00:00Z")"}}}),
+         edit(kSavedOut, {.set = {{"reminded_at", R"("2020-01-01T00:00:00Z")"},
+                                  {"completed_at", R"("2000-01-01T00:00:00Z")"}}})},
         {R"(["018f2b6c-4444-7000-8000-000000000001",null,null,null,null,null,null,"2024-05-01T00:00:00Z"])",
          kSavedOut},
         {R"(["018f2b6c-4444-7000-8000-000000000001",null,null,null,null,null,null])",
          "ERR: invalid length 7, expected struct SavedItem with 8 elements"},
         {"{}", "ERR: missing field `id`"},
         {edit(kSaved, {.drop = {"created_at"}}), "ERR: missing field `created_at`"},
-        {edit(kSaved, {.set = {{"remind_at", R"("내일")"}}}), "ERR: input contains invalid characters"},
-        {edit(kSaved, {.set = {{"id", "null"}}}), "ERR: invalid type: null, expected a formatted UUID string"},
+        {edit(kSaved, {.set = {{"remind_at", R"("내일")"}}}),
+         "ERR: input contains invalid characters"},
+        {edit(kSaved, {.set = {{"id", "null"}}}),
+         "ERR: invalid type: null, expected a formatted UUID string"},
         {edit(kSaved, {.add = {{"id", R"("018f2b6c-4444-7000-8000-000000000001")"}}}),
          "ERR: duplicate field `id`", "ERR: duplicate field `id`", kSavedOut},
     });
@@ -656,14 +720,21 @@ TEST(ContentKeyMatchers, PositionsAndOtherKeys) {
         std::size_t got;
         std::size_t want;
     } cases[] = {
-        {match_message_key("id"), 0},          {match_message_key("chat_tool"), 22},
-        {match_message_key("Content"), 23},    {match_message_key(""), 23},
+        {match_message_key("id"), 0},
+        {match_message_key("chat_tool"), 22},
+        {match_message_key("Content"), 23},
+        {match_message_key(""), 23},
         {match_scheduled_message_key("created_at"), 6},
-        {match_scheduled_message_key("x"), 7}, {match_embed_key("timestamp"), 8},
-        {match_embed_key("fields"), 5},        {match_embed_key("thumbnail"), 9},
-        {match_saved_item_key("completed_at"), 6}, {match_saved_item_key("ids"), 8},
-        {match_poll_key("version"), 8},        {match_poll_key("kind"), 9},
-        {match_p2p_file_key("cloud_attachment_id"), 5}, {match_button_key("confirm"), 5},
+        {match_scheduled_message_key("x"), 7},
+        {match_embed_key("timestamp"), 8},
+        {match_embed_key("fields"), 5},
+        {match_embed_key("thumbnail"), 9},
+        {match_saved_item_key("completed_at"), 6},
+        {match_saved_item_key("ids"), 8},
+        {match_poll_key("version"), 8},
+        {match_poll_key("kind"), 9},
+        {match_p2p_file_key("cloud_attachment_id"), 5},
+        {match_button_key("confirm"), 5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want);

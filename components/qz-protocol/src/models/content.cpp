@@ -7,14 +7,14 @@ namespace qz::protocol {
 
 namespace {
 
-template <class T> ReadResult<T> read_at(json::Reader& r) {
+template <class T> Result<T, json::Error> read_at(json::Reader& r) {
     T out{};
     if (auto s = json::read(r, out); !s)
         return unexpected(std::move(s.error()));
     return out;
 }
 
-template <class T> ReadResult<T> read_in(const json::Value& v, json::Origin o) {
+template <class T> Result<T, json::Error> read_in(const json::Value& v, json::Origin o) {
     T out{};
     if (auto s = json::read(v, o, out); !s)
         return unexpected(std::move(s.error()));
@@ -23,18 +23,20 @@ template <class T> ReadResult<T> read_in(const json::Value& v, json::Origin o) {
 
 } // namespace
 
-ReadResult<Message> message_from_bytes(std::string_view bytes) {
+Result<Message, json::Error> message_from_bytes(std::string_view bytes) {
     return json::from_bytes<Message>(bytes);
 }
-ReadResult<std::vector<Message>> message_list_from_bytes(std::string_view bytes) {
+Result<std::vector<Message>, json::Error> message_list_from_bytes(std::string_view bytes) {
     return json::from_bytes<std::vector<Message>>(bytes);
 }
-ReadResult<Attachment> attachment_from_bytes(std::string_view bytes) {
+Result<Attachment, json::Error> attachment_from_bytes(std::string_view bytes) {
     return json::from_bytes<Attachment>(bytes);
 }
 
 #define QZ_CONTENT_AT_(T, fn)                                                                      \
-    ReadResult<T> fn(json::Reader& r) { return read_at<T>(r); }
+    Result<T, json::Error> fn(json::Reader& r) {                                                   \
+        return read_at<T>(r);                                                                      \
+    }
 QZ_CONTENT_AT_(Message, read_message_text)
 QZ_CONTENT_AT_(Message, read_message_bytes)
 QZ_CONTENT_AT_(std::vector<Message>, read_message_list_bytes)
@@ -59,10 +61,11 @@ QZ_CONTENT_AT_(ChatTool, read_chat_tool_bytes)
 #undef QZ_CONTENT_AT_
 
 #define QZ_CONTENT_ELEMENTS_(T, name)                                                              \
-    ReadResult<std::vector<T>> read_##name##_elements(json::Reader& r) {                           \
+    Result<std::vector<T>, json::Error> read_##name##_elements(json::Reader& r) {                  \
         return read_at<std::vector<T>>(r);                                                         \
     }                                                                                              \
-    ReadResult<std::vector<T>> read_##name##_elements(const json::Value& v, json::Origin o) {      \
+    Result<std::vector<T>, json::Error> read_##name##_elements(const json::Value& v,               \
+                                                               json::Origin o) {                   \
         return read_in<std::vector<T>>(v, o);                                                      \
     }
 QZ_CONTENT_ELEMENTS_(Attachment, attachment)
