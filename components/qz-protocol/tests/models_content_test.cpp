@@ -1,11 +1,10 @@
 // The message and content records: their written form, and what is particular to each on
 // every input (text, bytes, captured value, parsed document).
 #include "qz/protocol/models/content.hpp"
+#include "test_data.hpp"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <sstream>
 #include <utility>
 
 namespace qz::protocol {
@@ -98,15 +97,9 @@ std::string edit(std::string_view object, const Edit& e) {
     return out;
 }
 
+// A golden file without its final line break.
 std::string data_file(const std::string& name) {
-    // beside this source file, wherever the test runs from
-    const std::string here = __FILE__;
-    const std::string path = here.substr(0, here.rfind('/') + 1) + "data/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = test::read_data(name);
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
