@@ -623,6 +623,26 @@ TEST(ContentChatTool, ReadersAtAPosition) {
     ASSERT_TRUE(style);
     EXPECT_EQ(*style, ButtonStyle::danger);
 
+    // the object form of a style read from text, cut short or malformed at each step
+    struct {
+        const char* input;
+        const char* message;
+    } styles[] = {
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {R"({"danger")", "EOF while parsing an object at line 1 column 9"},
+        {R"({"danger":null)", "EOF while parsing an object at line 1 column 14"},
+        {R"({"danger" null})", "expected `:` at line 1 column 11"},
+        {"{}", "expected value at line 1 column 2"},
+        {"{1:null}", "key must be a string at line 1 column 2"},
+        {R"({"danger":1})", "invalid type: integer `1`, expected unit at line 1 column 11"},
+        {"", "EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& c : styles) {
+        json::Reader in(c.input);
+        auto got = read_button_style_text(in);
+        EXPECT_EQ(got ? "read" : got.error().to_string(), c.message) << c.input;
+    }
+
     json::Reader end("");
     EXPECT_EQ(read_chat_tool_bytes(end).error().message, "EOF while parsing a value");
     json::Reader obj("{}");
