@@ -3,3 +3,4 @@
 
 #include "qz/protocol/models/content.hpp"
 #include "qz/protocol/models/identity.hpp"
+#include "qz/protocol/models/channel.hpp"
