@@ -1,0 +1,251 @@
+// The record engine against the synthetic records: every input kind, both forms, the texts.
+#include "probe_records.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qz::protocol::json {
+namespace {
+
+using testing::ProbeBox;
+using testing::ProbeKind;
+using testing::ProbeRecord;
+using testing::ProbeStyle;
+using testing::ProbeTool;
+
+enum class In { text, bytes, captured, parsed };
+
+// The record written back, or "ERR: " and the message (with its position, if any).
+template <class T> std::string run(In in, std::string_view json) {
+    Result<T, Error> got = unexpected(Error{});
+    switch (in) {
+    case In::text:
+        got = from_text<T>(json);
+        break;
+    case In::bytes:
+        got = from_bytes<T>(json);
+        break;
+    case In::captured: {
+        auto v = from_text<Value>(json);
+        if (!v)
+            return "BAD TEST INPUT: " + v.error().to_string();
+        got = from_captured<T>(*v);
+        break;
+    }
+    case In::parsed: {
+        auto d = Document::parse(json);
+        if (!d)
+            return "BAD TEST INPUT: " + d.error().to_string();
+        got = from_parsed<T>(*d);
+        break;
+    }
+    }
+    if (!got)
+        return "ERR: " + got.error().to_string();
+    return to_json(*got);
+}
+
+// One input; what text/bytes give, what a captured value gives, what a parsed document gives
+// (nullptr: as captured).
+struct Case {
+    const char* input;
+    const char* text;
+    const char* captured;
+    const char* parsed = nullptr;
+};
+
+template <class T> void check_all(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(run<T>(In::text, c.input), c.text);
+        EXPECT_EQ(run<T>(In::bytes, c.input), c.text);
+        EXPECT_EQ(run<T>(In::captured, c.input), c.captured);
+        EXPECT_EQ(run<T>(In::parsed, c.input), c.parsed ? c.parsed : c.captured);
+    }
+}
+
+constexpr const char* kFull =
+    R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":false})";
+
+TEST(JsonRecord, ObjectForm) {
+    check_all<ProbeRecord>({
+        {kFull, kFull, kFull},
+        // keys in any order read the same; written back in declaration order
+        {R"({"enabled":false,"ref":"67E55044-10B1-426F-9247-BB680E5FE0C8","count":1,"name":"a"})",
+         kFull, kFull},
+        // absent optional and defaulted fields; unknown keys skipped
+        {R"({"name":"a","count":2,"zz":[1,{"x":[]}]})",
+         R"({"name":"a","count":2,"ref":null,"enabled":true})",
+         R"({"name":"a","count":2,"ref":null,"enabled":true})"},
+        {R"({"name":"a","count":2,"ref":null})",
+         R"({"name":"a","count":2,"ref":null,"enabled":true})",
+         R"({"name":"a","count":2,"ref":null,"enabled":true})"},
+        // escaped key matches; "ID"-style case difference does not
+        {R"({"n\u0061me":"a","count":2})", R"({"name":"a","count":2,"ref":null,"enabled":true})",
+         R"({"name":"a","count":2,"ref":null,"enabled":true})"},
+        {R"({"Name":"a","count":2})", "ERR: missing field `name` at line 1 column 22",
+         "ERR: missing field `name`"},
+        // the first absent required key in declaration order
+        {R"({"enabled":true})", "ERR: missing field `name` at line 1 column 16",
+         "ERR: missing field `name`"},
+        {R"({"name":"x"})", "ERR: missing field `count` at line 1 column 12",
+         "ERR: missing field `count`"},
+        // duplicates fail before their value (a parsed document keeps the last)
+        {R"({"name":"a","name":"a","count":1})", "ERR: duplicate field `name` at line 1 column 18",
+         "ERR: duplicate field `name`", R"({"name":"a","count":1,"ref":null,"enabled":true})"},
+        {R"({"enabled":true,"count":1,"name":"a","enabled":{)",
+         "ERR: duplicate field `enabled` at line 1 column 46", "BAD TEST INPUT: EOF while parsing "
+                                                               "an object at line 1 column 48",
+         "BAD TEST INPUT: EOF while parsing an object at line 1 column 48"},
+        {R"({"x":1,"x":2,"name":"a","count":1})",
+         R"({"name":"a","count":1,"ref":null,"enabled":true})",
+         R"({"name":"a","count":1,"ref":null,"enabled":true})"},
+        // null only for optional fields
+        {R"({"name":"a","count":1,"enabled":null})",
+         "ERR: invalid type: null, expected a boolean at line 1 column 36",
+         "ERR: invalid type: null, expected a boolean"},
+        {R"({"name":null,"count":1})", "ERR: invalid type: null, expected a string at line 1 column 12",
+         "ERR: invalid type: null, expected a string"},
+        {R"("x")", "ERR: invalid type: string \"x\", expected struct ProbeRecord at line 1 column 3",
+         "ERR: invalid type: string \"x\", expected struct ProbeRecord"},
+        {"null", "ERR: invalid type: null, expected struct ProbeRecord at line 1 column 4",
+         "ERR: invalid type: null, expected struct ProbeRecord"},
+    });
+}
+
+TEST(JsonRecord, ArrayForm) {
+    check_all<ProbeRecord>({
+        {R"(["a",1,null,false])", R"({"name":"a","count":1,"ref":null,"enabled":false})",
+         R"({"name":"a","count":1,"ref":null,"enabled":false})"},
+        // the defaulted tail may be left out; the optional field may not
+        {R"(["a",1,null])", R"({"name":"a","count":1,"ref":null,"enabled":true})",
+         R"({"name":"a","count":1,"ref":null,"enabled":true})"},
+        {R"(["a",1])",
+         "ERR: invalid length 2, expected struct ProbeRecord with 4 elements at line 1 column 7",
+         "ERR: invalid length 2, expected struct ProbeRecord with 4 elements"},
+        {"[]", "ERR: invalid length 0, expected struct ProbeRecord with 4 elements at line 1 column 2",
+         "ERR: invalid length 0, expected struct ProbeRecord with 4 elements"},
+        // one element too many: the text differs per input
+        {R"(["a",1,null,true,5])", "ERR: trailing characters at line 1 column 18",
+         "ERR: invalid length 5, expected 4 elements in sequence",
+         "ERR: invalid length 5, expected fewer elements in array"},
+        {R"(["a",1,null,true,])", "ERR: trailing comma at line 1 column 18",
+         "BAD TEST INPUT: trailing comma at line 1 column 18",
+         "BAD TEST INPUT: trailing comma at line 1 column 18"},
+    });
+}
+
+TEST(JsonRecord, DefaultedTailDoesNotShiftPositions) {
+    // small and big are defaulted, at is required: an array of one element fails at position 3
+    check_all<ProbeBox>({
+        {"[1]", "ERR: invalid length 3, expected struct ProbeBox with 10 elements at line 1 column 3",
+         "ERR: invalid length 3, expected struct ProbeBox with 10 elements"},
+        {R"([1,2,3,"2024-03-01T09:00:00+09:00"])",
+         R"({"delta":1,"small":2,"big":3,"at":"2024-03-01T00:00:00Z","due":null,"style":"default","items":[],"kind":null})",
+         R"({"delta":1,"small":2,"big":3,"at":"2024-03-01T00:00:00Z","due":null,"style":"default","items":[],"kind":null})"},
+    });
+}
+
+TEST(JsonRecord, Integers) {
+    auto box = [](const char* delta, const char* small, const char* big) {
+        return std::string(R"({"at":"2024-01-01T00:00:00Z","delta":)") + delta + ",\"small\":" +
+               small + ",\"big\":" + big + "}";
+    };
+    struct {
+        std::string input;
+        const char* message; // nullptr: reads
+    } cases[] = {
+        {box("2147483647", "255", "18446744073709551615"), nullptr},
+        {box("-2147483648", "0", "0"), nullptr},
+        {box("2147483648", "0", "0"), "invalid value: integer `2147483648`, expected i32"},
+        {box("-2147483649", "0", "0"), "invalid value: integer `-2147483649`, expected i32"},
+        {box("0", "256", "0"), "invalid value: integer `256`, expected u8"},
+        {box("0", "-1", "0"), "invalid value: integer `-1`, expected u8"},
+        {box("0", "0", "-1"), "invalid value: integer `-1`, expected u64"},
+        {box("0", "0", "18446744073709551616"),
+         "invalid type: floating point `18446744073709552000.0`, expected u64"},
+        {box("1.0", "0", "0"), "invalid type: floating point `1.0`, expected i32"},
+        {box("1e2", "0", "0"), "invalid type: floating point `100.0`, expected i32"},
+        {box("-0", "0", "0"), "invalid type: floating point `-0.0`, expected i32"},
+        {box("\"1\"", "0", "0"), "invalid type: string \"1\", expected i32"},
+        {box("true", "0", "0"), "invalid type: boolean `true`, expected i32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        for (In in : {In::text, In::bytes, In::captured, In::parsed}) {
+            const std::string got = run<ProbeBox>(in, c.input);
+            if (!c.message) {
+                EXPECT_EQ(got.rfind("ERR", 0), std::string::npos) << got;
+                continue;
+            }
+            const std::string want = std::string("ERR: ") + c.message;
+            if (in == In::text || in == In::bytes)
+                EXPECT_EQ(got.substr(0, want.size() + 8), want + " at line");
+            else
+                EXPECT_EQ(got, want);
+        }
+    }
+}
+
+TEST(JsonRecord, EnumForms) {
+    auto with_style = [](const char* style) {
+        return std::string(R"({"delta":0,"at":"2024-01-01T00:00:00Z","style":)") + style + "}";
+    };
+    const std::string ok = R"({"delta":0,"small":0,"big":0,"at":"2024-01-01T00:00:00Z","due":null,"style":"danger","items":[],"kind":null})";
+    struct {
+        const char* style;
+        std::string text;
+        std::string captured;
+        std::string parsed;
+    } cases[] = {
+        {R"("danger")", ok, ok, ok},
+        {R"({"danger":null})", ok, ok, ok},
+        {R"({"danger":{}})", "ERR: invalid type: map, expected unit at line 1 column 57", ok,
+         "ERR: invalid type: map, expected unit"},
+        {R"({"danger":null,"primary":null})", "ERR: expected value at line 1 column 61",
+         "ERR: invalid value: map, expected map with a single key",
+         "ERR: invalid value: map, expected map with a single key"},
+        {R"({})", "ERR: expected value at line 1 column 49",
+         "ERR: invalid value: map, expected map with a single key",
+         "ERR: invalid value: map, expected map with a single key"},
+        {"null", "ERR: expected value at line 1 column 48",
+         "ERR: invalid type: null, expected string or map",
+         "ERR: invalid type: null, expected string or map"},
+        {"3", "ERR: expected value at line 1 column 48",
+         "ERR: invalid type: integer `3`, expected string or map",
+         "ERR: invalid type: integer `3`, expected string or map"},
+        {R"("Primary")",
+         "ERR: unknown variant `Primary`, expected one of `default`, `primary`, `danger` at line 1 "
+         "column 56",
+         "ERR: unknown variant `Primary`, expected one of `default`, `primary`, `danger`",
+         "ERR: unknown variant `Primary`, expected one of `default`, `primary`, `danger`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        const std::string input = with_style(c.style);
+        EXPECT_EQ(run<ProbeBox>(In::text, input), c.text);
+        EXPECT_EQ(run<ProbeBox>(In::captured, input), c.captured);
+        EXPECT_EQ(run<ProbeBox>(In::parsed, input), c.parsed);
+    }
+    // two names: "`a` or `b`"
+    EXPECT_EQ(run<ProbeKind>(In::parsed, R"("Role")"),
+              "ERR: unknown variant `Role`, expected `role` or `user`");
+}
+
+TEST(JsonRecord, Arguments) {
+    auto doc = Document::parse(R"({"rec":{"name":"a","count":1},"kind":{"user":null},"n":5,"b":3})");
+    ASSERT_TRUE(doc);
+    auto rec = read_arg<ProbeRecord>(*doc, "set_thing", "rec");
+    ASSERT_TRUE(rec) << rec.error();
+    EXPECT_EQ(rec->name, "a");
+    EXPECT_EQ(read_arg<ProbeRecord>(*doc, "set_thing", "missing").error(),
+              "invalid args `missing` for command `set_thing`: command set_thing missing required "
+              "key missing");
+    EXPECT_EQ(read_arg<ProbeKind>(*doc, "set_overwrite", "kind").value(), ProbeKind::user);
+    EXPECT_EQ(read_arg<ProbeKind>(*doc, "set_overwrite", "n").error(),
+              "invalid args `n` for command `set_overwrite`: invalid type: integer `5`, expected "
+              "string or map");
+    EXPECT_FALSE(read_arg<std::optional<ProbeKind>>(*doc, "c", "absent").value().has_value());
+}
+
+} // namespace
+} // namespace qz::protocol::json
