@@ -77,8 +77,9 @@ TEST(DateTimeText, ReadsAndWritesUtc) {
             EXPECT_EQ(to_string(*t), c.written) << c.input;
         } else {
             ASSERT_FALSE(t) << c.input;
-            if (*c.written)
+            if (*c.written) {
                 EXPECT_EQ(t.error(), c.written) << c.input;
+            }
         }
     }
     EXPECT_LT(*parse_datetime("2024-03-01T00:00:00Z"), *parse_datetime("2024-03-01T00:00:00.1Z"));

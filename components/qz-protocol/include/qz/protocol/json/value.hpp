@@ -30,16 +30,23 @@ class Value {
 public:
     enum class Kind : std::uint8_t { null, boolean, u64, i64, f64, string, array, object };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
-    Value(std::uint64_t u) : v_(u) {}
-    Value(std::int64_t i) : v_(i) {}
-    Value(double f) : v_(f) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(Array a) : v_(std::move(a)) {}
-    Value(Object o) : v_(std::move(o)) {}
+    // Every constructor is out of line: Member is incomplete here, and clang instantiates the
+    // variant's vector<Member> destructor wherever a constructor is defined.
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
+    Value(std::uint64_t u);
+    Value(std::int64_t i);
+    Value(double f);
+    Value(std::string s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }

@@ -1,0 +1,4 @@
+#pragma once
+// The wire records of identity, content and channels.
+
+#include "qz/protocol/models/identity.hpp"
