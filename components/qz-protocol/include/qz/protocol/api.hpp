@@ -1,0 +1,7 @@
+#pragma once
+// The REST records of the service layer: request bodies and queries, and the answers read from
+// response bodies.
+
+#include "qz/protocol/api_channel_requests.hpp"
+#include "qz/protocol/api_requests.hpp"
+#include "qz/protocol/api_responses.hpp"
