@@ -1,0 +1,216 @@
+// The control API for tests: plain HTTP on its own loopback port, every path under a random
+// token. It shows recorded requests, injects events and failures, and drives the gateway.
+import { createServer } from "node:http";
+import type { IncomingMessage, Server, ServerResponse } from "node:http";
+import { randomBytes, timingSafeEqual } from "node:crypto";
+import type { AddressInfo } from "node:net";
+import type { Forced, Observer, RecordedRequest } from "./http.js";
+import type { Gateway, ServerEvent } from "./gateway.js";
+import type { Json } from "./records.js";
+import type { App } from "./rest/common.js";
+import { parseUuid } from "./ids.js";
+
+/** Requests kept for inspection; older ones are dropped first. */
+const kMaxRecorded = 2000;
+
+interface QueuedFailure extends Forced {
+    method: string | null;
+    path: string | null;
+    remaining: number;
+}
+
+export class Recorder implements Observer {
+    private entries: RecordedRequest[] = [];
+    private failures: QueuedFailure[] = [];
+    private seq = 0;
+
+    record(entry: Omit<RecordedRequest, "seq" | "at">): void {
+        this.entries.push({ seq: ++this.seq, at: new Date().toISOString(), ...entry });
+        if (this.entries.length > kMaxRecorded) this.entries.shift();
+    }
+
+    takeFailure(method: string, path: string): Forced | null {
+        const i = this.failures.findIndex((f) => (f.method === null || f.method === method) && (f.path === null || f.path === path));
+        if (i < 0) return null;
+        const f = this.failures[i]!;
+        if (--f.remaining <= 0) this.failures.splice(i, 1);
+        return { status: f.status, body: f.body, raw: f.raw, contentType: f.contentType };
+    }
+
+    queueFailure(f: QueuedFailure): void {
+        this.failures.push(f);
+    }
+
+    list(): RecordedRequest[] {
+        return [...this.entries];
+    }
+
+    clear(): void {
+        this.entries = [];
+        this.failures = [];
+    }
+}
+
+class ControlError extends Error {
+    constructor(readonly status: number, message: string) {
+        super(message);
+    }
+}
+
+function readJson(req: IncomingMessage): Promise<Record<string, unknown>> {
+    return new Promise((resolve, reject) => {
+        const chunks: Buffer[] = [];
+        req.on("data", (c: Buffer) => chunks.push(c));
+        req.on("end", () => {
+            const text = Buffer.concat(chunks).toString("utf8");
+            if (text.trim() === "") return resolve({});
+            try {
+                const v = JSON.parse(text);
+                if (v === null || typeof v !== "object" || Array.isArray(v)) return reject(new ControlError(400, "body must be a JSON object"));
+                resolve(v as Record<string, unknown>);
+            } catch {
+                reject(new ControlError(400, "body is not JSON"));
+            }
+        });
+        req.on("error", reject);
+    });
+}
+
+function userFilter(body: Record<string, unknown>): string | null {
+    if (body["user_id"] === undefined || body["user_id"] === null) return null;
+    const id = parseUuid(body["user_id"]);
+    if (id === null) throw new ControlError(400, "user_id is not a UUID");
+    return id;
+}
+
+function connectionsOf(gateway: Gateway, body: Record<string, unknown>) {
+    return gateway.select(userFilter(body));
+}
+
+export class Control {
+    readonly token = randomBytes(18).toString("base64url");
+    private server: Server | null = null;
+
+    constructor(private readonly app: App, private readonly recorder: Recorder) {}
+
+    async listen(port: number): Promise<string> {
+        this.server = createServer((req, res) => void this.handle(req, res));
+        await new Promise<void>((resolve, reject) => {
+            this.server!.once("error", reject);
+            this.server!.listen(port, "127.0.0.1", () => resolve());
+        });
+        const { port: bound } = this.server.address() as AddressInfo;
+        return `http://127.0.0.1:${bound}/${this.token}`;
+    }
+
+    close(): void {
+        this.server?.close();
+        this.server?.closeAllConnections();
+    }
+
+    private authorised(path: string): string | null {
+        const prefix = `/${this.token}`;
+        const given = Buffer.from(path.slice(0, prefix.length));
+        if (given.length !== prefix.length || !timingSafeEqual(given, Buffer.from(prefix))) return null;
+        const rest = path.slice(prefix.length);
+        return rest === "" ? "/" : rest.startsWith("/") ? rest : null;
+    }
+
+    private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
+        const url = new URL(req.url ?? "/", "http://127.0.0.1");
+        const path = this.authorised(url.pathname);
+        const send = (status: number, value: Json) => {
+            const body = JSON.stringify(value);
+            res.writeHead(status, { "content-type": "application/json", "content-length": Buffer.byteLength(body) }).end(body);
+        };
+        if (path === null) return send(403, { error: "control token required" });
+        try {
+            const body = req.method === "POST" ? await readJson(req) : {};
+            send(200, this.route(`${req.method} ${path}`, body));
+        } catch (e) {
+            send(e instanceof ControlError ? e.status : 500, { error: e instanceof Error ? e.message : String(e) });
+        }
+    }
+
+    private route(what: string, body: Record<string, unknown>): Json {
+        const { gateway, store, qr } = this.app;
+        switch (what) {
+            case "GET /requests":
+                return this.recorder.list() as unknown as Json;
+            case "POST /requests/clear":
+                this.recorder.clear();
+                return { ok: true };
+            case "POST /fail": {
+                const status = body["status"];
+                if (typeof status !== "number" || !Number.isInteger(status) || status < 100 || status > 599) throw new ControlError(400, "status must be an HTTP status");
+                this.recorder.queueFailure({
+                    status,
+                    body: (body["body"] ?? { code: "injected", message: "injected failure" }) as Json,
+                    raw: typeof body["raw"] === "string" ? body["raw"] : null,
+                    contentType: typeof body["content_type"] === "string" ? body["content_type"] : null,
+                    method: typeof body["method"] === "string" ? body["method"] : null,
+                    path: typeof body["path"] === "string" ? body["path"] : null,
+                    remaining: typeof body["count"] === "number" ? body["count"] : 1,
+                });
+                return { ok: true };
+            }
+            case "POST /events": {
+                const event = body["event"] as ServerEvent | undefined;
+                if (!event || typeof event !== "object" || typeof event.t !== "string") throw new ControlError(400, "event must be {t, d}");
+                let sent = 0;
+                for (const c of connectionsOf(gateway, body)) if (c.ready && c.send(event)) sent++;
+                return { sent };
+            }
+            case "POST /presence": {
+                const pairs = body["pairs"];
+                if (!Array.isArray(pairs)) throw new ControlError(400, "pairs must be [[user_id, online], ...]");
+                return { sent: gateway.sendPresenceBatch(pairs as [string, boolean][]) };
+            }
+            case "GET /gateway":
+                return [...gateway.connections].map((c) => ({
+                    user_id: c.account.id, stream_id: c.streamId, ready: c.ready, idle: c.idle, stalled: c.stalled, received: c.received,
+                }));
+            case "POST /gateway/drop": {
+                const conns = connectionsOf(gateway, body);
+                for (const c of conns) c.ws.terminate();
+                return { dropped: conns.length };
+            }
+            case "POST /gateway/stall": {
+                const on = body["stalled"] !== false;
+                const conns = connectionsOf(gateway, body);
+                for (const c of conns) c.stalled = on;
+                return { stalled: conns.length };
+            }
+            case "POST /gateway/close": {
+                const code = body["code"];
+                if (typeof code !== "number" || !Number.isInteger(code)) throw new ControlError(400, "code must be a close code");
+                const conns = connectionsOf(gateway, body);
+                for (const c of conns) c.ws.close(code, typeof body["reason"] === "string" ? body["reason"] : "");
+                return { closed: conns.length };
+            }
+            case "POST /gateway/upgrades": {
+                const mode = body["mode"];
+                if (mode === "accept" || mode === "hold") gateway.upgrades = { mode };
+                else if (mode === "refuse" && typeof body["status"] === "number") gateway.upgrades = { mode, status: body["status"] };
+                else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
+                return { ok: true };
+            }
+            case "POST /client-config": {
+                const max = body["max_upload_bytes"];
+                if (typeof max !== "number" || !Number.isSafeInteger(max) || max < 0) throw new ControlError(400, "max_upload_bytes must be a byte count");
+                store.maxUploadBytes = max;
+                gateway.publish(() => ({ t: "client_config_changed" }));
+                return { ok: true };
+            }
+            case "POST /qr/approve": {
+                const key = body["poll_key"] ?? qr.keys().at(-1);
+                const login = typeof body["login"] === "string" ? body["login"] : "admin";
+                const account = store.accountByLogin(login);
+                if (typeof key !== "string" || !account || !qr.approve(key, account.id)) throw new ControlError(404, "no such QR sign-in or account");
+                return { ok: true };
+            }
+            default:
+                throw new ControlError(404, `unknown control call ${what}`);
+        }
+    }
+}

@@ -1,0 +1,184 @@
+// In-memory state of the organisation: accounts, sessions, channels, messages and stored files.
+import { randomBytes } from "node:crypto";
+import { Perm, kAllPermissions, has, union, without } from "./perms.js";
+
+export interface Profile {
+    job_grade: string | null;
+    title: string | null;
+    department: string | null;
+    phone: string | null;
+    email: string | null;
+    timezone: string | null;
+    status: { emoji: string; text: string; expires_at: number | null } | null;
+    away: boolean;
+}
+
+export interface Account {
+    id: string;
+    username: string;
+    display_name: string;
+    avatar_url: string | null;
+    is_bot: boolean;
+    email: string | null;
+    password: string;
+    /** One-time code asked after the password (second factor), when set. */
+    otp: string | null;
+    /** The password is temporary: sign-in asks for a new one first. */
+    must_change_password: boolean;
+    role_ids: string[];
+    is_disabled: boolean;
+    invisible: boolean;
+    visibility_revision: number;
+    profile: Profile;
+}
+
+export interface Role {
+    id: string;
+    name: string;
+    color: number | null;
+    position: number;
+    permissions: number;
+    is_default: boolean;
+}
+
+export type ChannelKind = "text" | "voice" | "dm";
+
+export interface Membership {
+    starred: boolean;
+    muted: boolean;
+    notify_all: boolean;
+}
+
+export interface Channel {
+    id: string;
+    kind: ChannelKind;
+    name: string;
+    topic: string | null;
+    position: number;
+    is_private: boolean;
+    org_unit_id: string | null;
+    category_id: string | null;
+    /** Joined users and their own settings; for a direct conversation the recipients. */
+    members: Map<string, Membership>;
+    /** Permissions taken from everyone but administrators in this channel. */
+    deny_everyone: number;
+}
+
+export interface Attachment {
+    id: string;
+    channel_id: string;
+    uploader_id: string;
+    filename: string;
+    content_type: string;
+    data: Buffer;
+    message_id: string | null;
+}
+
+export interface Message {
+    id: string;
+    channel_id: string;
+    author_id: string | null;
+    author_name: string;
+    author_avatar: string | null;
+    author_is_bot: boolean;
+    content: string;
+    embeds: unknown[];
+    mentions: string[];
+    mention_everyone: boolean;
+    mention_here: boolean;
+    reply_to: string | null;
+    attachments: string[];
+    p2p_files: unknown[];
+    created_at: number;
+    edited_at: number | null;
+    thread_id: string | null;
+    also_in_channel: boolean;
+    /** Emoji to the users who reacted with it, in the order the reactions were first given. */
+    reactions: Map<string, string[]>;
+    buttons: unknown[];
+    deleted: { at: number; by: string | null } | null;
+}
+
+export interface Session {
+    token: string;
+    user_id: string;
+    created_at: number;
+}
+
+export class Store {
+    readonly accounts = new Map<string, Account>();
+    readonly roles = new Map<string, Role>();
+    readonly channels = new Map<string, Channel>();
+    readonly messages = new Map<string, Message>();
+    readonly attachments = new Map<string, Attachment>();
+    readonly sessions = new Map<string, Session>();
+    maxUploadBytes = 50 * 1024 * 1024;
+
+    accountByLogin(login: string): Account | undefined {
+        const wanted = login.trim().toLowerCase();
+        for (const a of this.accounts.values()) {
+            if (a.username.toLowerCase() === wanted || a.email?.toLowerCase() === wanted) return a;
+        }
+        return undefined;
+    }
+
+    openSession(userId: string): Session {
+        const session = { token: randomBytes(32).toString("base64url"), user_id: userId, created_at: Date.now() };
+        this.sessions.set(session.token, session);
+        return session;
+    }
+
+    /** The account behind a token, or undefined for an unknown token or a disabled account. */
+    accountByToken(token: string): Account | undefined {
+        const s = this.sessions.get(token);
+        const a = s ? this.accounts.get(s.user_id) : undefined;
+        return a && !a.is_disabled ? a : undefined;
+    }
+
+    /** The permissions the account's roles grant across the organisation. */
+    basePermissions(a: Account): number {
+        let set = 0;
+        for (const r of this.roles.values()) {
+            if (r.is_default || a.role_ids.includes(r.id)) set = union(set, r.permissions);
+        }
+        return has(set, Perm.ADMINISTRATOR) ? kAllPermissions : set;
+    }
+
+    canSee(a: Account, c: Channel): boolean {
+        if (c.kind === "dm" || c.is_private) return c.members.has(a.id);
+        return has(this.channelPermissions(a, c), Perm.VIEW_CHANNEL);
+    }
+
+    channelPermissions(a: Account, c: Channel): number {
+        const base = this.basePermissions(a);
+        if (base === kAllPermissions) return base;
+        return without(base, c.deny_everyone);
+    }
+
+    visibleChannels(a: Account): Channel[] {
+        return [...this.channels.values()].filter((c) => this.canSee(a, c)).sort((x, y) => Number(x.kind === "dm") - Number(y.kind === "dm") || x.position - y.position);
+    }
+
+    /** Messages of a channel's main timeline, oldest first. */
+    timeline(channelId: string): Message[] {
+        return [...this.messages.values()]
+            .filter((m) => m.channel_id === channelId && (m.thread_id === null || m.also_in_channel))
+            .sort((x, y) => (x.id < y.id ? -1 : 1));
+    }
+
+    replies(rootId: string): Message[] {
+        return [...this.messages.values()].filter((m) => m.thread_id === rootId).sort((x, y) => (x.id < y.id ? -1 : 1));
+    }
+
+    findDm(userA: string, userB: string): Channel | undefined {
+        for (const c of this.channels.values()) {
+            if (c.kind !== "dm" || c.members.size !== (userA === userB ? 1 : 2)) continue;
+            if (c.members.has(userA) && c.members.has(userB)) return c;
+        }
+        return undefined;
+    }
+}
+
+export function defaultMembership(): Membership {
+    return { starred: false, muted: false, notify_all: false };
+}

@@ -1,0 +1,85 @@
+// Puts the dev server together: TLS on loopback (IPv4 and, when available, IPv6 on the same
+// port), the REST routes, the gateway and the control API.
+import { createServer } from "node:https";
+import type { Server } from "node:https";
+import type { AddressInfo } from "node:net";
+import { homedir } from "node:os";
+import { Api } from "./http.js";
+import { Gateway } from "./gateway.js";
+import { Control, Recorder } from "./control.js";
+import { seedStore } from "./seed.js";
+import { makeCertificate, publishCertificate } from "./tls.js";
+import { QrLogins } from "./rest/auth.js";
+import { authRoutes } from "./rest/auth.js";
+import { userRoutes } from "./rest/users.js";
+import { channelRoutes } from "./rest/channels.js";
+import { messageRoutes } from "./rest/messages.js";
+import { attachmentRoutes } from "./rest/attachments.js";
+import type { App } from "./rest/common.js";
+
+export interface StartOptions {
+    port: number;
+    controlPort?: number;
+    home?: string;
+}
+
+export interface Running {
+    port: number;
+    control: string;
+    certificate: string;
+    app: App;
+    close(): Promise<void>;
+}
+
+function listen(server: Server, port: number, host: string): Promise<number> {
+    return new Promise((resolve, reject) => {
+        const onError = (e: Error) => reject(e);
+        server.once("error", onError);
+        server.listen(port, host, () => {
+            server.off("error", onError);
+            resolve((server.address() as AddressInfo).port);
+        });
+    });
+}
+
+export async function start(options: StartOptions): Promise<Running> {
+    const store = seedStore();
+    const recorder = new Recorder();
+    const gateway = new Gateway(store, recorder);
+    const app: App = { store, gateway, qr: new QrLogins() };
+    const api = new Api(store, recorder);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app)]);
+
+    const tls = makeCertificate();
+    const servers: Server[] = [];
+    const make = (): Server => {
+        const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
+            api.handle(req, res).catch((e: unknown) => {
+                console.error("devserver: request failed:", e);
+                res.destroy();
+            });
+        });
+        s.on("upgrade", (req, socket, head) => gateway.handleUpgrade(req, socket, head));
+        servers.push(s);
+        return s;
+    };
+    const port = await listen(make(), options.port, "127.0.0.1");
+    // "localhost" may resolve to ::1 first; serve it too when the machine has IPv6 loopback.
+    const v6 = make();
+    await listen(v6, port, "::1").catch(() => servers.pop());
+
+    const certificate = publishCertificate(tls.der, port, options.home ?? homedir());
+    const control = new Control(app, recorder);
+    const controlUrl = await control.listen(options.controlPort ?? 0);
+    return {
+        port, control: controlUrl, certificate, app,
+        close: async () => {
+            gateway.close();
+            control.close();
+            await Promise.all(servers.map((s) => new Promise<void>((resolve) => {
+                s.close(() => resolve());
+                s.closeAllConnections();
+            })));
+        },
+    };
+}
