@@ -3,5 +3,6 @@
 // response bodies.
 
 #include "qz/protocol/api_channel_requests.hpp"
+#include "qz/protocol/api_query.hpp"
 #include "qz/protocol/api_requests.hpp"
 #include "qz/protocol/api_responses.hpp"
