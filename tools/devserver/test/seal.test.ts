@@ -121,22 +121,56 @@ test("independent implementation: its vectors open here and ours open there", { 
 // Vectors committed by the client's protocol library, when that tree is next to this one.
 const sharedVectors = join(source, "..", "..", "..", "components", "qz-protocol", "tests", "data", "seal_vectors.json");
 
-function hexOrText(v: Record<string, unknown>, name: string): Buffer {
-    if (typeof v[`${name}_hex`] === "string") return Buffer.from(v[`${name}_hex`] as string, "hex");
-    if (typeof v[`${name}_b64`] === "string") return Buffer.from(v[`${name}_b64`] as string, "base64");
-    if (typeof v[name] === "string") return Buffer.from(v[name] as string, name === "sealed" ? "hex" : "utf8");
-    throw new Error(`vector without ${name}`);
+
+interface SharedBody {
+    name: string; kind: "request" | "answer"; secret: string; context: string;
+    method: string; path: string; nonce: string; status?: number;
+    plaintext_hex: string; sealed_hex: string;
 }
+interface SharedStream {
+    name: string; secret: string; stream_id: string; direction: "client" | "server";
+    frames: { number: number; context: string; plaintext_hex: string; sealed_hex: string }[];
+}
+interface SharedReject { name: string; secret: string; context: string; sealed_hex: string }
 
 test("client library vectors", { skip: !existsSync(sharedVectors) && "components/qz-protocol/tests/data/seal_vectors.json not present" }, () => {
-    const doc = JSON.parse(readFileSync(sharedVectors, "utf8")) as unknown;
-    const list = (Array.isArray(doc) ? doc : (doc as { vectors: unknown[] }).vectors) as Record<string, unknown>[];
-    assert.ok(list.length > 0);
-    const good = list.filter((v) => v["valid"] !== false && v["expect"] !== "fail");
-    checkVectors(good.map((v) => ({
-        secret: hexOrText(v, "secret"), context: String(v["context"]), plain: hexOrText(v, "plaintext"), sealed: hexOrText(v, "sealed"),
-    })));
-    for (const v of list.filter((x) => !good.includes(x))) {
-        assert.equal(open(hexOrText(v, "secret"), String(v["context"]), hexOrText(v, "sealed")), null, String(v["context"]));
+    const doc = JSON.parse(readFileSync(sharedVectors, "utf8")) as {
+        format: string; bodies: SharedBody[]; streams: SharedStream[]; rejects: SharedReject[];
+    };
+    assert.equal(doc.format, "qz-seal-vectors-1");
+    assert.ok(doc.bodies.length > 0 && doc.streams.length > 0 && doc.rejects.length > 0);
+    for (const b of doc.bodies) {
+        // The contexts are rebuilt here from their parts, so both sides must agree on them too.
+        const request = httpContext(b.method, b.path, b.nonce);
+        assert.equal(b.kind === "answer" ? answerContext(b.status!, request) : request, b.context, b.name);
     }
+    checkVectors(doc.bodies.map((b) => ({
+        secret: Buffer.from(b.secret, "utf8"), context: b.context,
+        plain: Buffer.from(b.plaintext_hex, "hex"), sealed: Buffer.from(b.sealed_hex, "hex"),
+    })));
+    for (const s of doc.streams) {
+        const frames = new Frames(Buffer.from(s.secret, "utf8"), s.stream_id, s.direction === "server");
+        s.frames.forEach((f, i) => {
+            assert.equal(f.number, i + 1, s.name);
+            assert.deepEqual(frames.decode(Buffer.from(f.sealed_hex, "hex")), Buffer.from(f.plaintext_hex, "hex"), `${s.name} #${f.number}`);
+        });
+    }
+    for (const r of doc.rejects) {
+        assert.equal(open(Buffer.from(r.secret, "utf8"), r.context, Buffer.from(r.sealed_hex, "hex")), null, r.name);
+    }
+});
+
+// The client's own tool, when it has been built beside this tree: what this server seals opens
+// there, and what it seals opens here.
+const probe = join(source, "..", "..", "..", "build", "bin", "qz-probe");
+
+test("client's probe opens our bodies and we open its", { skip: !existsSync(probe) && "build/bin/qz-probe not built" }, () => {
+    const secret = "probe-secret-토큰";
+    const context = httpContext("POST", "/api/v1/channels/x/messages", "0190c0de-0000-7000-8000-000000000001");
+    const plain = Buffer.from('{"content":"안녕하세요"}', "utf8");
+    const ours = seal(Buffer.from(secret, "utf8"), context, plain)!;
+    const opened = execFileSync(probe, ["open", secret, context], { input: ours.toString("hex") });
+    assert.equal(opened.toString("utf8").replace(/\n$/, ""), plain.toString("utf8"));
+    const theirs = execFileSync(probe, ["seal", secret, context], { input: plain }).toString().trim();
+    assert.deepEqual(open(Buffer.from(secret, "utf8"), context, Buffer.from(theirs, "hex")), plain);
 });
