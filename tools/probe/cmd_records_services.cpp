@@ -21,6 +21,7 @@ const RecordRegistrar<api::SetUserRolesRequest> set_user_roles_request{"SetUserR
 const RecordRegistrar<api::CreateBotRequest> create_bot_request{"CreateBotRequest"};
 const RecordRegistrar<api::CreateRoleRequest> create_role_request{"CreateRoleRequest"};
 const RecordRegistrar<api::UpdateRoleRequest> update_role_request{"UpdateRoleRequest"};
+const RecordRegistrar<api::CreateChannelRequest> create_channel_request{"CreateChannelRequest"};
 const RecordRegistrar<api::UpdateChannelRequest> update_channel_request{"UpdateChannelRequest"};
 const RecordRegistrar<api::CreateWebhookRequest> create_webhook_request{"CreateWebhookRequest"};
 const RecordRegistrar<api::SetOverwriteRequest> set_overwrite_request{"SetOverwriteRequest"};
@@ -30,6 +31,7 @@ const RecordRegistrar<api::OpenDmRequest> open_dm_request{"OpenDmRequest"};
 const RecordRegistrar<api::ClientConfig> client_config{"ClientConfig"};
 const RecordRegistrar<api::IceServer> ice_server{"IceServer"};
 const RecordRegistrar<api::P2pRelay> p2p_relay{"P2pRelay"};
+const RecordRegistrar<api::LoginResponse> login_response{"LoginResponse"};
 const RecordRegistrar<api::QrLogin> qr_login{"QrLogin"};
 const RecordRegistrar<api::VoiceJoinResponse> voice_join_response{"VoiceJoinResponse"};
 const RecordRegistrar<api::CreateBotResponse> create_bot_response{"CreateBotResponse"};
@@ -52,6 +54,20 @@ const RecordRegistrar<transfer::TransferEvent> transfer_event{"TransferEvent"};
 const RecordRegistrar<transfer::TransferMode> transfer_mode{"TransferMode"};
 const RecordRegistrar<transfer::TransferRoute> transfer_route{"TransferRoute"};
 const RecordRegistrar<transfer::TransferDirection> transfer_direction{"TransferDirection"};
+
+// The QR poll's answer: "null" while approval is pending, else the sign-in answer written back.
+const Registrar qr_poll{"qr-poll",
+                        "— reads stdin as the QR poll's answer body, prints null or the sign-in "
+                        "answer",
+                        [](Args args) {
+                            if (!args.empty())
+                                return usage("qr-poll");
+                            auto got = json::from_bytes<api::QrPollResponse>(read_stdin());
+                            if (!got)
+                                return fail(got.error().to_string());
+                            std::cout << json::to_json(*got) << '\n';
+                            return int{kOk};
+                        }};
 
 } // namespace
 } // namespace qz::probe

@@ -136,6 +136,31 @@ TEST(BotAndRoleRequests, ObjectAndPositionalForms) {
     });
 }
 
+const std::string kMinimalChannel =
+    R"({"name":"공지","kind":"voice","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null})";
+
+TEST(CreateChannelRequest, DefaultsAndAllTwelveKeys) {
+    check_args<CreateChannelRequest>({
+        {R"({"name":"공지","kind":"voice"})", kMinimalChannel},
+        {R"({"name":"공지","kind":{"voice":null}})", kMinimalChannel},
+        {R"({"name":"공지"})", "ERR: missing field `kind`"},
+        {R"({"name":"공지","kind":"Voice"})",
+         "ERR: unknown variant `Voice`, expected one of `text`, `voice`, `dm`"},
+        {R"({"name":"공지","kind":"voice","is_private":null})",
+         "ERR: invalid type: null, expected a boolean"},
+        {R"({"name":"공지","kind":"voice","member_ids":null})",
+         "ERR: invalid type: null, expected a sequence"},
+        {R"({"category_id":")" U1 R"(","voice_exempt":[")" U2 R"("],"voice_mic_approval":true,"voice_mute_on_join":true,"voice_approval":true,"auto_join":true,"org_unit_id":")" U2 R"(","member_ids":[")" U1 R"("],"is_private":true,"topic":"주제","kind":"text","name":"n"})",
+         R"({"name":"n","kind":"text","topic":"주제","is_private":true,"member_ids":[")" U1 R"("],"org_unit_id":")" U2 R"(","auto_join":true,"voice_approval":true,"voice_mute_on_join":true,"voice_mic_approval":true,"voice_exempt":[")" U2 R"("],"category_id":")" U1 R"("})"},
+        // positional: name, kind and topic are needed, the rest may be left off
+        {R"(["공지","voice",null])", kMinimalChannel},
+        {R"(["공지","voice"])",
+         "ERR: invalid length 2, expected struct CreateChannelRequest with 12 elements"},
+        {R"(["공지","voice",null,false,[],null,false,false,false,false,[],null,1])",
+         "ERR: invalid length 13, expected fewer elements in array"},
+    });
+}
+
 const std::string kNoChannelChange = R"({"name":null,"topic":null,"position":null,"sync_permissions":false})";
 
 TEST(UpdateChannelRequest, CategoryHasThreeStates) {

@@ -80,6 +80,39 @@ TEST(WholeBody, OnlyWhitespaceAroundTheValue) {
     }
 }
 
+#define ME                                                                                         \
+    R"({"invisible":false,"visibility_revision":2,"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"minji","display_name":"강민지","avatar_url":null,"is_bot":false},"email":null,"role_ids":[],"permissions":3})"
+
+TEST(LoginResponse, TokenAndOwnRecord) {
+    check_cases<LoginResponse>({
+        {R"({"me":)" ME R"(,"token":"tok"})", R"({"token":"tok","me":)" ME "}"},
+        {R"(["tok",)" ME "]", R"({"token":"tok","me":)" ME "}"},
+        {"{}", "ERR: missing field `token`"},
+        // a damaged own record fails the whole answer
+        {R"({"token":"tok","me":{"user":null}})", "ERR: invalid type: null, expected struct User"},
+        {"null", "ERR: invalid type: null, expected struct LoginResponse"},
+    });
+}
+
+TEST(QrPollResponse, NullMeansNotYetApproved) {
+    const struct {
+        const char* input;
+        std::string want;
+    } cases[] = {
+        {"null", "null"},
+        {" \r\n null \n\t", "null"},
+        {R"({"token":"tok","me":)" ME "}", R"({"token":"tok","me":)" ME "}"},
+        {"nul", "ERR: EOF while parsing a value at line 1 column 3"},
+        {"nulx", "ERR: expected ident at line 1 column 4"},
+        {"null null", "ERR: trailing characters at line 1 column 6"},
+        {"null,", "ERR: trailing characters at line 1 column 5"},
+        {"{}", "ERR: missing field `token` at line 1 column 2"},
+        {"", "ERR: EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(body<QrPollResponse>(c.input), c.want) << c.input;
+}
+
 TEST(SmallAnswers, WrittenInTableOrder) {
     check_cases<QrLogin>({
         {R"({"number":"42","poll_key":"k","image":"data:image/png;base64,AA=="})",

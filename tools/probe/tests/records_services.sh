@@ -18,3 +18,12 @@ INPUT='{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","name":"p","status":"active"
     '{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","name":"p","notes":null,"status":"active","created_at":"2024-03-01T00:00:00.500Z","updated_at":"2024-03-01T00:00:00Z"}' -- record GtdProject captured
 INPUT='{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","total":9,"bytes":3,"kind":"progress"}' check "transfer event kind first" 0 \
     '{"kind":"progress","id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","bytes":3,"total":9}' -- record TransferEvent text
+INPUT=' null
+' check "QR poll not yet approved" 0 'null' -- qr-poll
+INPUT='nul' check "QR poll with a broken null" 1 'ERR: EOF while parsing a value at line 1 column 3' -- qr-poll
+INPUT='{}' check "QR poll answer without a token" 1 'ERR: missing field `token` at line 1 column 2' -- qr-poll
+INPUT='{"token":"t","me":{"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"u","display_name":"d","is_bot":false},"role_ids":[],"permissions":0}}' \
+    check "QR poll approved" 0 \
+    '{"token":"t","me":{"invisible":false,"visibility_revision":0,"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"u","display_name":"d","avatar_url":null,"is_bot":false},"email":null,"role_ids":[],"permissions":0}}' -- qr-poll
+INPUT='{"req":["n","dm",null]}' check "positional channel creation" 0 \
+    '{"name":"n","kind":"dm","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null}' -- arg CreateChannelRequest create_channel req

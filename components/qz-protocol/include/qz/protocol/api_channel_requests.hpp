@@ -3,10 +3,12 @@
 // and open direct conversations. Same rules as api_requests.hpp.
 
 #include "qz/protocol/api_requests.hpp"
+#include "qz/protocol/models/channel.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qz::protocol::api {
 
@@ -43,6 +45,38 @@ template <> struct Codec<std::optional<api::CategoryChoice>> {
 } // namespace qz::protocol::json
 
 namespace qz::protocol::api {
+
+// POST /channels; command argument "req". The booleans and lists are not optional: null for
+// them is refused, an absent key gives false or an empty list.
+struct CreateChannelRequest {
+    std::string name;
+    ChannelKind kind = ChannelKind::text;
+    std::optional<std::string> topic;
+    bool is_private = false;
+    std::vector<Uuid> member_ids;
+    std::optional<Uuid> org_unit_id;
+    bool auto_join = false;
+    bool voice_approval = false;
+    bool voice_mute_on_join = false;
+    bool voice_mic_approval = false;
+    std::vector<Uuid> voice_exempt;
+    std::optional<Uuid> category_id;
+
+    bool operator==(const CreateChannelRequest&) const = default;
+};
+QZ_JSON_RECORD(CreateChannelRequest, "CreateChannelRequest",
+               QZ_FIELD(name, "name", required),
+               QZ_FIELD(kind, "kind", required),
+               QZ_FIELD(topic, "topic", optional),
+               QZ_FIELD(is_private, "is_private", defaulted),
+               QZ_FIELD(member_ids, "member_ids", defaulted),
+               QZ_FIELD(org_unit_id, "org_unit_id", optional_default_none),
+               QZ_FIELD(auto_join, "auto_join", defaulted),
+               QZ_FIELD(voice_approval, "voice_approval", defaulted),
+               QZ_FIELD(voice_mute_on_join, "voice_mute_on_join", defaulted),
+               QZ_FIELD(voice_mic_approval, "voice_mic_approval", defaulted),
+               QZ_FIELD(voice_exempt, "voice_exempt", defaulted),
+               QZ_FIELD(category_id, "category_id", optional_default_none));
 
 // PATCH /channels/{id}; command arguments "channelId" and "req". "category_id" and
 // "is_private" are written only when set; "category_id":null takes the channel out of its

@@ -54,6 +54,21 @@ QZ_JSON_RECORD(ClientConfig, "ClientConfig",
 // The relay size limit in bytes, or none for no limit.
 std::optional<std::uint64_t> relay_limit_bytes(const ClientConfig& config);
 
+// POST /auth/login, and POST /auth/qr/poll once the sign-in is approved. Read only.
+struct LoginResponse {
+    std::string token;
+    Me me;
+
+    bool operator==(const LoginResponse&) const = default;
+};
+QZ_JSON_RECORD(LoginResponse, "LoginResponse",
+               QZ_FIELD(token, "token", required),
+               QZ_FIELD(me, "me", required));
+
+// The QR poll's answer: null (whitespace around it allowed) while the sign-in awaits approval,
+// else a LoginResponse. Read with json::from_bytes<QrPollResponse>(body).
+using QrPollResponse = std::optional<LoginResponse>;
+
 // POST /auth/qr/start.
 struct QrLogin {
     std::string image; // usable directly as an image source
