@@ -48,10 +48,10 @@
 //        Status qz_json_read(Reader& r, T& out);                 // text and bytes
 //        Status qz_json_read(const Value& v, Origin o, T& out);  // captured / parsed
 //        void qz_json_write(std::string& out, const T& v);
-//    and build them from Reader's primitives (peek, read_str, read_object(f(key)) / read_array(f())
-//    or begin_object/next_key/colon/end_object and begin_array/next_element/end_array,
-//    skip_value, capture, invalid_type), from
-//    json::read/json::write of the member types, and msg:: for the message texts. A value that
+//    and build them from Reader's primitives (peek, read_str, read_object(f(key)),
+//    read_array(f()), the finer begin_object/next_key/colon/end_object and begin_array/
+//    next_element/end_array, skip_value, capture, invalid_type), from json::read/json::write
+//    of the member types, and msg:: for the message texts. A value that
 //    must be read before its type is known is captured (r.capture(v)) and read later with
 //    json::read(v, Origin::captured, x); pass the result through r.fix(...) so that a message
 //    without a position gets the reader's current one. write_fields(out, record, first) writes a
@@ -316,6 +316,19 @@ template <class T> struct RecordCodec {
         return fail(msg::invalid_type(describe(v), table.expecting));
     }
 
+    // ,"key": for field I, built once; the comma is left out for the first field written.
+    template <std::size_t I> static constexpr auto prefix = [] {
+        constexpr std::string_view key = std::get<I>(table.fields).key;
+        std::array<char, key.size() + 4> p{};
+        p[0] = ',';
+        p[1] = '"';
+        for (std::size_t k = 0; k < key.size(); ++k)
+            p[k + 2] = key[k];
+        p[key.size() + 2] = '"';
+        p[key.size() + 3] = ':';
+        return p;
+    }();
+
     template <std::size_t I> static void write_at(std::string& out, const T& v, bool& first) {
         constexpr auto& f = std::get<I>(table.fields);
         const auto& m = v.*(f.member);
@@ -323,12 +336,10 @@ template <class T> struct RecordCodec {
             if (!m)
                 return;
         }
-        if (!first)
-            out.push_back(',');
+        constexpr auto& p = prefix<I>;
+        const std::size_t skip = first ? 1 : 0;
+        out.append(p.data() + skip, p.size() - skip);
         first = false;
-        out.push_back('"');
-        out.append(f.key);
-        out.append("\":", 2);
         json::write(out, m);
     }
 
