@@ -23,6 +23,8 @@ const RecordRegistrar<api::CreateRoleRequest> create_role_request{"CreateRoleReq
 const RecordRegistrar<api::UpdateRoleRequest> update_role_request{"UpdateRoleRequest"};
 const RecordRegistrar<api::CreateChannelRequest> create_channel_request{"CreateChannelRequest"};
 const RecordRegistrar<api::UpdateChannelRequest> update_channel_request{"UpdateChannelRequest"};
+const RecordRegistrar<api::CreateMessageRequest> create_message_request{"CreateMessageRequest"};
+const RecordRegistrar<api::UpdateMessageRequest> update_message_request{"UpdateMessageRequest"};
 const RecordRegistrar<api::CreateWebhookRequest> create_webhook_request{"CreateWebhookRequest"};
 const RecordRegistrar<api::SetOverwriteRequest> set_overwrite_request{"SetOverwriteRequest"};
 const RecordRegistrar<api::OpenDmRequest> open_dm_request{"OpenDmRequest"};

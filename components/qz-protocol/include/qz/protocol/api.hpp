@@ -3,6 +3,7 @@
 // response bodies.
 
 #include "qz/protocol/api_channel_requests.hpp"
+#include "qz/protocol/api_message_requests.hpp"
 #include "qz/protocol/api_query.hpp"
 #include "qz/protocol/api_requests.hpp"
 #include "qz/protocol/api_responses.hpp"
