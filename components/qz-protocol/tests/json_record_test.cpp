@@ -231,6 +231,185 @@ TEST(JsonRecord, EnumForms) {
               "ERR: unknown variant `Role`, expected `role` or `user`");
 }
 
+TEST(JsonRecord, InternallyTagged) {
+    const char* poll = R"({"kind":"poll","title":"T","options":["a","b"],"deadline":null,"version":2})";
+    const char* ladder = R"({"kind":"ladder","title":"T","rows":[[1,2],[3]]})";
+    check_all<ProbeTool>({
+        {poll, poll, poll},
+        // the tag anywhere; other variant's keys skipped
+        {R"({"title":"T","options":["a","b"],"version":2,"rows":[],"kind":"poll"})", poll, poll},
+        {R"({"kind":"poll","title":"T","kind":"poll"})",
+         "ERR: duplicate field `kind` at line 1 column 33", "ERR: duplicate field `kind`",
+         "ERR: missing field `options`"},
+        {R"({"title":"T"})", "ERR: missing field `kind` at line 1 column 13",
+         "ERR: missing field `kind`"},
+        {"[]", "ERR: missing field `kind` at line 1 column 2", "ERR: missing field `kind`"},
+        {R"({"kind":"Poll"})",
+         "ERR: unknown variant `Poll`, expected `poll` or `ladder` at line 1 column 14",
+         "ERR: unknown variant `Poll`, expected `poll` or `ladder`"},
+        // by index only from memory
+        {R"({"kind":1,"title":"T","rows":[[1,2],[3]]})",
+         "ERR: invalid type: integer `1`, expected variant identifier at line 1 column 9", ladder},
+        {R"({"kind":2,"title":"T"})",
+         "ERR: invalid type: integer `2`, expected variant identifier at line 1 column 9",
+         "ERR: invalid value: integer `2`, expected variant index 0 <= i < 2"},
+        // the variant's fields: errors take the position behind the closing brace
+        {R"({"kind":"poll","options":[],"version":1})",
+         "ERR: missing field `title` at line 1 column 40", "ERR: missing field `title`"},
+        {R"({"kind":"poll","options":[]})", "ERR: missing field `title` at line 1 column 28",
+         "ERR: missing field `title`"},
+        {R"({"kind":"ladder","title":"T","rows":[[256]]})",
+         "ERR: invalid value: integer `256`, expected u8 at line 1 column 44",
+         "ERR: invalid value: integer `256`, expected u8"},
+        // array form: the tag first, the rest by the captured-value rules on every input
+        {R"(["ladder","T",[[1,2],[3]]])", ladder, ladder},
+        {R"(["ladder","T"])",
+         "ERR: invalid length 1, expected struct variant ProbeTool::Ladder with 2 elements at line "
+         "1 column 14",
+         "ERR: invalid length 1, expected struct variant ProbeTool::Ladder with 2 elements"},
+        {R"(["poll"])",
+         "ERR: invalid length 0, expected struct variant ProbeTool::Poll with 4 elements at line 1 "
+         "column 8",
+         "ERR: invalid length 0, expected struct variant ProbeTool::Poll with 4 elements"},
+        {R"(["ladder","T",[],4])",
+         "ERR: invalid length 3, expected 2 elements in sequence at line 1 column 19",
+         "ERR: invalid length 3, expected 2 elements in sequence"},
+        {R"("poll")",
+         "ERR: invalid type: string \"poll\", expected internally tagged enum ProbeTool at line 1 "
+         "column 6",
+         "ERR: invalid type: string \"poll\", expected internally tagged enum ProbeTool"},
+    });
+}
+
+TEST(JsonRecord, NestedOptionalAndOmittedFields) {
+    const std::string head = R"({"delta":-1,"at":"2024-01-01T00:00:00.000001+00:00")";
+    check_all<ProbeBox>({
+        // absent left-out fields are not written; null reads as none
+        {(head + R"(,"extra":null,"tool":null,"due":"2024-02-29","kind":{"role":null}})").c_str(),
+         R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":"2024-02-29","style":"default","items":[],"kind":"role"})",
+         R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":"2024-02-29","style":"default","items":[],"kind":"role"})"},
+        {(head + R"(,"items":[["a",1,null]],"extra":{"name":"b","count":2},"tool":["ladder","T",[]]})").c_str(),
+         R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":null,"style":"default","items":[{"name":"a","count":1,"ref":null,"enabled":true}],"extra":{"name":"b","count":2,"ref":null,"enabled":true},"tool":{"kind":"ladder","title":"T","rows":[]},"kind":null})",
+         R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":null,"style":"default","items":[{"name":"a","count":1,"ref":null,"enabled":true}],"extra":{"name":"b","count":2,"ref":null,"enabled":true},"tool":{"kind":"ladder","title":"T","rows":[]},"kind":null})"},
+        // a failure deep inside fails the whole record
+        {(head + R"(,"items":[{"name":"a","count":1},{"name":"b"}]})").c_str(),
+         "ERR: missing field `count` at line 1 column 96", "ERR: missing field `count`"},
+        {(head + R"(,"items":null})").c_str(),
+         "ERR: invalid type: null, expected a sequence at line 1 column 64",
+         "ERR: invalid type: null, expected a sequence"},
+        {(head + R"(,"due":"2024-02-30"})").c_str(), "ERR: input is out of range at line 1 column 70",
+         "ERR: input is out of range"},
+        {R"({"delta":0,"at":"2024-01-01"})", "ERR: premature end of input at line 1 column 28",
+         "ERR: premature end of input"},
+        {R"({"delta":0,"at":5})",
+         "ERR: invalid type: integer `5`, expected an RFC 3339 formatted date and time string at "
+         "line 1 column 17",
+         "ERR: invalid type: integer `5`, expected an RFC 3339 formatted date and time string"},
+    });
+}
+
+TEST(JsonRecord, UuidFields) {
+    check_all<ProbeRecord>({
+        {R"({"name":"a","count":1,"ref":"{67E55044-10B1-426F-9247-BB680E5FE0C8}"})",
+         R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":true})",
+         R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":true})"},
+        {R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c"})",
+         "ERR: UUID parsing failed: invalid group length in group 4: expected 12, found 11 at line "
+         "1 column 65",
+         "ERR: UUID parsing failed: invalid group length in group 4: expected 12, found 11"},
+        {R"({"name":"a","count":1,"ref":7})",
+         "ERR: invalid type: integer `7`, expected a formatted UUID string at line 1 column 29",
+         "ERR: invalid type: integer `7`, expected a formatted UUID string"},
+    });
+}
+
+TEST(JsonRecord, WriterEscapesAndCopies) {
+    ProbeRecord r{"q\"\\\n\x01 한글/\x7f", 7, std::nullopt, false};
+    EXPECT_EQ(to_json(r), "{\"name\":\"q\\\"\\\\\\n\\u0001 한글/\x7f\",\"count\":7,\"ref\":null,"
+                          "\"enabled\":false}");
+    ProbeRecord copy = r;
+    copy.name += "x";
+    EXPECT_NE(copy, r);
+    EXPECT_EQ(from_text<ProbeRecord>(to_json(r)).value(), r);
+    std::string list;
+    write(list, std::vector<ProbeRecord>{});
+    EXPECT_EQ(list, "[]");
+}
+
+// A miniature adjacently tagged envelope, written the way an event reader is: the payload is
+// read straight from the text when its tag came first, else captured and read once the tag is
+// known, its errors then taking the reader's position.
+struct Envelope {
+    ProbeRecord rec;
+};
+enum class EnvelopeTag { rec };
+QZ_JSON_ENUM(EnvelopeTag, "rec");
+
+Status qz_json_read(Reader& r, Envelope& out) {
+    if (r.peek() != '{')
+        return unexpected(r.invalid_type("adjacently tagged enum Envelope"));
+    bool have_tag = false;
+    bool have_payload = false;
+    Value held; // the payload, when it comes before its tag
+    auto member = [&](std::string_view key) -> Status {
+        const bool is_tag = key == "t";
+        const bool is_payload = key == "d";
+        if ((is_tag && have_tag) || (is_payload && have_payload))
+            return unexpected(r.error(msg::duplicate_field(key)));
+        if (auto s = r.colon(); !s)
+            return s;
+        if (is_tag) {
+            have_tag = true;
+            EnvelopeTag tag{};
+            if (auto s = read(r, tag); !s)
+                return s;
+            return have_payload ? r.fix(read(held, Origin::captured, out.rec)) : Status{};
+        }
+        if (is_payload) {
+            have_payload = true;
+            return have_tag ? read(r, out.rec) : r.capture(held);
+        }
+        return r.skip_value();
+    };
+    if (auto s = r.read_object(member); !s)
+        return s;
+    if (!have_tag)
+        return unexpected(r.error(msg::missing_field("t")));
+    if (!have_payload)
+        return unexpected(r.error(msg::missing_field("d")));
+    return {};
+}
+Status qz_json_read(const Value&, Origin, Envelope&) { return fail("not read from memory"); }
+void qz_json_write(std::string& out, const Envelope& e) {
+    out.append(R"({"t":"rec","d":)");
+    write(out, e.rec);
+    out.push_back('}');
+}
+
+TEST(JsonRecord, PayloadBeforeItsTag) {
+    struct {
+        const char* input;
+        const char* want;
+    } cases[] = {
+        {R"({"t":"rec","d":{"name":"a","count":1}})",
+         R"({"t":"rec","d":{"name":"a","count":1,"ref":null,"enabled":true}})"},
+        {R"({"d":{"name":"a","count":1},"x":[],"t":"rec"})",
+         R"({"t":"rec","d":{"name":"a","count":1,"ref":null,"enabled":true}})"},
+        // text path: the position of the fault; captured path: where the reader stands
+        {R"({"t":"rec","d":{"name":"a"},"x":1})", "ERR: missing field `count` at line 1 column 27"},
+        {R"({"d":{"name":"a"},"x":1,"t":"rec"})", "ERR: missing field `count` at line 1 column 33"},
+        {R"({"d":["a",1,null,true,0],"t":"rec"})",
+         "ERR: invalid length 5, expected 4 elements in sequence at line 1 column 34"},
+        // a syntax error inside the held payload keeps its own position
+        {R"({"d":{"name":"a",},"t":"rec"})", "ERR: trailing comma at line 1 column 18"},
+        {R"({"d":{"name":"a","count":1},"t":"Rec"})",
+         "ERR: unknown variant `Rec`, expected `rec` at line 1 column 37"},
+        {R"({"d":{},"d":{}})", "ERR: duplicate field `d` at line 1 column 11"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run<Envelope>(In::text, c.input), c.want) << c.input;
+}
+
 TEST(JsonRecord, Arguments) {
     auto doc = Document::parse(R"({"rec":{"name":"a","count":1},"kind":{"user":null},"n":5,"b":3})");
     ASSERT_TRUE(doc);

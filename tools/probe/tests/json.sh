@@ -18,3 +18,11 @@ INPUT='{"a":[1,2,]}' check "json-check reports syntax errors with positions" 1 \
     'ERR: trailing comma at line 1 column 11' -- json-check
 INPUT=' [1, {"a": "\u00e9"}] ' check "json-check accepts well-formed text" 0 'ok' -- json-check
 INPUT='{}' check "record needs a known type" 2 '' -- record NoSuchType bytes
+INPUT='{"delta":0,"at":"2024-03-01T09:00:00.5+09:00","style":{"danger":{}}}' check "enum as {name:{}} from text" 1 \
+    'ERR: invalid type: map, expected unit at line 1 column 64' -- record ProbeBox text
+INPUT='{"delta":0,"at":"2024-03-01T09:00:00.5+09:00","style":{"danger":{}}}' check "enum as {name:{}} from a captured value" 0 \
+    '{"delta":0,"small":0,"big":0,"at":"2024-03-01T00:00:00.500Z","due":null,"style":"danger","items":[],"kind":null}' -- record ProbeBox captured
+INPUT='{"title":"T","rows":[[1,2]],"kind":"ladder"}' check "tagged value with its tag last" 0 \
+    '{"kind":"ladder","title":"T","rows":[[1,2]]}' -- record ProbeTool bytes
+INPUT='{"kind":1,"title":"T","rows":[]}' check "tag by index only from a captured value" 1 \
+    'ERR: invalid type: integer `1`, expected variant identifier at line 1 column 9' -- record ProbeTool text

@@ -1,5 +1,7 @@
 #include "qz/protocol/json/reader.hpp"
 
+#include "qz/protocol/text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -13,15 +15,7 @@ constexpr const char* kControlInString =
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using text::hex_value;
 
 // Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
 std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
@@ -56,23 +50,7 @@ std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
     return n;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using text::append_utf8;
 
 // Decimal magnitude of a number text: positive means it overflows a double when from_chars
 // reports it out of range, otherwise it underflows to zero.
@@ -331,10 +309,12 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
                 for (int i = 0; i < 4; ++i) {
                     if (p_ == end_)
                         return unexpected(at(offset(), "EOF while parsing a string"));
-                    const int h = hex_value(static_cast<unsigned char>(*p_));
+                    const char ch = *p_;
+                    const int h = hex_value(static_cast<unsigned char>(ch));
                     ++p_;
                     if (h < 0)
-                        return unexpected(error("invalid escape"));
+                        return unexpected(error(ch == '"' ? "unexpected end of hex escape"
+                                                          : "invalid escape"));
                     v = (v << 4) | static_cast<std::uint32_t>(h);
                 }
                 return {};
@@ -348,7 +328,7 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
                 if (p_ == end_ || *p_ != '\\' || p_ + 1 == end_ || p_[1] != 'u') {
                     if (p_ != end_)
                         ++p_;
-                    return unexpected(error("unexpected end of hex escape"));
+                    return unexpected(error("lone leading surrogate in hex escape"));
                 }
                 p_ += 2;
                 std::uint32_t lo = 0;
@@ -393,15 +373,16 @@ Status Reader::read_bool(bool& out) {
     return ident(out ? "rue" : "alse");
 }
 
-Status Reader::read_number(Number& out) {
-    const char* start = p_;
-    const bool neg = *p_ == '-';
-    if (neg)
+// The number grammar at p_: the integer part's magnitude (beyond: more than 64 bits) and
+// whether a fraction or an exponent follows.
+Status Reader::scan_number(std::uint64_t& mag, bool& beyond, bool& is_float) {
+    if (*p_ == '-')
         ++p_;
     if (p_ == end_)
         return unexpected(error("invalid number"));
-    std::uint64_t mag = 0;
-    bool beyond = false; // more than 64 bits of integer
+    mag = 0;
+    beyond = false;
+    is_float = false;
     if (*p_ == '0') {
         ++p_;
         if (p_ != end_ && is_digit(*p_))
@@ -421,28 +402,48 @@ Status Reader::read_number(Number& out) {
         ++p_;
         return unexpected(error("invalid number"));
     }
-    bool is_float = beyond;
-    if (p_ != end_ && *p_ == '.') {
-        ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
+    auto digits = [this]() -> Status {
+        if (p_ == end_)
+            return unexpected(error("EOF while parsing a value"));
+        if (!is_digit(*p_))
+            return unexpected(peek_error("invalid number"));
         while (p_ != end_ && is_digit(*p_))
             ++p_;
+        return {};
+    };
+    if (p_ != end_ && *p_ == '.') {
+        ++p_;
         is_float = true;
+        if (auto s = digits(); !s)
+            return s;
     }
     if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
         ++p_;
+        is_float = true;
         if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
             ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-        is_float = true;
+        if (auto s = digits(); !s)
+            return s;
     }
-    if (!is_float) {
+    return {};
+}
+
+Status Reader::skip_number() {
+    std::uint64_t mag = 0;
+    bool beyond = false;
+    bool is_float = false;
+    return scan_number(mag, beyond, is_float);
+}
+
+Status Reader::read_number(Number& out) {
+    const char* start = p_;
+    const bool neg = *p_ == '-';
+    std::uint64_t mag = 0;
+    bool beyond = false;
+    bool is_float = false;
+    if (auto s = scan_number(mag, beyond, is_float); !s)
+        return s;
+    if (!is_float && !beyond) {
         if (!neg) {
             out.kind = Number::Kind::u64;
             out.u = mag;
@@ -465,43 +466,6 @@ Status Reader::read_number(Number& out) {
         v = neg ? -0.0 : 0.0;
     }
     out.f = v;
-    return {};
-}
-
-Status Reader::skip_number() {
-    if (*p_ == '-')
-        ++p_;
-    if (p_ == end_)
-        return unexpected(error("invalid number"));
-    if (*p_ == '0') {
-        ++p_;
-        if (p_ != end_ && is_digit(*p_))
-            return unexpected(peek_error("invalid number"));
-    } else if (is_digit(*p_)) {
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    } else {
-        ++p_;
-        return unexpected(error("invalid number"));
-    }
-    if (p_ != end_ && *p_ == '.') {
-        ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-        ++p_;
-        if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-            ++p_;
-        if (p_ == end_ || !is_digit(*p_))
-            return unexpected(p_ == end_ ? error("EOF while parsing a value")
-                                         : peek_error("invalid number"));
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
-    }
     return {};
 }
 
@@ -645,43 +609,24 @@ Status Reader::capture(Value& out) {
         return {};
     }
     case '[': {
-        if (auto st = begin_array(); !st)
-            return st;
         Array items;
-        bool first = true;
-        for (;;) {
-            auto more = next_element(first);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more)
-                break;
-            items.emplace_back();
-            if (auto st = capture(items.back()); !st)
-                return st;
-        }
+        if (auto st = read_array([&] { return capture(items.emplace_back()); }); !st)
+            return st;
         out = Value(std::move(items));
-        return end_array();
+        return {};
     }
     case '{': {
-        if (auto st = begin_object(); !st)
-            return st;
         Object members;
-        bool first = true;
-        for (;;) {
-            std::string_view key;
-            auto more = next_key(first, key);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more)
-                break;
+        auto member = [&](std::string_view key) -> Status {
             members.push_back(Member{std::string(key), Value()});
             if (auto st = colon(); !st)
                 return st;
-            if (auto st = capture(members.back().value); !st)
-                return st;
-        }
+            return capture(members.back().value);
+        };
+        if (auto st = read_object(member); !st)
+            return st;
         out = Value(std::move(members));
-        return end_object();
+        return {};
     }
     case kEnd:
         return unexpected(peek_error("EOF while parsing a value"));

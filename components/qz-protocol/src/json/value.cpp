@@ -6,22 +6,6 @@
 
 namespace qz::protocol::json {
 
-Value::Value() = default;
-Value::Value(std::nullptr_t) {}
-Value::Value(bool b) : v_(b) {}
-Value::Value(std::uint64_t u) : v_(u) {}
-Value::Value(std::int64_t i) : v_(i) {}
-Value::Value(double f) : v_(f) {}
-Value::Value(std::string s) : v_(std::move(s)) {}
-Value::Value(const char* s) : v_(std::string(s)) {}
-Value::Value(Array a) : v_(std::move(a)) {}
-Value::Value(Object o) : v_(std::move(o)) {}
-Value::Value(const Value&) = default;
-Value::Value(Value&&) noexcept = default;
-Value& Value::operator=(const Value&) = default;
-Value& Value::operator=(Value&&) noexcept = default;
-Value::~Value() = default;
-
 const Value* Value::find(std::string_view key) const {
     if (!is_object())
         return nullptr;

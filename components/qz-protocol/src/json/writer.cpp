@@ -14,13 +14,13 @@ constexpr auto kEscape = [] {
     } t{};
     for (int c = 0; c < 0x20; ++c)
         t.v[c] = 'u';
-    t.v['\b'] = 'b';
-    t.v['\t'] = 't';
-    t.v['\n'] = 'n';
-    t.v['\f'] = 'f';
-    t.v['\r'] = 'r';
-    t.v['"'] = '"';
-    t.v['\\'] = '\\';
+    t.v[0x08] = 'b';
+    t.v[0x09] = 't';
+    t.v[0x0A] = 'n';
+    t.v[0x0C] = 'f';
+    t.v[0x0D] = 'r';
+    t.v[0x22] = '"';
+    t.v[0x5C] = '\\';
     return t;
 }();
 

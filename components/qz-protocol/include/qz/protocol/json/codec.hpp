@@ -232,20 +232,8 @@ template <class X> struct Codec<std::vector<X>> {
     static Status read(Reader& r, std::vector<X>& out) {
         if (r.peek() != '[')
             return unexpected(r.invalid_type(expect::kSequence));
-        if (auto s = r.begin_array(); !s)
-            return s;
         out.clear();
-        bool first = true;
-        for (;;) {
-            auto more = r.next_element(first);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more)
-                break;
-            if (auto s = json::read(r, out.emplace_back()); !s)
-                return s;
-        }
-        return r.end_array();
+        return r.read_array([&] { return json::read(r, out.emplace_back()); });
     }
     static Status read(const Value& v, Origin o, std::vector<X>& out) {
         if (!v.is_array())

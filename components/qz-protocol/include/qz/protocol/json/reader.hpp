@@ -92,6 +92,42 @@ public:
     Result<bool, Error> next_element(bool& first);
     Status end_array();
 
+    // A whole object at the reader ('{' next): f(key) is called for each key, the reader just
+    // behind it; f reads the colon and the value (colon(), then a read or skip_value()) and
+    // returns a Status. The key view lives until f reads on.
+    template <class F> Status read_object(F&& f) {
+        if (auto s = begin_object(); !s)
+            return s;
+        bool first = true;
+        for (;;) {
+            std::string_view key;
+            auto more = next_key(first, key);
+            if (!more)
+                return unexpected(std::move(more.error()));
+            if (!*more)
+                break;
+            if (auto s = f(key); !s)
+                return s;
+        }
+        return end_object();
+    }
+    // A whole array at the reader ('[' next): f() reads each element.
+    template <class F> Status read_array(F&& f) {
+        if (auto s = begin_array(); !s)
+            return s;
+        bool first = true;
+        for (;;) {
+            auto more = next_element(first);
+            if (!more)
+                return unexpected(std::move(more.error()));
+            if (!*more)
+                break;
+            if (auto s = f(); !s)
+                return s;
+        }
+        return end_array();
+    }
+
     // Scalars; the reader stands at the value's first byte.
     Status read_string(std::string& out);
     // The same without a copy: a view into the input (or a scratch buffer when the string holds
@@ -114,6 +150,7 @@ private:
     Error at(std::size_t offset, std::string message) const;
     Status scan_string(std::string* out, std::string_view* view);
     Status ident(const char* rest);
+    Status scan_number(std::uint64_t& mag, bool& beyond, bool& is_float);
     Status skip_number();
 
     const char* begin_;

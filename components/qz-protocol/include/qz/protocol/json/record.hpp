@@ -17,13 +17,15 @@
 //        QZ_JSON_RECORD(ProbeRecord, "ProbeRecord",      // "struct ProbeRecord", "... with 4 elements"
 //            QZ_FIELD(name, "name", required),
 //            QZ_FIELD(count, "count", required),
-//            QZ_FIELD(ref, "ref", optional_default_none),
+//            QZ_FIELD(ref, "ref", optional),
 //            QZ_FIELD(enabled, "enabled", defaulted));
 //
 //    Rules: required, defaulted (absent: the member initializer), optional (std::optional; absent
 //    or null: none; the array form must hold it), optional_default_none (the same, and the array
 //    form may end before it). A field left out of the written object when absent:
 //    QZ_FIELD(retention, "retention", optional_default_none, omit_when_absent).
+//    The table must stand in the struct's own namespace; member initializers of nested record
+//    members must be that record's own defaults (reads start from a default-constructed value).
 //    Names other than "struct X" (variants of tagged enums): QZ_JSON_RECORD_AS(Poll,
 //    "struct variant ChatTool::Poll", fields...).
 //    Field types: bool, integers (u8..u64, i8..i64), std::string, Uuid, DateTime, Date,
@@ -46,19 +48,24 @@
 //        Status qz_json_read(Reader& r, T& out);                 // text and bytes
 //        Status qz_json_read(const Value& v, Origin o, T& out);  // captured / parsed
 //        void qz_json_write(std::string& out, const T& v);
-//    and build them from Reader's primitives (peek, read_str, begin_object/next_key/colon/
-//    end_object, begin_array/next_element/end_array, skip_value, capture, invalid_type), from
-//    json::read/json::write of the member types, and msg:: for the message texts. A value that
+//    and build them from Reader's primitives (peek, read_str, read_object(f(key)),
+//    read_array(f()), the finer begin_object/next_key/colon/end_object and begin_array/
+//    next_element/end_array, skip_value, capture, invalid_type), from json::read/json::write
+//    of the member types, and msg:: for the message texts. A value that
 //    must be read before its type is known is captured (r.capture(v)) and read later with
 //    json::read(v, Origin::captured, x); pass the result through r.fix(...) so that a message
-//    without a position gets the reader's current one.
+//    without a position gets the reader's current one. write_fields(out, record, first) writes a
+//    record's fields without braces, for writers that put a tag before them. A miniature of an
+//    adjacently tagged envelope ({"t":...,"d":...}, payload before or after its tag) stands in
+//    tests/json_record_test.cpp.
 //
 // 5. Entry points every type gets:
 //        from_bytes<T>(bytes)        whole input (a response body), UTF-8 checked
 //        from_text<T>(text)          whole input (a frame)
 //        json::read(reader, out)     at the reader, inside a larger document
 //        from_captured<T>(value), from_parsed<T>(value or document)
-//        read_arg<T>(args, command, key)   a command argument, error text already wrapped
+//        read_arg<T>(args, command, key)   a command argument, error text already wrapped;
+//                                          read_arg<std::optional<T>>: absent or null is none
 //        json::write(out, v), to_json(v)
 //    Lists are std::vector<T> through the same calls.
 //
@@ -236,32 +243,19 @@ template <class T> struct RecordCodec {
     static Status read(Reader& r, T& out) {
         const int c = r.peek();
         if (c == '{') {
-            if (auto s = r.begin_object(); !s)
-                return s;
             bool seen[N + 1] = {};
-            bool first = true;
-            for (;;) {
-                std::string_view key;
-                auto more = r.next_key(first, key);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
+            auto member = [&](std::string_view key) -> Status {
                 const std::size_t i = match_name(keys, key);
                 if (i < N && seen[i])
                     return unexpected(r.error(msg::duplicate_field(keys[i])));
                 if (auto s = r.colon(); !s)
                     return s;
-                if (i == N) {
-                    if (auto s = r.skip_value(); !s)
-                        return s;
-                    continue;
-                }
+                if (i == N)
+                    return r.skip_value();
                 seen[i] = true;
-                if (auto s = text_fns[i](r, out); !s)
-                    return s;
-            }
-            if (auto s = r.end_object(); !s)
+                return text_fns[i](r, out);
+            };
+            if (auto s = r.read_object(member); !s)
                 return s;
             return r.fix(settle(seen));
         }
@@ -322,6 +316,19 @@ template <class T> struct RecordCodec {
         return fail(msg::invalid_type(describe(v), table.expecting));
     }
 
+    // ,"key": for field I, built once; the comma is left out for the first field written.
+    template <std::size_t I> static constexpr auto prefix = [] {
+        constexpr std::string_view key = std::get<I>(table.fields).key;
+        std::array<char, key.size() + 4> p{};
+        p[0] = ',';
+        p[1] = '"';
+        for (std::size_t k = 0; k < key.size(); ++k)
+            p[k + 2] = key[k];
+        p[key.size() + 2] = '"';
+        p[key.size() + 3] = ':';
+        return p;
+    }();
+
     template <std::size_t I> static void write_at(std::string& out, const T& v, bool& first) {
         constexpr auto& f = std::get<I>(table.fields);
         const auto& m = v.*(f.member);
@@ -329,12 +336,10 @@ template <class T> struct RecordCodec {
             if (!m)
                 return;
         }
-        if (!first)
-            out.push_back(',');
+        constexpr auto& p = prefix<I>;
+        const std::size_t skip = first ? 1 : 0;
+        out.append(p.data() + skip, p.size() - skip);
         first = false;
-        out.push_back('"');
-        out.append(f.key);
-        out.append("\":", 2);
         json::write(out, m);
     }
 
@@ -449,6 +454,17 @@ template <class V> struct TaggedCodec {
     static constexpr std::size_t N = table.names.size();
     static_assert(N == std::variant_size_v<V>, "one name per alternative");
 
+    template <class Alt> static constexpr bool tag_is_no_field() {
+        for (auto k : RecordCodec<Alt>::keys)
+            if (k == table.tag)
+                return false;
+        return true;
+    }
+    static constexpr bool tag_free = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (tag_is_no_field<std::variant_alternative_t<I, V>>() && ...);
+    }(std::make_index_sequence<N>{});
+    static_assert(tag_free, "the tag key may not be a field of a variant");
+
     static Status tag_from_text(Reader& r, std::size_t& variant) {
         if (r.peek() != '"')
             return unexpected(r.invalid_type("variant identifier"));
@@ -484,35 +500,23 @@ template <class V> struct TaggedCodec {
         TagCollection got;
         const int c = r.peek();
         if (c == '{') {
-            if (auto s = r.begin_object(); !s)
-                return unexpected(std::move(s.error()));
             Object rest;
             bool have = false;
-            bool first = true;
-            for (;;) {
-                std::string_view key;
-                auto more = r.next_key(first, key);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
+            auto member = [&](std::string_view key) -> Status {
                 if (key == table.tag) {
                     if (have)
                         return unexpected(r.error(msg::duplicate_field(table.tag)));
                     have = true;
                     if (auto s = r.colon(); !s)
-                        return unexpected(std::move(s.error()));
-                    if (auto s = tag_from_text(r, got.variant); !s)
-                        return unexpected(std::move(s.error()));
-                    continue;
+                        return s;
+                    return tag_from_text(r, got.variant);
                 }
                 rest.push_back(Member{std::string(key), Value()});
                 if (auto s = r.colon(); !s)
-                    return unexpected(std::move(s.error()));
-                if (auto s = r.capture(rest.back().value); !s)
-                    return unexpected(std::move(s.error()));
-            }
-            if (auto s = r.end_object(); !s)
+                    return s;
+                return r.capture(rest.back().value);
+            };
+            if (auto s = r.read_object(member); !s)
                 return unexpected(std::move(s.error()));
             if (!have)
                 return unexpected(r.error(msg::missing_field(table.tag)));
@@ -520,78 +524,61 @@ template <class V> struct TaggedCodec {
             return got;
         }
         if (c == '[') {
-            if (auto s = r.begin_array(); !s)
-                return unexpected(std::move(s.error()));
-            bool first = true;
-            auto more = r.next_element(first);
-            if (!more)
-                return unexpected(std::move(more.error()));
-            if (!*more) {
-                if (auto s = r.end_array(); !s)
-                    return unexpected(std::move(s.error()));
-                return unexpected(r.error(msg::missing_field(table.tag)));
-            }
-            if (auto s = tag_from_text(r, got.variant); !s)
-                return unexpected(std::move(s.error()));
             Array rest;
-            for (;;) {
-                more = r.next_element(first);
-                if (!more)
-                    return unexpected(std::move(more.error()));
-                if (!*more)
-                    break;
-                if (auto s = r.capture(rest.emplace_back()); !s)
-                    return unexpected(std::move(s.error()));
-            }
-            if (auto s = r.end_array(); !s)
+            bool have = false;
+            auto element = [&]() -> Status {
+                if (have)
+                    return r.capture(rest.emplace_back());
+                have = true;
+                return tag_from_text(r, got.variant);
+            };
+            if (auto s = r.read_array(element); !s)
                 return unexpected(std::move(s.error()));
+            if (!have)
+                return unexpected(r.error(msg::missing_field(table.tag)));
             got.rest = Value(std::move(rest));
             return got;
         }
         return unexpected(r.invalid_type(table.expecting));
     }
 
-    static Result<TagCollection, Error> collect(const Value& v) {
-        TagCollection got;
+    // From memory an object is read in place: its tag key is no field of any variant, so the
+    // variant's reader skips it. Only an array's tail is copied.
+    static Status read_from(const Value& v, V& out) {
+        std::size_t variant = 0;
         if (v.is_object()) {
-            Object rest;
-            rest.reserve(std::min(v.as_object().size(), kMaxReserveBytes / sizeof(Member)));
             bool have = false;
             for (const auto& m : v.as_object()) {
-                if (m.key == table.tag) {
-                    if (have)
-                        return fail(msg::duplicate_field(table.tag));
-                    have = true;
-                    if (auto s = tag_from_value(m.value, got.variant); !s)
-                        return unexpected(std::move(s.error()));
+                if (m.key != table.tag)
                     continue;
-                }
-                rest.push_back(m);
+                if (have)
+                    return fail(msg::duplicate_field(table.tag));
+                have = true;
+                if (auto s = tag_from_value(m.value, variant); !s)
+                    return s;
             }
             if (!have)
                 return fail(msg::missing_field(table.tag));
-            got.rest = Value(std::move(rest));
-            return got;
+            return read_variant(variant, v, out);
         }
         if (v.is_array()) {
             const auto& items = v.as_array();
             if (items.empty())
                 return fail(msg::missing_field(table.tag));
-            if (auto s = tag_from_value(items[0], got.variant); !s)
-                return unexpected(std::move(s.error()));
-            got.rest = Value(Array(items.begin() + 1, items.end()));
-            return got;
+            if (auto s = tag_from_value(items[0], variant); !s)
+                return s;
+            return read_variant(variant, Value(Array(items.begin() + 1, items.end())), out);
         }
         return fail(msg::invalid_type(describe(v), table.expecting));
     }
 
     // The variant's fields are always read by the captured-value rules.
-    static Status read_variant(const TagCollection& got, V& out) {
+    static Status read_variant(std::size_t variant, const Value& rest, V& out) {
         Status result;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((got.variant == I ? (void)(result = json::read(got.rest, Origin::captured,
-                                                            out.template emplace<I>()))
-                               : void()),
+            ((variant == I ? (void)(result = json::read(rest, Origin::captured,
+                                                        out.template emplace<I>()))
+                           : void()),
              ...);
         }(std::make_index_sequence<N>{});
         return result;
@@ -601,14 +588,9 @@ template <class V> struct TaggedCodec {
         auto got = collect(r);
         if (!got)
             return unexpected(std::move(got.error()));
-        return r.fix(read_variant(*got, out));
+        return r.fix(read_variant(got->variant, got->rest, out));
     }
-    static Status read(const Value& v, Origin, V& out) {
-        auto got = collect(v);
-        if (!got)
-            return unexpected(std::move(got.error()));
-        return read_variant(*got, out);
-    }
+    static Status read(const Value& v, Origin, V& out) { return read_from(v, out); }
     static void write(std::string& out, const V& v) {
         out.append("{\"");
         out.append(table.tag);

@@ -30,8 +30,7 @@ class Value {
 public:
     enum class Kind : std::uint8_t { null, boolean, u64, i64, f64, string, array, object };
 
-    // Every constructor is out of line: Member is incomplete here, and clang instantiates the
-    // variant's vector<Member> destructor wherever a constructor is defined.
+    // Defined below, where Member is complete.
     Value();
     Value(std::nullptr_t);
     Value(bool b);
@@ -42,11 +41,6 @@ public:
     Value(const char* s);
     Value(Array a);
     Value(Object o);
-    Value(const Value&);
-    Value(Value&&) noexcept;
-    Value& operator=(const Value&);
-    Value& operator=(Value&&) noexcept;
-    ~Value();
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }
@@ -60,11 +54,11 @@ public:
     std::int64_t as_i64() const { return std::get<std::int64_t>(v_); }
     double as_f64() const { return std::get<double>(v_); }
     const std::string& as_string() const { return std::get<std::string>(v_); }
-    const Array& as_array() const { return std::get<Array>(v_); }
-    const Object& as_object() const { return std::get<Object>(v_); }
+    const Array& as_array() const;
+    const Object& as_object() const;
     std::string& as_string() { return std::get<std::string>(v_); }
-    Array& as_array() { return std::get<Array>(v_); }
-    Object& as_object() { return std::get<Object>(v_); }
+    Array& as_array();
+    Object& as_object();
 
     // The first member with this key, or nullptr (also when this is no object).
     const Value* find(std::string_view key) const;
@@ -82,6 +76,21 @@ struct Member {
     Value value;
     bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : v_(b) {}
+inline Value::Value(std::uint64_t u) : v_(u) {}
+inline Value::Value(std::int64_t i) : v_(i) {}
+inline Value::Value(double f) : v_(f) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(Array a) : v_(std::move(a)) {}
+inline Value::Value(Object o) : v_(std::move(o)) {}
+inline const Array& Value::as_array() const { return std::get<Array>(v_); }
+inline const Object& Value::as_object() const { return std::get<Object>(v_); }
+inline Array& Value::as_array() { return std::get<Array>(v_); }
+inline Object& Value::as_object() { return std::get<Object>(v_); }
 
 // The description of a value in "invalid type: {}, expected {}": "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
