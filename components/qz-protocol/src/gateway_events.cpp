@@ -25,14 +25,21 @@ constexpr auto kTags = qz_json_enum(json::Tag<EventKind>{}).names;
 constexpr std::size_t kEnvelopeSize = 2; // the array form: tag, payload
 
 static_assert(kTags.size() == kKinds, "one tag per event kind");
-static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
-    return ((static_cast<std::size_t>(std::variant_alternative_t<I, Variant>::kKind) == I) && ...);
-}(std::make_index_sequence<kKinds>{}), "alternatives in tag order");
+static_assert(
+    []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((static_cast<std::size_t>(std::variant_alternative_t<I, Variant>::kKind) == I) &&
+                ...);
+    }(std::make_index_sequence<kKinds>{}),
+    "alternatives in tag order");
 
 // The three payload kinds: a record or list of another family, the event's own fields (an
 // object only), or none (null).
-template <class E> concept Carrier = requires(E& e) { e.payload; };
-template <class E> concept Fields = json::JsonRecord<E>;
+template <class E>
+concept Carrier = requires(E& e) {
+    e.payload;
+};
+template <class E>
+concept Fields = json::JsonRecord<E>;
 
 template <class E> Status read_content(Reader& r, E& e) {
     if constexpr (Carrier<E>) {
@@ -80,9 +87,12 @@ template <std::size_t I> constexpr KindOps ops_at() {
 
 constexpr auto kOps = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<KindOps, kKinds>{ops_at<I>()...};
-}(std::make_index_sequence<kKinds>{});
+}
+(std::make_index_sequence<kKinds>{});
 
-const KindOps& ops(EventKind k) { return kOps[static_cast<std::size_t>(k)]; }
+const KindOps& ops(EventKind k) {
+    return kOps[static_cast<std::size_t>(k)];
+}
 
 // A unit kind without "d" reads as if "d" were null.
 Status read_absent_content(EventKind k, Variant& out) {
@@ -217,7 +227,8 @@ Status qz_json_read(const Value& v, Origin o, ServerEvent& out) {
         if (items.size() < kEnvelopeSize)
             return json::fail(msg::invalid_length(1, kEnvelope));
         if (items.size() > kEnvelopeSize)
-            return json::fail(msg::invalid_length(items.size(), msg::elements_in_sequence(kEnvelopeSize)));
+            return json::fail(
+                msg::invalid_length(items.size(), msg::elements_in_sequence(kEnvelopeSize)));
         return ops(k).from_value(items[1], o, out.value);
     }
     return json::fail(msg::invalid_type(json::describe(v), kEnvelope));
@@ -241,12 +252,16 @@ void qz_json_write(std::string& out, const ServerEvent& ev) {
     out.push_back('}');
 }
 
-std::string_view ServerEvent::tag() const noexcept { return kTags[value.index()]; }
+std::string_view ServerEvent::tag() const noexcept {
+    return kTags[value.index()];
+}
 
 Result<ServerEvent, json::Error> read_server_event(std::string_view text) {
     return json::from_text<ServerEvent>(text);
 }
 
-std::string write_server_event(const ServerEvent& ev) { return json::to_json(ev); }
+std::string write_server_event(const ServerEvent& ev) {
+    return json::to_json(ev);
+}
 
 } // namespace qz::protocol::gateway

@@ -17,6 +17,8 @@ void qz_json_write(std::string& out, const ClientFrame& frame) {
     out.push_back('}');
 }
 
-std::string write_client_frame(const ClientFrame& frame) { return json::to_json(frame); }
+std::string write_client_frame(const ClientFrame& frame) {
+    return json::to_json(frame);
+}
 
 } // namespace qz::protocol::gateway

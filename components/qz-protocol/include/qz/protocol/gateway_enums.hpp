@@ -30,9 +30,7 @@ QZ_JSON_ENUM(RejectReason, "offline", "unavailable", "forbidden", "busy", "no_co
 
 // A JSON object keyed by UUID text. One entry per id: a key that comes again (in any spelling
 // of the same UUID) replaces the earlier value. Written in id order.
-template <class V> struct UuidMap : std::map<Uuid, V> {
-    using std::map<Uuid, V>::map;
-};
+template <class V> struct UuidMap : std::map<Uuid, V> { using std::map<Uuid, V>::map; };
 
 using DeviceList = std::vector<ClientDevice>; // document order, repeats kept
 using DeviceMap = UuidMap<DeviceList>;        // user id -> the devices the user is connected with

@@ -24,16 +24,60 @@ namespace qz::protocol::gateway {
 
 // The event kinds, in the order of their tags (the order an unknown-tag error lists them).
 enum class EventKind {
-    ready, heartbeat_ack, message_create, message_update, message_delete, channel_upsert,
-    channel_remove, member_upsert, role_upsert, role_remove, me_update, presence_update,
-    presence_devices, typing_start, voice_join, dm_call, voice_leave, channel_moderation,
-    voice_note_update, voice_note_line, signal, reaction_update, channel_member_add,
-    channel_member_remove, group_upsert, group_remove, org_update, commands_update, notify,
-    read_update, dm_receipt, dm_hidden, activity_update, thread_update, sections_update,
-    categories_update, saved_upsert, saved_remove, scheduled_upsert, scheduled_remove, ephemeral,
-    voice_move, calendar_sync, notices_sync, approvals_sync, leave_calendar_sync, task_upsert,
-    task_remove, project_upsert, project_remove, gtd_reviewed, client_config_changed,
-    ai_suggestion, ai_suggestion_closed,
+    ready,
+    heartbeat_ack,
+    message_create,
+    message_update,
+    message_delete,
+    channel_upsert,
+    channel_remove,
+    member_upsert,
+    role_upsert,
+    role_remove,
+    me_update,
+    presence_update,
+    presence_devices,
+    typing_start,
+    voice_join,
+    dm_call,
+    voice_leave,
+    channel_moderation,
+    voice_note_update,
+    voice_note_line,
+    signal,
+    reaction_update,
+    channel_member_add,
+    channel_member_remove,
+    group_upsert,
+    group_remove,
+    org_update,
+    commands_update,
+    notify,
+    read_update,
+    dm_receipt,
+    dm_hidden,
+    activity_update,
+    thread_update,
+    sections_update,
+    categories_update,
+    saved_upsert,
+    saved_remove,
+    scheduled_upsert,
+    scheduled_remove,
+    ephemeral,
+    voice_move,
+    calendar_sync,
+    notices_sync,
+    approvals_sync,
+    leave_calendar_sync,
+    task_upsert,
+    task_remove,
+    project_upsert,
+    project_remove,
+    gtd_reviewed,
+    client_config_changed,
+    ai_suggestion,
+    ai_suggestion_closed,
 };
 QZ_JSON_ENUM(EventKind, "ready", "heartbeat_ack", "message_create", "message_update",
              "message_delete", "channel_upsert", "channel_remove", "member_upsert", "role_upsert",
@@ -44,28 +88,27 @@ QZ_JSON_ENUM(EventKind, "ready", "heartbeat_ack", "message_create", "message_upd
              "commands_update", "notify", "read_update", "dm_receipt", "dm_hidden",
              "activity_update", "thread_update", "sections_update", "categories_update",
              "saved_upsert", "saved_remove", "scheduled_upsert", "scheduled_remove", "ephemeral",
-             "voice_move", "calendar_sync", "notices_sync", "approvals_sync",
-             "leave_calendar_sync", "task_upsert", "task_remove", "project_upsert",
-             "project_remove", "gtd_reviewed", "client_config_changed", "ai_suggestion",
-             "ai_suggestion_closed");
+             "voice_move", "calendar_sync", "notices_sync", "approvals_sync", "leave_calendar_sync",
+             "task_upsert", "task_remove", "project_upsert", "project_remove", "gtd_reviewed",
+             "client_config_changed", "ai_suggestion", "ai_suggestion_closed");
 
 // Kinds without data: "t" alone (or "d" null).
-#define QZ_GATEWAY_UNIT_(Name, Tag)                                                                \
+#define QZ_GATEWAY_UNIT_(Name, Kind)                                                               \
     struct Name {                                                                                  \
-        static constexpr EventKind kKind = EventKind::Tag;                                         \
+        static constexpr EventKind kKind = EventKind::Kind;                                        \
         static constexpr std::string_view kExpected = "unit variant ServerEvent::" #Name;          \
     }
 
 // Kinds whose payload is one record (or list) of its own family.
-#define QZ_GATEWAY_CARRIER_(Name, Tag, ...)                                                        \
+#define QZ_GATEWAY_CARRIER_(Name, Kind, ...)                                                       \
     struct Name {                                                                                  \
-        static constexpr EventKind kKind = EventKind::Tag;                                         \
+        static constexpr EventKind kKind = EventKind::Kind;                                        \
         __VA_ARGS__ payload;                                                                       \
     }
 
 // Kinds whose payload is an object of their own fields (never the array form).
-#define QZ_GATEWAY_FIELDS_(Name, Tag, ...)                                                         \
-    static constexpr EventKind kKind = EventKind::Tag;                                             \
+#define QZ_GATEWAY_FIELDS_(Name, Kind, ...)                                                        \
+    static constexpr EventKind kKind = EventKind::Kind;                                            \
     static constexpr std::string_view kExpected = "struct variant ServerEvent::" #Name;            \
     friend constexpr auto qz_json_record(::qz::protocol::json::Tag<Name>) {                        \
         using Self = Name;                                                                         \
@@ -73,24 +116,24 @@ QZ_JSON_ENUM(EventKind, "ready", "heartbeat_ack", "message_create", "message_upd
     }
 
 // Payloads of the same shape under several tags.
-#define QZ_GATEWAY_MESSAGE_REF_(Name, Tag)                                                         \
+#define QZ_GATEWAY_MESSAGE_REF_(Name, Kind)                                                        \
     struct Name {                                                                                  \
         Uuid channel_id;                                                                           \
         Uuid message_id;                                                                           \
-        QZ_GATEWAY_FIELDS_(Name, Tag, QZ_FIELD(channel_id, "channel_id", required),                \
+        QZ_GATEWAY_FIELDS_(Name, Kind, QZ_FIELD(channel_id, "channel_id", required),               \
                            QZ_FIELD(message_id, "message_id", required))                           \
     }
-#define QZ_GATEWAY_CHANNEL_USER_(Name, Tag)                                                        \
+#define QZ_GATEWAY_CHANNEL_USER_(Name, Kind)                                                       \
     struct Name {                                                                                  \
         Uuid channel_id;                                                                           \
         Uuid user_id;                                                                              \
-        QZ_GATEWAY_FIELDS_(Name, Tag, QZ_FIELD(channel_id, "channel_id", required),                \
+        QZ_GATEWAY_FIELDS_(Name, Kind, QZ_FIELD(channel_id, "channel_id", required),               \
                            QZ_FIELD(user_id, "user_id", required))                                 \
     }
-#define QZ_GATEWAY_ONE_ID_(Name, Tag, Key)                                                         \
+#define QZ_GATEWAY_ONE_ID_(Name, Kind, Key)                                                        \
     struct Name {                                                                                  \
         Uuid id;                                                                                   \
-        QZ_GATEWAY_FIELDS_(Name, Tag, QZ_FIELD(id, Key, required))                                 \
+        QZ_GATEWAY_FIELDS_(Name, Kind, QZ_FIELD(id, Key, required))                                \
     }
 
 struct ServerEvent {
@@ -116,8 +159,7 @@ struct ServerEvent {
         Uuid user_id;
         bool online = false;
         bool auto_away = false; // connected but away without the user saying so
-        QZ_GATEWAY_FIELDS_(PresenceUpdate, presence_update,
-                           QZ_FIELD(user_id, "user_id", required),
+        QZ_GATEWAY_FIELDS_(PresenceUpdate, presence_update, QZ_FIELD(user_id, "user_id", required),
                            QZ_FIELD(online, "online", required),
                            QZ_FIELD(auto_away, "auto_away", defaulted))
     };
@@ -138,8 +180,7 @@ struct ServerEvent {
         Uuid callee_id;
         DmCallStatus status = DmCallStatus::ringing;
         QZ_GATEWAY_FIELDS_(DmCall, dm_call, QZ_FIELD(channel_id, "channel_id", required),
-                           QZ_FIELD(id, "id", required),
-                           QZ_FIELD(caller_id, "caller_id", required),
+                           QZ_FIELD(id, "id", required), QZ_FIELD(caller_id, "caller_id", required),
                            QZ_FIELD(callee_id, "callee_id", required),
                            QZ_FIELD(status, "status", required))
     };
@@ -193,8 +234,7 @@ struct ServerEvent {
         bool following = false;
         bool unread = false;
         std::optional<std::uint32_t> unread_count; // none: the event gives no count
-        QZ_GATEWAY_FIELDS_(ThreadUpdate, thread_update,
-                           QZ_FIELD(thread_id, "thread_id", required),
+        QZ_GATEWAY_FIELDS_(ThreadUpdate, thread_update, QZ_FIELD(thread_id, "thread_id", required),
                            QZ_FIELD(channel_id, "channel_id", required),
                            QZ_FIELD(following, "following", required),
                            QZ_FIELD(unread, "unread", required),
@@ -235,17 +275,18 @@ struct ServerEvent {
     QZ_GATEWAY_ONE_ID_(AiSuggestionClosed, ai_suggestion_closed, "id");
 
     // In tag order: the index of an alternative is its EventKind.
-    using Variant = std::variant<
-        Ready, HeartbeatAck, MessageCreate, MessageUpdate, MessageDelete, ChannelUpsert,
-        ChannelRemove, MemberUpsert, RoleUpsert, RoleRemove, MeUpdate, PresenceUpdate,
-        PresenceDevices, TypingStart, VoiceJoin, DmCall, VoiceLeave, ChannelModeration,
-        VoiceNoteUpdate, VoiceNoteLine, Signal, ReactionUpdate, ChannelMemberAdd,
-        ChannelMemberRemove, GroupUpsert, GroupRemove, OrgUpdate, CommandsUpdate, Notify,
-        ReadUpdate, DmReceipt, DmHidden, ActivityUpdate, ThreadUpdate, SectionsUpdate,
-        CategoriesUpdate, SavedUpsert, SavedRemove, ScheduledUpsert, ScheduledRemove, Ephemeral,
-        VoiceMove, CalendarSync, NoticesSync, ApprovalsSync, LeaveCalendarSync, TaskUpsert,
-        TaskRemove, ProjectUpsert, ProjectRemove, GtdReviewed, ClientConfigChanged, AiSuggestion,
-        AiSuggestionClosed>;
+    using Variant =
+        std::variant<Ready, HeartbeatAck, MessageCreate, MessageUpdate, MessageDelete,
+                     ChannelUpsert, ChannelRemove, MemberUpsert, RoleUpsert, RoleRemove, MeUpdate,
+                     PresenceUpdate, PresenceDevices, TypingStart, VoiceJoin, DmCall, VoiceLeave,
+                     ChannelModeration, VoiceNoteUpdate, VoiceNoteLine, Signal, ReactionUpdate,
+                     ChannelMemberAdd, ChannelMemberRemove, GroupUpsert, GroupRemove, OrgUpdate,
+                     CommandsUpdate, Notify, ReadUpdate, DmReceipt, DmHidden, ActivityUpdate,
+                     ThreadUpdate, SectionsUpdate, CategoriesUpdate, SavedUpsert, SavedRemove,
+                     ScheduledUpsert, ScheduledRemove, Ephemeral, VoiceMove, CalendarSync,
+                     NoticesSync, ApprovalsSync, LeaveCalendarSync, TaskUpsert, TaskRemove,
+                     ProjectUpsert, ProjectRemove, GtdReviewed, ClientConfigChanged, AiSuggestion,
+                     AiSuggestionClosed>;
 
     Variant value;
 

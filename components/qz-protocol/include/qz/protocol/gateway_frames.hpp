@@ -47,8 +47,7 @@ QZ_JSON_RECORD_AS(ClientFrame::Idle, "struct variant ClientFrame::Idle",
 QZ_JSON_RECORD_AS(ClientFrame::Typing, "struct variant ClientFrame::Typing",
                   QZ_FIELD(channel_id, "channel_id", required));
 QZ_JSON_RECORD_AS(ClientFrame::Signal, "struct variant ClientFrame::Signal",
-                  QZ_FIELD(to, "to", required),
-                  QZ_FIELD(transfer_id, "transfer_id", required),
+                  QZ_FIELD(to, "to", required), QZ_FIELD(transfer_id, "transfer_id", required),
                   QZ_FIELD(signal, "signal", required));
 
 // {"op":"<operation>", members...}, compact.

@@ -54,8 +54,7 @@ struct Reject {
     RejectReason reason = RejectReason::offline;
     bool operator==(const Reject&) const = default;
 };
-QZ_JSON_RECORD_AS(Reject, "struct variant RtcSignal::Reject",
-                  QZ_FIELD(reason, "reason", required));
+QZ_JSON_RECORD_AS(Reject, "struct variant RtcSignal::Reject", QZ_FIELD(reason, "reason", required));
 
 // Abandons a transfer, or withdraws a "cloud_request".
 struct Cancel {
@@ -111,9 +110,9 @@ using RtcSignal = std::variant<rtc::Request, rtc::Offer, rtc::Answer, rtc::Candi
 
 namespace rtc {
 // Found through the alternatives' namespace.
-QZ_JSON_INTERNALLY_TAGGED(RtcSignal, "RtcSignal", "type", "request", "offer", "answer",
-                          "candidate", "reject", "cancel", "relay", "cloud_request",
-                          "cloud_progress", "cloud_ready", "cloud_failed");
+QZ_JSON_INTERNALLY_TAGGED(RtcSignal, "RtcSignal", "type", "request", "offer", "answer", "candidate",
+                          "reject", "cancel", "relay", "cloud_request", "cloud_progress",
+                          "cloud_ready", "cloud_failed");
 } // namespace rtc
 
 } // namespace qz::protocol::gateway
