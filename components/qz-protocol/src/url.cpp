@@ -3,6 +3,8 @@
 // percent-encoding each of its UTF-8 bytes.
 #include "qz/protocol/url.hpp"
 
+#include "qz/protocol/text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -106,9 +108,7 @@ bool is_digit(int c) {
 bool is_hex(int c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-int hex_value(int c) {
-    return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+using text::hex_value;
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }

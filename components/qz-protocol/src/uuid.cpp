@@ -1,20 +1,14 @@
 #include "qz/protocol/uuid.hpp"
 
+#include "qz/protocol/text.hpp"
+
 #include <string>
 
 namespace qz::protocol {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+int hex_digit(char c) { return text::hex_value(static_cast<unsigned char>(c)); }
 
 bool has_urn_prefix(std::string_view s) {
     constexpr std::string_view kUrn = "urn:uuid:";

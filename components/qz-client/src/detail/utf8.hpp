@@ -1,6 +1,8 @@
 #pragma once
 // Small UTF-8 helpers for the client core's text rules (file names).
 
+#include "qz/protocol/text.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -47,23 +49,8 @@ inline Decoded decode(std::string_view s, std::size_t at) {
     return {cp, len, true};
 }
 
-inline void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using protocol::text::append_utf8;
+inline void append(std::string& out, char32_t cp) { append_utf8(out, cp); }
 
 inline bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
