@@ -77,7 +77,7 @@ enum class EventKind {
     gtd_reviewed,
     client_config_changed,
     ai_suggestion,
-    ai_suggestion_closed,
+    ai_suggestion_closed
 };
 QZ_JSON_ENUM(EventKind, "ready", "heartbeat_ack", "message_create", "message_update",
              "message_delete", "channel_upsert", "channel_remove", "member_upsert", "role_upsert",
