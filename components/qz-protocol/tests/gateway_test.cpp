@@ -128,7 +128,7 @@ TEST(ServerEvent, EveryKindReadsAlikeWithTagOrPayloadFirst) {
         const std::string head = "{" + t + ",\"d\":";
         ASSERT_EQ(w.rfind("{" + t, 0), 0u);
         if (w == "{" + t + "}") { // a kind without data: "d" absent or null, in either place
-            for (const std::string in :
+            for (const std::string& in :
                  {"{" + t + ",\"d\":null}", "{\"d\":null," + t + "}",
                   "{\"x\":{\"t\":1}," + t + ",\"y\":[]}", "[\"" + tag + "\",null]"})
                 EXPECT_EQ(event(in), w) << in;
@@ -137,7 +137,7 @@ TEST(ServerEvent, EveryKindReadsAlikeWithTagOrPayloadFirst) {
         const std::string p = w.substr(head.size(), w.size() - head.size() - 1);
         // ignored keys around, repeated, with "t" and "d" inside their values
         const std::string noise = "\"x\":{\"t\":1,\"d\":[2]},\"x\":null";
-        for (const std::string in :
+        for (const std::string& in :
              {w, "{\"d\":" + p + "," + t + "}",
               "{" + noise + ",\"d\":" + p + "," + noise + "," + t + "," + noise + "}",
               "[\"" + tag + "\"," + p + "]"})
