@@ -256,8 +256,16 @@ std::string_view ServerEvent::tag() const noexcept {
     return kTags[value.index()];
 }
 
+// Read in place: a frame is decoded straight into the returned value, without building and
+// moving a default snapshot first.
 Result<ServerEvent, json::Error> read_server_event(std::string_view text) {
-    return json::from_text<ServerEvent>(text);
+    Result<ServerEvent, json::Error> got{ServerEvent{ServerEvent::HeartbeatAck{}}};
+    Reader r(text);
+    if (auto s = qz_json_read(r, *got); !s)
+        return unexpected(std::move(s.error()));
+    if (auto s = r.finish(); !s)
+        return unexpected(std::move(s.error()));
+    return got;
 }
 
 std::string write_server_event(const ServerEvent& ev) {
