@@ -21,7 +21,7 @@ std::string line_of(const gw::GatewayUpdate& u) {
         return R"({"status":)" + json::to_json(*s) + "}";
     if (auto r = std::get_if<gw::RetryInfo>(&u))
         return R"({"retry":)" + json::to_json(*r) + "}";
-    return R"({"event":)" + gw::write_event(std::get<gw::ServerEvent>(u)) + "}";
+    return R"({"event":)" + qz::protocol::gateway::write_server_event(std::get<gw::ServerEvent>(u)) + "}";
 }
 
 // The gateway address of a server: its base with the "wss" scheme, then "/api/v1/gateway".

@@ -213,7 +213,7 @@ private:
                 next_tick += kHeartbeat;
                 if (clock_->now() - s.last_received > kSilence)
                     co_return End::lost;
-                if (!co_await detail::send(s.ws, s.outbound, ClientFrame::heartbeat()))
+                if (!co_await detail::send(s.ws, s.outbound, ClientFrame{ClientFrame::Heartbeat{}}))
                     co_return End::lost;
             } else if (auto f = shared_->queue->try_pop()) {
                 if (!co_await detail::send(s.ws, s.outbound, *f))
@@ -231,7 +231,7 @@ private:
             if (!pairs)
                 return false;
             for (const auto& [user, online] : *pairs)
-                report(presence_update(user, online, false));
+                report(ServerEvent{ServerEvent::PresenceUpdate{user, online, false}});
             return true;
         }
         if (s.pending_roster)
@@ -241,16 +241,16 @@ private:
     }
 
     void on_event(Session& s, std::string_view text) {
-        auto event = read_event(text);
+        auto event = qz::protocol::gateway::read_server_event(text);
         if (!event) {
-            log().warn("unknown gateway event error=\"{}\"", event.error());
+            log().warn("unknown gateway event error=\"{}\"", event.error().to_string());
             return;
         }
-        if (event->t == "heartbeat_ack")
+        if (event->get<ServerEvent::HeartbeatAck>())
             return;
-        if (event->t == "ready") {
+        if (auto* ready = event->get<ServerEvent::Ready>()) {
             if (s.pending_roster) {
-                replace_members(*event, *s.pending_roster);
+                ready->payload.members = std::move(*s.pending_roster);
                 s.pending_roster.reset();
             }
             s.ready = true;

@@ -6,7 +6,6 @@
 #include "support/devserver.hpp"
 
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -169,7 +168,7 @@ std::string describe(const GatewayUpdate& u) {
         return "status " + json::to_json(*s);
     if (auto r = std::get_if<RetryInfo>(&u))
         return "retry " + json::to_json(*r);
-    return "event " + std::get<ServerEvent>(u).t;
+    return "event " + std::string(std::get<ServerEvent>(u).tag());
 }
 
 class Updates {
@@ -211,7 +210,7 @@ public:
     // Skips updates until an event of this name; nothing when none comes.
     std::optional<ServerEvent> event(std::string_view name) {
         while (auto u = next())
-            if (auto e = std::get_if<ServerEvent>(&*u); e && e->t == name)
+            if (auto e = std::get_if<ServerEvent>(&*u); e && e->tag() == name)
                 return *e;
         return std::nullopt;
     }
@@ -240,7 +239,6 @@ protected:
     }
 
     void spawn(std::string with_token = "") {
-        if (std::getenv("QZ_GATEWAY_DEBUG")) spdlog::set_level(spdlog::level::debug);
         if (with_token.empty())
             with_token = token;
         handle.emplace(spawn_gateway(runtime.executor(),
@@ -282,6 +280,15 @@ protected:
     std::optional<GatewayHandle> handle;
 };
 
+std::string message_event(std::string_view content) {
+    return R"({"event":{"t":"message_create","d":{"id":"0190f0f0-0000-7000-8000-000000000001",)"
+           R"("channel_id":"5f0e3c2a-8b41-4d7e-9a10-000000000100","author":{"user_id":")" + jiwoo_id +
+           R"(","webhook_id":null,"name":"J","avatar_url":null,"is_bot":false},"content":")" + std::string(content) +
+           R"(","embeds":[],"mentions":[],"mention_everyone":false,"reply_to":null,"attachments":[],)"
+           R"("p2p_files":[],"created_at":"2026-12-31T00:00:00Z","edited_at":null,"thread_id":null,)"
+           R"("also_in_channel":false,"thread":null,"reactions":[],"mention_here":false,"buttons":[]}}})";
+}
+
 TEST_F(GatewayTask, ReadyCarriesTheRosterThenEventsAndPresenceInOrder) {
     spawn();
     EXPECT_EQ(updates.next_text(), kConnecting);
@@ -290,35 +297,42 @@ TEST_F(GatewayTask, ReadyCarriesTheRosterThenEventsAndPresenceInOrder) {
     ASSERT_TRUE(ready);
     auto* event = std::get_if<ServerEvent>(&*ready);
     ASSERT_TRUE(event);
-    ASSERT_EQ(event->t, "ready");
+    auto* payload = event->get<ServerEvent::Ready>();
+    ASSERT_TRUE(payload) << describe(*ready);
     // The server sends "members":[] beside the roster; the roster's members take their place,
     // with presence from the state bytes: only the signed-in admin is online.
-    const auto& members = event->d.find("members")->as_array();
+    const auto& members = payload->payload.members;
     ASSERT_GT(members.size(), 2u);
     int online = 0;
     for (const auto& m : members) {
-        bool me = m.find("user")->find("id")->as_string() == admin_id;
-        EXPECT_EQ(m.find("online")->as_bool(), me);
-        EXPECT_FALSE(m.find("auto_away")->as_bool());
-        online += m.find("online")->as_bool();
+        bool me = qz::protocol::to_string(m.user.id) == admin_id;
+        EXPECT_EQ(m.online, me);
+        EXPECT_FALSE(m.auto_away);
+        online += m.online;
     }
     EXPECT_EQ(online, 1);
 
     updates.drain();
-    server->control_post("/events", R"({"event":{"t":"message_create","d":{"n":1}}})");
+    server->control_post("/events", message_event("first"));
     server->control_post("/presence", R"({"pairs":[[")" + jiwoo_id + R"(",true]]})");
-    server->control_post("/events", R"({"event":{"t":"heartbeat_ack"}})");
-    server->control_post("/events", R"({"event":{"t":"message_create","d":{"n":2}}})");
+    server->control_post("/events", R"({"event":{"t":"no_such_event_xyz","d":{}}})"); // logged, skipped
+    server->control_post("/events", R"({"event":{"t":"heartbeat_ack"}})");            // swallowed
+    server->control_post("/events", message_event("second"));
     std::vector<std::string> got;
     while (got.size() < 3) {
         auto u = updates.next();
         ASSERT_TRUE(u) << "after " << got.size();
-        got.push_back(write_event(std::get<ServerEvent>(*u)));
+        const auto& e = std::get<ServerEvent>(*u);
+        if (auto* m = e.get<ServerEvent::MessageCreate>())
+            got.push_back("message " + m->payload.content);
+        else
+            got.push_back(qz::protocol::gateway::write_server_event(e));
     }
     EXPECT_EQ(got, (std::vector<std::string>{
-                       R"({"t":"message_create","d":{"n":1}})",
+                       "message first",
                        R"({"t":"presence_update","d":{"user_id":")" + jiwoo_id + R"(","online":true,"auto_away":false}})",
-                       R"({"t":"message_create","d":{"n":2}})"}));
+                       "message second"}));
+    EXPECT_EQ(updates.next_text(200ms), "nothing");
 }
 
 TEST_F(GatewayTask, HeartbeatAt30sAndSilentServerDroppedAt90s) {
@@ -393,7 +407,7 @@ TEST_F(GatewayTask, BackoffDoublesToThirtySecondsAndReconnectNowResetsIt) {
     EXPECT_EQ(updates.status_text(), retry(8, 1000));
 
     // A frame queued during the wait goes out on the next connection.
-    handle->send(ClientFrame::typing(*qz::protocol::parse_uuid("00000000-0000-4000-8000-000000000009")));
+    handle->send(ClientFrame{ClientFrame::Typing{*qz::protocol::parse_uuid("00000000-0000-4000-8000-000000000009")}});
     upgrades(R"({"mode":"accept"})");
     tick(clock->now() + 1s);
     EXPECT_EQ(updates.status_text(), kConnecting);
@@ -437,7 +451,7 @@ TEST_F(GatewayTask, RosterBombEndsTheConnectionWithBoundedMemory) {
 TEST_F(GatewayTask, DroppingTheHandleStopsEverything) {
     connect();
     handle.reset();
-    server->control_post("/events", R"({"event":{"t":"message_create","d":{}}})");
+    server->control_post("/events", message_event("late"));
     server->control_post("/gateway/close", R"({"code":4002})");
     EXPECT_EQ(updates.next_text(500ms), "nothing");
 }

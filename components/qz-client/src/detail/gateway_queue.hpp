@@ -3,13 +3,15 @@
 // one gateway task.
 
 #include "detail/gateway_wake.hpp"
-#include "qz/client/gateway_records.hpp"
+#include "qz/protocol/gateway.hpp"
 
 #include <deque>
 #include <mutex>
 #include <optional>
 
 namespace qz::client::gateway::detail {
+
+using qz::protocol::gateway::ClientFrame;
 
 class FrameQueue {
 public:

@@ -96,8 +96,9 @@ asio::awaitable<qz::Result<Connected, ConnectError>> connect(const std::string& 
     co_return Connected{std::move(ws), std::move(key)};
 }
 
-asio::awaitable<bool> send(WebSocket& ws, qz::protocol::transport::Frames& out, const ClientFrame& frame) {
-    auto text = write_frame(frame);
+asio::awaitable<bool> send(WebSocket& ws, qz::protocol::transport::Frames& out,
+                           const qz::protocol::gateway::ClientFrame& frame) {
+    auto text = qz::protocol::gateway::write_client_frame(frame);
     auto sealed = out.encode(qz::protocol::transport::as_bytes(text));
     if (!sealed)
         co_return false;

@@ -1,7 +1,7 @@
 #pragma once
 // One gateway WebSocket: opening it with its upgrade headers, and sending one sealed frame.
 
-#include "qz/client/gateway_records.hpp"
+#include "qz/protocol/gateway.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/transport.hpp"
 
@@ -36,6 +36,7 @@ boost::asio::awaitable<qz::Result<Connected, ConnectError>> connect(const std::s
                                                                     const std::string& authorization);
 
 // Writes, seals and sends one frame as a binary message; false when any step fails.
-boost::asio::awaitable<bool> send(WebSocket& ws, qz::protocol::transport::Frames& out, const ClientFrame& frame);
+boost::asio::awaitable<bool> send(WebSocket& ws, qz::protocol::transport::Frames& out,
+                                  const qz::protocol::gateway::ClientFrame& frame);
 
 } // namespace qz::client::gateway::detail

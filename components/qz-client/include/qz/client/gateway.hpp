@@ -5,7 +5,7 @@
 // back-off. It stops when its handle is dropped or the server refuses the login.
 
 #include "qz/client/gateway_clock.hpp"
-#include "qz/client/gateway_records.hpp"
+#include "qz/protocol/gateway.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/models/identity.hpp"
 
@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace qz::client::gateway {
+
+using qz::protocol::gateway::ClientFrame;
+using qz::protocol::gateway::ServerEvent;
 
 enum class ConnectionStatus { connecting, connected, disconnected, unauthorized };
 QZ_JSON_ENUM(ConnectionStatus, "connecting", "connected", "disconnected", "unauthorized");
