@@ -401,6 +401,8 @@ TEST_F(GatewayTask, BackoffDoublesToThirtySecondsAndReconnectNowResetsIt) {
     }
     // Woken during the 30 s wait: the next attempt starts at once and the delay starts over.
     ASSERT_TRUE(clock->wait_for_sleeper(clock->now() + 30s, 10s));
+    // Queued now, it is dropped when the attempt below fails.
+    handle->send(ClientFrame{ClientFrame::Typing{*qz::protocol::parse_uuid("00000000-0000-4000-8000-000000000008")}});
     handle->reconnect_now();
     EXPECT_EQ(updates.status_text(), kConnecting);
     EXPECT_EQ(updates.status_text(), kDisconnected);
@@ -446,6 +448,60 @@ TEST_F(GatewayTask, RosterBombEndsTheConnectionWithBoundedMemory) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "KiB";
+}
+
+// What the server sends after "ready": some messages end the connection, the others are
+// passed over and the connection stays.
+TEST_F(GatewayTask, MessagesAfterReady) {
+    auto presence = [](std::string_view json) {
+        Bytes b{'Q', 'Z', 'P', '1'};
+        b.insert(b.end(), json.begin(), json.end());
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes payload;
+        bool sealed;
+        bool text;
+        bool ends;
+    } cases[] = {
+        {"sealed text that is not UTF-8", {'{', 0xFF, 0xFE, '}'}, true, false, true},
+        {"unsealed text message", {'h', 'i'}, false, true, true},
+        {"unsealed binary message", {1, 2, 3, 4, 5}, false, false, true},
+        {"presence batch with broken JSON", presence("[[\"x"), true, false, true},
+        {"roster after ready", roster(1, {1}, gzip(members_json(1))), true, false, false},
+        {"sealed text that is no event", {'n', 'o', 'p', 'e'}, true, false, false},
+    };
+    connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->control_post("/gateway/send", std::string(R"({"payload_b64":")") + base64(c.payload) +
+                                                  R"(","sealed":)" + (c.sealed ? "true" : "false") +
+                                                  R"(,"text":)" + (c.text ? "true" : "false") + "}");
+        if (c.ends) {
+            EXPECT_EQ(updates.status_text(), kDisconnected);
+            EXPECT_EQ(updates.status_text(), retry(1, 1000));
+            tick(clock->now() + 1s);
+            EXPECT_EQ(updates.status_text(), kConnecting);
+            EXPECT_EQ(updates.status_text(), kConnected);
+            ASSERT_TRUE(updates.event("ready"));
+            updates.drain();
+        } else {
+            server->control_post("/events", message_event("after"));
+            auto next = updates.next();
+            ASSERT_TRUE(next);
+            EXPECT_EQ(describe(*next), "event message_create");
+        }
+    }
+}
+
+TEST_F(GatewayTask, ReadyWithoutRosterIsPassedOnUnchanged) {
+    // An empty payload in the roster's place: it reads as no event, and nothing is pending.
+    server->control_post("/gateway/roster", R"({"payload_b64":""})");
+    spawn();
+    auto ready = updates.event("ready");
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(ready->get<ServerEvent::Ready>()->payload.members.empty());
 }
 
 TEST_F(GatewayTask, DroppingTheHandleStopsEverything) {
