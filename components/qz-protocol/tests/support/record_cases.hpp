@@ -1,13 +1,13 @@
 #pragma once
-// The record tests' table runner. A record family's test lists `Case{input, want, captured,
-// parsed}` rows and calls `check_cases<T>(rows)`: every input is read through each `In` (JSON
-// text, bytes, a value captured with from_text<Value>, a Document::parse'd document) and the
-// record written back, or "ERR: <message>", is compared. `want` is what text and bytes give,
-// `captured` what a captured value gives (empty: `want`), `parsed` what a parsed document gives
-// (empty: `captured`). `Positions` says how `want` treats the position text and bytes add to
-// an error: `appended` (the default: `want` holds the message, the position must follow it),
-// `exact` (`want` holds it too) or `ignored` (messages alone on every input, as the service
-// records compare). `run<T>` reads one input of one kind, for checks a table does not fit.
+// The record tests' table runner (#include "record_cases.hpp"). A record family's test lists
+// `Case{input, want, captured, parsed}` rows and calls `check_cases<T>(rows)`: every input is
+// read as JSON text, as bytes, as a value captured with from_text<Value> and as a parsed
+// Document, and the record written back, or "ERR: <message>", is compared. `want` is what text
+// and bytes give, `captured` what a captured value gives (empty: `want`), `parsed` what a parsed
+// document gives (empty: `captured`). check_cases<T, Positions::...> says how `want` treats the
+// position that text and bytes add to an error: `appended` (default; `want` holds the message
+// and the position must follow), `exact` (`want` holds the position too) or `ignored` (messages
+// alone on every input). `run<T>(In, input)` gives one such text, for checks outside a table.
 
 #include "qz/protocol/json/record.hpp"
 
@@ -20,20 +20,6 @@ namespace qz::protocol::testing {
 
 enum class In { text, bytes, captured, parsed };
 inline constexpr In kEveryInput[] = {In::text, In::bytes, In::captured, In::parsed};
-
-inline const char* name(In in) {
-    switch (in) {
-    case In::text:
-        return "text";
-    case In::bytes:
-        return "bytes";
-    case In::captured:
-        return "captured";
-    case In::parsed:
-        return "parsed";
-    }
-    return "?";
-}
 
 // How an error is shown: its message and position (only text and bytes have one), or the
 // message alone.
@@ -83,6 +69,8 @@ inline void expect_positioned(const std::string& got, const std::string& want) {
     EXPECT_EQ(got.substr(0, at), want) << got;
 }
 
+// One input and what it gives from text and bytes, from a captured value (empty: `want`) and
+// from a parsed document (empty: `captured`).
 struct Case {
     std::string input;
     std::string want;
@@ -90,6 +78,8 @@ struct Case {
     std::string parsed{};
 };
 
+// What `want` holds of an error read from text or bytes: the message, which the position must
+// follow; the message and position; the message alone, compared with every input's message.
 enum class Positions { appended, exact, ignored };
 
 template <class T, Positions P = Positions::appended>
@@ -100,7 +90,7 @@ void check_cases(const std::vector<Case>& cases) {
         const std::string& captured = c.captured.empty() ? c.want : c.captured;
         const std::string& parsed = c.parsed.empty() ? captured : c.parsed;
         for (In in : {In::text, In::bytes}) {
-            SCOPED_TRACE(name(in));
+            SCOPED_TRACE(in == In::text ? "text" : "bytes");
             const std::string got = run<T>(in, c.input, shown);
             if constexpr (P == Positions::appended)
                 expect_positioned(got, c.want);
