@@ -305,13 +305,10 @@ GatewayHandle spawn_gateway(const asio::any_io_executor& executor, GatewayLogin 
     asio::co_spawn(
         shared->strand,
         [task, shared]() -> asio::awaitable<void> {
-            struct Done {
-                detail::TaskShared& s;
-                ~Done() {
-                    s.queue->close();
-                    s.finished = true;
-                }
-            } done{*shared};
+            detail::OnExit done{[&] {
+                shared->queue->close();
+                shared->finished = true;
+            }};
             co_await task->run();
         },
         asio::bind_cancellation_slot(shared->cancel.slot(), asio::detached));

@@ -255,6 +255,18 @@ protected:
         updates.drain(); // the server's announcement of this user's own presence
     }
 
+    // The connection was lost (a first failure after a good connection); after the 1 s wait the
+    // next one comes up.
+    void expect_reconnect() {
+        EXPECT_EQ(updates.status_text(), kDisconnected);
+        EXPECT_EQ(updates.status_text(), retry(1, 1000));
+        tick(clock->now() + 1s);
+        EXPECT_EQ(updates.status_text(), kConnecting);
+        EXPECT_EQ(updates.status_text(), kConnected);
+        ASSERT_TRUE(updates.event("ready"));
+        updates.drain();
+    }
+
     // Moves the clock on to `at` once the task sleeps until then.
     void tick(Clock::time_point at) {
         ASSERT_TRUE(clock->wait_for_sleeper(at, 10s)) << "nobody waits for that instant";
@@ -358,19 +370,9 @@ TEST_F(GatewayTask, HeartbeatAt30sAndSilentServerDroppedAt90s) {
 TEST_F(GatewayTask, CloseCodesDecideBetweenRetryAndUnauthorized) {
     connect();
     server->control_post("/gateway/close", R"({"code":4002})");
-    EXPECT_EQ(updates.status_text(), kDisconnected);
-    EXPECT_EQ(updates.status_text(), retry(1, 1000));
-    tick(clock->now() + 1s);
-    EXPECT_EQ(updates.status_text(), kConnecting);
-    EXPECT_EQ(updates.status_text(), kConnected);
-    ASSERT_TRUE(updates.event("ready"));
+    expect_reconnect();
     server->control_post("/gateway/close", R"({"code":1000})");
-    EXPECT_EQ(updates.status_text(), kDisconnected);
-    EXPECT_EQ(updates.status_text(), retry(1, 1000)); // the good connection reset the counter
-    tick(clock->now() + 1s);
-    EXPECT_EQ(updates.status_text(), kConnecting);
-    EXPECT_EQ(updates.status_text(), kConnected);
-    ASSERT_TRUE(updates.event("ready"));
+    expect_reconnect(); // attempt 1 again: the good connection reset the counter
 
     server->control_post("/gateway/close", R"({"code":4003})");
     EXPECT_EQ(updates.status_text(), kUnauthorized);
@@ -479,13 +481,7 @@ TEST_F(GatewayTask, MessagesAfterReady) {
                                                   R"(","sealed":)" + (c.sealed ? "true" : "false") +
                                                   R"(,"text":)" + (c.text ? "true" : "false") + "}");
         if (c.ends) {
-            EXPECT_EQ(updates.status_text(), kDisconnected);
-            EXPECT_EQ(updates.status_text(), retry(1, 1000));
-            tick(clock->now() + 1s);
-            EXPECT_EQ(updates.status_text(), kConnecting);
-            EXPECT_EQ(updates.status_text(), kConnected);
-            ASSERT_TRUE(updates.event("ready"));
-            updates.drain();
+            expect_reconnect();
         } else {
             server->control_post("/events", message_event("after"));
             auto next = updates.next();

@@ -48,13 +48,10 @@ public:
                 co_return;
             waiter_ = w;
         }
-        struct Leave {
-            FrameQueue& q;
-            ~Leave() {
-                std::lock_guard lock(q.mutex_);
-                q.waiter_.reset();
-            }
-        } leave{*this};
+        OnExit leave{[&] {
+            std::lock_guard lock(mutex_);
+            waiter_.reset();
+        }};
         co_await wait(w);
     }
 

@@ -49,14 +49,10 @@ asio::awaitable<void> Notify::wait() {
         std::lock_guard lock(mutex_);
         waiters_.push_back(w);
     }
-    struct Leave {
-        Notify& n;
-        const std::shared_ptr<Wakeable>& w;
-        ~Leave() {
-            std::lock_guard lock(n.mutex_);
-            std::erase(n.waiters_, w);
-        }
-    } leave{*this, w};
+    OnExit leave{[&] {
+        std::lock_guard lock(mutex_);
+        std::erase(waiters_, w);
+    }};
     co_await detail::wait(w);
 }
 
@@ -104,14 +100,10 @@ asio::awaitable<void> ManualClock::sleep_until(time_point deadline) {
             co_return;
         sleepers_.push_back(sleeper);
     }
-    struct Leave {
-        ManualClock& c;
-        const std::shared_ptr<Sleeper>& s;
-        ~Leave() {
-            std::lock_guard lock(c.mutex_);
-            std::erase(c.sleepers_, s);
-        }
-    } leave{*this, sleeper};
+    detail::OnExit leave{[&] {
+        std::lock_guard lock(mutex_);
+        std::erase(sleepers_, sleeper);
+    }};
     co_await detail::wait(sleeper->wake);
 }
 

@@ -14,6 +14,13 @@
 
 namespace qz::client::gateway::detail {
 
+// Runs `f` when the scope is left, also when a cancelled wait unwinds it.
+template <class F> struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+template <class F> OnExit(F) -> OnExit<F>;
+
 struct Wakeable : std::enable_shared_from_this<Wakeable> {
     explicit Wakeable(const boost::asio::any_io_executor& ex);
     // Thread-safe; the first call counts.
