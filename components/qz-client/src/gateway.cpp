@@ -53,15 +53,16 @@ constexpr auto kConnectLimit = 10s;
 constexpr auto kFirstDelay = 1s;
 constexpr auto kMaxDelay = 30s;
 
-// Registered under its target, so the program's log filter reaches it by name.
+// Registered under its target, so the program's log filter reaches it by name; it writes
+// where the default logger writes.
 spdlog::logger& log() {
     static const std::shared_ptr<spdlog::logger> logger = [] {
         if (auto existing = spdlog::get("qz_client::gateway"))
             return existing;
         auto base = spdlog::default_logger();
         auto made = std::make_shared<spdlog::logger>("qz_client::gateway", base->sinks().begin(), base->sinks().end());
-        made->set_level(base->level());
-        spdlog::register_logger(made);
+        // Takes the registry's level for this name (or the global one) and registers it.
+        spdlog::initialize_logger(made);
         return made;
     }();
     return *logger;

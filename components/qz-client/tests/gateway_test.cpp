@@ -374,13 +374,19 @@ TEST_F(GatewayTask, CloseCodesDecideBetweenRetryAndUnauthorized) {
     server->control_post("/gateway/close", R"({"code":1000})");
     expect_reconnect(); // attempt 1 again: the good connection reset the counter
 
-    server->control_post("/gateway/close", R"({"code":4003})");
-    EXPECT_EQ(updates.status_text(), kUnauthorized);
-    EXPECT_EQ(updates.next_text(500ms), "nothing");
-    for (int i = 0; i < 200 && !handle->finished(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(handle->finished());
-    EXPECT_TRUE(clock->sleeping().empty());
+    // Both codes of a refused login end the task; nothing follows, not even a retry.
+    for (int code : {4003, 4001}) {
+        SCOPED_TRACE(code);
+        if (code != 4003)
+            connect();
+        server->control_post("/gateway/close", R"({"code":)" + std::to_string(code) + "}");
+        EXPECT_EQ(updates.status_text(), kUnauthorized);
+        EXPECT_EQ(updates.next_text(500ms), "nothing");
+        for (int i = 0; i < 200 && !handle->finished(); ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(handle->finished());
+        EXPECT_TRUE(clock->sleeping().empty());
+    }
 }
 
 TEST_F(GatewayTask, UpgradeAnswered401EndsTheTask) {
@@ -434,6 +440,16 @@ TEST_F(GatewayTask, ConnectAttemptAbandonedOnReconnectAndTimedOutAfter10s) {
     tick(clock->now() + 10s);
     EXPECT_EQ(updates.status_text(), kDisconnected);
     EXPECT_EQ(updates.status_text(), retry(1, 1000));
+
+    // Dropped in the middle of an attempt, the task lets go of the attempt's time limit at once.
+    tick(clock->now() + 1s);
+    EXPECT_EQ(updates.status_text(), kConnecting);
+    ASSERT_TRUE(clock->wait_for_sleeper(clock->now() + 10s, 10s));
+    handle.reset();
+    for (int i = 0; i < 200 && !clock->sleeping().empty(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(clock->sleeping().empty());
+    EXPECT_EQ(updates.next_text(300ms), "nothing");
 }
 
 TEST_F(GatewayTask, RosterBombEndsTheConnectionWithBoundedMemory) {

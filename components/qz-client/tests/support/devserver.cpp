@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,16 +70,26 @@ std::unique_ptr<DevServer> DevServer::start() {
     std::string script = std::string(root != nullptr ? root : ".") + "/tools/devserver/bin/start-for-test";
     if (access(script.c_str(), X_OK) != 0)
         throw std::runtime_error("no " + script + " (set QZ_SOURCE_DIR)");
+    // Tests start servers side by side, and the first start may compile the server: one start
+    // at a time, until its server listens.
+    int lock = open((std::string(root != nullptr ? root : ".") + "/tools/devserver/package.json").c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0)
+        flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0)
+                close(fd);
+        }
+    } unlock{lock};
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
         setpgid(0, 0); // its own group, so teardown reaches node too
         execl(script.c_str(), script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
