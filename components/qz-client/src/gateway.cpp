@@ -115,7 +115,10 @@ public:
                 delay = kFirstDelay;
                 attempt = 0;
                 report(ConnectionStatus::connected);
-                if (co_await run_session(*result) == End::refused) {
+                auto conn = std::move(*result);
+                auto end = co_await run_session(conn);
+                conn.ws.reset(); // dropped now, not after the back-off wait
+                if (end == End::refused) {
                     report(ConnectionStatus::unauthorized);
                     co_return;
                 }

@@ -365,6 +365,11 @@ TEST_F(GatewayTask, HeartbeatAt30sAndSilentServerDroppedAt90s) {
     tick(start + 120s); // 90 s of silence
     EXPECT_EQ(updates.status_text(), kDisconnected);
     EXPECT_EQ(updates.status_text(), retry(1, 1000));
+    // The socket is gone during the back-off wait, not only after it.
+    auto open = [&] { return server->control_get("/gateway").as_array().size(); };
+    for (int i = 0; i < 200 && open() > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open(), 0u);
 }
 
 TEST_F(GatewayTask, CloseCodesDecideBetweenRetryAndUnauthorized) {
