@@ -18,6 +18,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cstring>
 #include <random>
 
 namespace qz::client::gateway {
@@ -60,7 +61,8 @@ spdlog::logger& log() {
         if (auto existing = spdlog::get("qz_client::gateway"))
             return existing;
         auto base = spdlog::default_logger();
-        auto made = std::make_shared<spdlog::logger>("qz_client::gateway", base->sinks().begin(), base->sinks().end());
+        auto made = base ? std::make_shared<spdlog::logger>("qz_client::gateway", base->sinks().begin(), base->sinks().end())
+                         : std::make_shared<spdlog::logger>("qz_client::gateway");
         // Takes the registry's level for this name (or the global one) and registers it.
         spdlog::initialize_logger(made);
         return made;

@@ -72,6 +72,7 @@ private:
 };
 
 // Owns the task: dropping it aborts the task wherever it waits, and nothing more is reported.
+// Like everything bound to the runtime, it must not outlive the runtime.
 class GatewayHandle {
 public:
     explicit GatewayHandle(std::shared_ptr<detail::TaskShared> s); // made by spawn_gateway
