@@ -321,8 +321,4 @@ GatewayHandle spawn_gateway(const asio::any_io_executor& executor, GatewayLogin 
     return GatewayHandle(std::move(shared));
 }
 
-std::optional<std::vector<Member>> decode_roster(std::span<const std::uint8_t> payload) {
-    return decode_roster_as<Member>(payload);
-}
-
 } // namespace qz::client::gateway

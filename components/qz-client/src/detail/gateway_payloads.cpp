@@ -62,6 +62,24 @@ std::optional<RosterParts> inflate_roster(std::span<const std::uint8_t> payload)
     return RosterParts{{payload.begin() + 8, payload.begin() + 8 + n}, std::move(*json)};
 }
 
+std::optional<std::vector<qz::protocol::Member>> decode_roster(std::span<const std::uint8_t> payload) {
+    auto parts = inflate_roster(payload);
+    if (!parts)
+        return std::nullopt;
+    auto members = qz::protocol::json::from_bytes<std::vector<qz::protocol::Member>>(parts->json);
+    if (!members || members->size() != parts->states.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < members->size(); ++i) {
+        auto state = parts->states[i];
+        if (state > 2)
+            return std::nullopt;
+        // The state bytes, not the JSON, say who is online.
+        (*members)[i].online = state != 0;
+        (*members)[i].auto_away = state == 2;
+    }
+    return std::move(*members);
+}
+
 std::optional<std::vector<std::pair<qz::protocol::Uuid, bool>>>
 decode_presence(std::span<const std::uint8_t> payload) {
     namespace json = qz::protocol::json;

@@ -100,29 +100,13 @@ GatewayHandle spawn_gateway(const boost::asio::any_io_executor& executor, Gatewa
                             GatewayCallback callback, GatewayOptions options = {});
 
 // The opened roster payload: "QZR1", n (u32 LE), n state bytes, one gzip member holding a JSON
-// array of n members. Nothing when any part is off or the content exceeds 64 MiB.
+// array of n members. Its state bytes and inflated JSON; nothing when the header is off, the
+// gzip member does not read, or its content exceeds 64 MiB.
 struct RosterParts {
     std::vector<std::uint8_t> states;
     std::string json;
 };
 std::optional<RosterParts> inflate_roster(std::span<const std::uint8_t> payload);
-
-template <class M> std::optional<std::vector<M>> decode_roster_as(std::span<const std::uint8_t> payload) {
-    auto parts = inflate_roster(payload);
-    if (!parts)
-        return std::nullopt;
-    auto members = qz::protocol::json::from_bytes<std::vector<M>>(parts->json);
-    if (!members || members->size() != parts->states.size())
-        return std::nullopt;
-    for (std::size_t i = 0; i < members->size(); ++i) {
-        auto state = parts->states[i];
-        if (state > 2)
-            return std::nullopt;
-        (*members)[i].online = state != 0;
-        (*members)[i].auto_away = state == 2;
-    }
-    return std::move(*members);
-}
 
 // The roster's members, their presence taken from the state bytes (0 offline, 1 online, 2 away).
 std::optional<std::vector<qz::protocol::Member>> decode_roster(std::span<const std::uint8_t> payload);
