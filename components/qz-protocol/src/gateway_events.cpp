@@ -153,32 +153,16 @@ Status read_object(Reader& r, ServerEvent& out) {
     return {};
 }
 
+// [tag, payload]; a third element: trailing characters.
 Status read_array(Reader& r, ServerEvent& out) {
-    if (auto s = r.begin_array(); !s)
-        return s;
-    bool first = true;
-    std::optional<EventKind> kind;
-    for (std::size_t i = 0; i < kEnvelopeSize; ++i) {
-        auto more = r.next_element(first);
-        if (!more)
-            return unexpected(std::move(more.error()));
-        if (!*more) {
-            if (auto s = r.end_array(); !s)
-                return s;
-            return unexpected(r.error(msg::invalid_length(i, kEnvelope)));
-        }
-        if (i == 0) {
-            if (r.peek() != '"')
-                return unexpected(r.invalid_type(kVariantIdentifier));
-            EventKind k{};
-            if (auto s = json::read(r, k); !s)
-                return s;
-            kind = k;
-        } else if (auto s = ops(*kind).from_text(r, out.value); !s) {
-            return s;
-        }
-    }
-    return r.end_array(); // a third element: trailing characters
+    EventKind kind{};
+    return detail::read_tuple(r, kEnvelopeSize, kEnvelope, [&](std::size_t i) -> Status {
+        if (i > 0)
+            return ops(kind).from_text(r, out.value);
+        if (r.peek() != '"')
+            return unexpected(r.invalid_type(kVariantIdentifier));
+        return json::read(r, kind);
+    });
 }
 
 } // namespace
