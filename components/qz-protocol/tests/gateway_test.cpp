@@ -251,6 +251,11 @@ TEST(ServerEvent, WriterPutsTheTagFirst) {
     EXPECT_EQ(del.tag(), "message_delete");
     EXPECT_NE(del.get<ServerEvent::MessageDelete>(), nullptr);
     EXPECT_EQ(del.get<ServerEvent::DmReceipt>(), nullptr);
+    // the gateway client builds presence events of its own
+    const Uuid a = *parse_uuid(ids("$A"));
+    EXPECT_EQ(
+        write_server_event({ServerEvent::PresenceUpdate{.user_id = a, .online = true}}),
+        ids(R"({"t":"presence_update","d":{"user_id":"$A","online":true,"auto_away":false}})"));
 }
 
 // ---- Payloads of the event kinds' own fields ----
