@@ -519,6 +519,35 @@ TEST(ReadyPayload, FieldsAndDefaults) {
     expect_event("ready", ids(ready_in("")), "{\"t\":\"ready\",\"d\":" + ids(ready_out()) + "}");
 }
 
+TEST(ReadyPayload, EveryListAndMapFilledReadsAlikeOnBothPaths) {
+    const Uuid a = *parse_uuid(ids("$A"));
+    const Uuid b = *parse_uuid(ids("$B"));
+    ReadyPayload p;
+    p.me.permissions = 18446744073709551615u;
+    p.channels.emplace_back().my_permissions = 18446744073709551615u;
+    p.members.emplace_back();
+    p.online_devices[a] = {ClientDevice::web, ClientDevice::web, ClientDevice::mobile};
+    p.online_devices[b] = {};
+    p.roles.emplace_back();
+    p.voice.emplace_back();
+    p.channel_moderation.emplace_back();
+    p.reads.emplace_back();
+    p.dm_receipts[a] = b;
+    p.sections.emplace_back();
+    p.categories.emplace_back();
+    p.groups.emplace_back();
+    p.org_units.emplace_back();
+    p.commands.emplace_back();
+    p.saved.emplace_back();
+    p.scheduled.emplace_back();
+    p.unread_threads = {a, b};
+    p.activity_unseen = 7;
+    p.thread_badges[b] = {a, 3};
+    const std::string w = json::to_json(p);
+    expect_cases<ReadyPayload>({{w, w}});
+    expect_event("ready", w, "{\"t\":\"ready\",\"d\":" + w + "}");
+}
+
 // ---- Signalling records ----
 
 TEST(RtcSignal, FormsAndFields) {
