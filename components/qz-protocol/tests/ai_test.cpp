@@ -2,13 +2,14 @@
 // and the 32-bit counters.
 #include "qz/protocol/ai.hpp"
 
-#include "services_test_cases.hpp"
+#include "record_cases.hpp"
 
 namespace qz::protocol::ai {
 namespace {
 
 using testing::Case;
 using testing::check_cases;
+using testing::Positions;
 
 #define ID "0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51"
 #define MSG "7c9e6679-7425-40de-944b-e07fc1f90ae7"
@@ -22,7 +23,7 @@ using testing::check_cases;
     R"(","kind":"task","title":"보고서 제출","due_date":null,"starts_at":null,"ends_at":null,"all_day":false,"location":null,"attendee_ids":[]})"
 
 TEST(AiSuggestion, RequiredAndOptionalKeys) {
-    check_cases<AiSuggestion>({
+    check_cases<AiSuggestion, Positions::ignored>({
         {"{" SUGGESTION_REQUIRED "}", SUGGESTION_WRITTEN},
         {"{" SUGGESTION_REQUIRED R"(,"location":null,"due_date":null,"extra":{"a":[1,{"b":[]}]})"
          "}",
@@ -55,7 +56,7 @@ TEST(AiSuggestion, ArrayForm) {
     const std::string head = R"([")" ID R"(",")" MSG R"(",")" CH R"(","task","t",null,null,null,false,null)";
     const std::string written = R"({"id":")" ID R"(","message_id":")" MSG R"(","channel_id":")" CH
                                 R"(","kind":"task","title":"t","due_date":null,"starts_at":null,"ends_at":null,"all_day":false,"location":null,"attendee_ids":[]})";
-    check_cases<AiSuggestion>({
+    check_cases<AiSuggestion, Positions::ignored>({
         {head + ",[]]", written},
         {head + "]", "ERR: invalid length 10, expected struct AiSuggestion with 11 elements"},
         {head + ",[],1]", "ERR: trailing characters",
@@ -71,7 +72,7 @@ TEST(VoiceNote, SpeakersAndStatus) {
     const std::string empty_note =
         R"({"id":")" ID R"(","channel_id":")" CH
         R"(","started_by":null,"started_at":"2024-05-01T10:00:00Z","ended_at":null,"ended_by":null,"status":"live","title":null,"summary":null,"message_id":null,"error":null,"speakers":[]})";
-    check_cases<VoiceNote>({
+    check_cases<VoiceNote, Positions::ignored>({
         {"{" NOTE_REQUIRED R"(,"speakers":[]})", empty_note},
         {"{" NOTE_REQUIRED "}", "ERR: missing field `speakers`"},
         {"{" NOTE_REQUIRED R"(,"speakers":null})",
@@ -95,7 +96,7 @@ TEST(VoiceNote, StatusAsSingleKeyObject) {
                              R"(","started_at":"2024-05-01T10:00:00Z","speakers":[],"status":)";
     const std::string done = R"({"id":")" ID R"(","channel_id":")" CH
                              R"(","started_by":null,"started_at":"2024-05-01T10:00:00Z","ended_at":null,"ended_by":null,"status":"done","title":null,"summary":null,"message_id":null,"error":null,"speakers":[]})";
-    check_cases<VoiceNote>({
+    check_cases<VoiceNote, Positions::ignored>({
         {base + R"({"done":null}})", done},
         // an empty object as the value only where the payload was held back first
         {base + R"({"done":{}}})", "ERR: invalid type: map, expected unit", done,
@@ -107,7 +108,7 @@ TEST(VoiceNote, StatusAsSingleKeyObject) {
 
 TEST(VoiceNoteSpeaker, CountersAreUnsigned32Bit) {
     const std::string u = R"({"user_id":")" ID R"(","lines":0,"speaking_ms":)";
-    check_cases<VoiceNoteSpeaker>({
+    check_cases<VoiceNoteSpeaker, Positions::ignored>({
         {u + "4294967295}", u + "4294967295}"},
         {u + "4294967296}", "ERR: invalid value: integer `4294967296`, expected u32"},
         {u + "-1}", "ERR: invalid value: integer `-1`, expected u32"},
@@ -121,7 +122,7 @@ TEST(VoiceNoteSpeaker, CountersAreUnsigned32Bit) {
 TEST(VoiceNoteLine, UserOptionalTextRequired) {
     const std::string head = R"({"id":")" ID R"(","note_id":")" MSG R"(","channel_id":")" CH
                              R"(","spoken_at":"2024-05-01T19:00:00.000001+09:00","duration_ms":1500)";
-    check_cases<VoiceNoteLine>({
+    check_cases<VoiceNoteLine, Positions::ignored>({
         {head + R"(,"text":"안녕하세요 \"모두\""})",
          R"({"id":")" ID R"(","note_id":")" MSG R"(","channel_id":")" CH
          R"(","user_id":null,"spoken_at":"2024-05-01T10:00:00.000001Z","duration_ms":1500,"text":"안녕하세요 \"모두\""})"},

@@ -3,11 +3,12 @@
 #include "qz/protocol/api_channel_requests.hpp"
 #include "qz/protocol/api_requests.hpp"
 
-#include "services_test_cases.hpp"
+#include "record_cases.hpp"
 
 namespace qz::protocol::api {
 namespace {
 
+using testing::ErrorText;
 using testing::In;
 using testing::run;
 
@@ -15,7 +16,9 @@ using testing::run;
 #define U2 "7c9e6679-7425-40de-944b-e07fc1f90ae7"
 
 // Command arguments arrive as parsed documents.
-template <class T> std::string arg(std::string_view value) { return run<T>(In::parsed, value); }
+template <class T> std::string arg(std::string_view value) {
+    return run<T>(In::parsed, value, ErrorText::message);
+}
 
 struct ArgCase {
     const char* input;

@@ -2,13 +2,14 @@
 // the relay policy's names, and the error body.
 #include "qz/protocol/api_responses.hpp"
 
-#include "services_test_cases.hpp"
+#include "record_cases.hpp"
 
 namespace qz::protocol::api {
 namespace {
 
 using testing::Case;
 using testing::check_cases;
+using testing::Positions;
 
 const std::string kDefaultConfig =
     R"({"max_upload_bytes":0,"ice_servers":[],"p2p_relay":"auto","p2p_relay_max_mb":0,"p2p_restart":false})";
@@ -22,7 +23,7 @@ template <class T> std::string body(std::string_view bytes) {
 }
 
 TEST(ClientConfig, DefaultsAndRequiredKeys) {
-    check_cases<ClientConfig>({
+    check_cases<ClientConfig, Positions::ignored>({
         {R"({"max_upload_bytes":0,"ice_servers":[]})", kDefaultConfig},
         {R"({"ice_servers":[]})", "ERR: missing field `max_upload_bytes`"},
         {R"({})", "ERR: missing field `max_upload_bytes`"},
@@ -84,7 +85,7 @@ TEST(WholeBody, OnlyWhitespaceAroundTheValue) {
     R"({"invisible":false,"visibility_revision":2,"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"minji","display_name":"강민지","avatar_url":null,"is_bot":false},"email":null,"role_ids":[],"permissions":3})"
 
 TEST(LoginResponse, TokenAndOwnRecord) {
-    check_cases<LoginResponse>({
+    check_cases<LoginResponse, Positions::ignored>({
         {R"({"me":)" ME R"(,"token":"tok"})", R"({"token":"tok","me":)" ME "}"},
         {R"(["tok",)" ME "]", R"({"token":"tok","me":)" ME "}"},
         {"{}", "ERR: missing field `token`"},
@@ -114,25 +115,25 @@ TEST(QrPollResponse, NullMeansNotYetApproved) {
 }
 
 TEST(SmallAnswers, WrittenInTableOrder) {
-    check_cases<QrLogin>({
+    check_cases<QrLogin, Positions::ignored>({
         {R"({"number":"42","poll_key":"k","image":"data:image/png;base64,AA=="})",
          R"({"image":"data:image/png;base64,AA==","poll_key":"k","number":"42"})"},
         {R"({"image":"i","poll_key":"k"})", "ERR: missing field `number`"},
     });
-    check_cases<VoiceJoinResponse>({
+    check_cases<VoiceJoinResponse, Positions::ignored>({
         {R"({"token":"t","url":"wss://media.example"})",
          R"({"url":"wss://media.example","token":"t","mute_on_join":false})"},
         {R"(["wss://m","t"])", R"({"url":"wss://m","token":"t","mute_on_join":false})"},
         {R"({"url":"u","token":"t","mute_on_join":null})",
          "ERR: invalid type: null, expected a boolean"},
     });
-    check_cases<IceServer>({
+    check_cases<IceServer, Positions::ignored>({
         {R"({"urls":[]})", R"({"urls":[],"username":null,"credential":null})"},
     });
 }
 
 TEST(CreateBotResponse, CarriesTheUserWhole) {
-    check_cases<CreateBotResponse>({
+    check_cases<CreateBotResponse, Positions::ignored>({
         {R"({"token":"bot-token","user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"bot","display_name":"알림봇","is_bot":true}})",
          R"({"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"bot","display_name":"알림봇","avatar_url":null,"is_bot":true},"token":"bot-token"})"},
         {R"({"token":"t","user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51"}})",
@@ -143,7 +144,7 @@ TEST(CreateBotResponse, CarriesTheUserWhole) {
 
 TEST(ErrorBody, BothKeysRequired) {
     const std::string written = R"({"code":"otp_required","message":"인증 코드를 입력하세요"})";
-    check_cases<ErrorBody>({
+    check_cases<ErrorBody, Positions::ignored>({
         {R"({"message":"인증 코드를 입력하세요","details":{"retry":[1,{"x":null}]},"code":"otp_required"})",
          written},
         {R"(["otp_required","인증 코드를 입력하세요"])", written},

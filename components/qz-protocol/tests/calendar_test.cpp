@@ -2,13 +2,14 @@
 // that must name a real day, and times held in UTC with the fewest fraction digits.
 #include "qz/protocol/calendar.hpp"
 
-#include "services_test_cases.hpp"
+#include "record_cases.hpp"
 
 namespace qz::protocol::calendar {
 namespace {
 
 using testing::Case;
 using testing::check_cases;
+using testing::Positions;
 
 #define ID "0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51"
 #define TIMES R"("created_at":"2024-03-01T00:00:00Z","updated_at":"2024-03-01T00:00:00Z")"
@@ -22,7 +23,7 @@ using testing::check_cases;
 std::string task_with(const std::string& extra) { return "{" TASK_REQUIRED "," + extra + "}"; }
 
 TEST(Task, RequiredKeysAndContexts) {
-    check_cases<Task>({
+    check_cases<Task, Positions::ignored>({
         {"{" TASK_REQUIRED "}", TASK_WRITTEN},
         {task_with(R"("notes":null,"from_newer_server":{"a":[[1],{"b":null}]})"), TASK_WRITTEN},
         {R"({"id":")" ID R"(","title":"t","status":"next",)" TIMES "}",
@@ -60,7 +61,7 @@ TEST(Task, DatesAndTimes) {
         return std::string(R"({"id":")" ID R"(","title":"기획서","notes":null,"status":"next","project_id":null,"contexts":[],"due_date":null,"waiting_for":null,"message_id":null,"channel_id":null,"completed_at":")") +
                at + "\"," TIMES "}";
     };
-    check_cases<Task>({
+    check_cases<Task, Positions::ignored>({
         {task_with(R"("due_date":"2024-02-29")"), written_due("\"2024-02-29\"")},
         {task_with(R"("due_date":null)"), written_due("null")},
         {task_with(R"("due_date":"2024-02-30")"), "ERR: input is out of range"},
@@ -82,7 +83,7 @@ TEST(Task, DatesAndTimes) {
 }
 
 TEST(Task, ArrayFormHoldsEveryField) {
-    check_cases<Task>({
+    check_cases<Task, Positions::ignored>({
         {R"([")" ID R"(","기획서",null,"next",null,[],null,null,null,null,null,"2024-03-01T00:00:00Z","2024-03-01T00:00:00Z"])",
          TASK_WRITTEN},
         {R"([")" ID R"(","기획서",null,"next",null,[],null,null,null,null,null,"2024-03-01T00:00:00Z"])",
@@ -93,7 +94,7 @@ TEST(Task, ArrayFormHoldsEveryField) {
 #define PROJECT_WRITTEN R"({"id":")" ID R"(","name":"이전","notes":null,"status":"someday",)" TIMES "}"
 
 TEST(GtdProject, StatusNamesAndArrayForm) {
-    check_cases<GtdProject>({
+    check_cases<GtdProject, Positions::ignored>({
         {R"({"status":"someday","name":"이전","id":")" ID R"(",)" TIMES "}", PROJECT_WRITTEN},
         {R"({"status":"next","name":"이전","id":")" ID R"(",)" TIMES "}",
          "ERR: unknown variant `next`, expected one of `active`, `someday`, `done`"},
