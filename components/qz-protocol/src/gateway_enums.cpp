@@ -19,23 +19,9 @@ json::Status detail::uuid_key(std::string_view key, Uuid& out) {
 json::Status qz_json_read(json::Reader& r, ThreadBadge& out) {
     if (r.peek() != '[')
         return unexpected(r.invalid_type(kPair));
-    if (auto s = r.begin_array(); !s)
-        return s;
-    bool first = true;
-    for (std::size_t i = 0; i < kPairSize; ++i) {
-        auto more = r.next_element(first);
-        if (!more)
-            return unexpected(std::move(more.error()));
-        if (!*more) {
-            if (auto s = r.end_array(); !s)
-                return s;
-            return unexpected(r.error(json::msg::invalid_length(i, kPair)));
-        }
-        auto s = i == 0 ? json::read(r, out.channel_id) : json::read(r, out.unread);
-        if (!s)
-            return s;
-    }
-    return r.end_array(); // a third element: trailing characters
+    return detail::read_tuple(r, kPairSize, kPair, [&](std::size_t i) {
+        return i == 0 ? json::read(r, out.channel_id) : json::read(r, out.unread);
+    });
 }
 
 json::Status qz_json_read(const json::Value& v, json::Origin o, ThreadBadge& out) {

@@ -153,32 +153,16 @@ Status read_object(Reader& r, ServerEvent& out) {
     return {};
 }
 
+// [tag, payload]; a third element: trailing characters.
 Status read_array(Reader& r, ServerEvent& out) {
-    if (auto s = r.begin_array(); !s)
-        return s;
-    bool first = true;
-    std::optional<EventKind> kind;
-    for (std::size_t i = 0; i < kEnvelopeSize; ++i) {
-        auto more = r.next_element(first);
-        if (!more)
-            return unexpected(std::move(more.error()));
-        if (!*more) {
-            if (auto s = r.end_array(); !s)
-                return s;
-            return unexpected(r.error(msg::invalid_length(i, kEnvelope)));
-        }
-        if (i == 0) {
-            if (r.peek() != '"')
-                return unexpected(r.invalid_type(kVariantIdentifier));
-            EventKind k{};
-            if (auto s = json::read(r, k); !s)
-                return s;
-            kind = k;
-        } else if (auto s = ops(*kind).from_text(r, out.value); !s) {
-            return s;
-        }
-    }
-    return r.end_array(); // a third element: trailing characters
+    EventKind kind{};
+    return detail::read_tuple(r, kEnvelopeSize, kEnvelope, [&](std::size_t i) -> Status {
+        if (i > 0)
+            return ops(kind).from_text(r, out.value);
+        if (r.peek() != '"')
+            return unexpected(r.invalid_type(kVariantIdentifier));
+        return json::read(r, kind);
+    });
 }
 
 } // namespace
@@ -192,46 +176,9 @@ Status qz_json_read(Reader& r, ServerEvent& out) {
     return unexpected(r.invalid_type(kEnvelope));
 }
 
-// A whole event held in memory: the same rules, with nothing left to buffer.
-Status qz_json_read(const Value& v, Origin o, ServerEvent& out) {
-    if (v.is_object()) {
-        const Value* tag = nullptr;
-        const Value* content = nullptr;
-        for (const auto& m : v.as_object()) {
-            const bool is_tag = m.key == kTagKey;
-            if (!is_tag && m.key != kContentKey)
-                continue;
-            const Value*& slot = is_tag ? tag : content;
-            if (slot)
-                return json::fail(msg::duplicate_field(m.key));
-            slot = &m.value;
-        }
-        if (!tag)
-            return json::fail(msg::missing_field(kTagKey));
-        EventKind k{};
-        if (auto s = json::read(*tag, o, k); !s)
-            return s;
-        if (!content)
-            return read_absent_content(k, out.value);
-        return ops(k).from_value(*content, o, out.value);
-    }
-    if (v.is_array()) {
-        const auto& items = v.as_array();
-        if (items.empty())
-            return json::fail(msg::invalid_length(0, kEnvelope));
-        if (!items[0].is_string())
-            return json::fail(msg::invalid_type(json::describe(items[0]), kVariantIdentifier));
-        EventKind k{};
-        if (auto s = json::read(items[0], o, k); !s)
-            return s;
-        if (items.size() < kEnvelopeSize)
-            return json::fail(msg::invalid_length(1, kEnvelope));
-        if (items.size() > kEnvelopeSize)
-            return json::fail(
-                msg::invalid_length(items.size(), msg::elements_in_sequence(kEnvelopeSize)));
-        return ops(k).from_value(items[1], o, out.value);
-    }
-    return json::fail(msg::invalid_type(json::describe(v), kEnvelope));
+// Events arrive only as frame text; nothing holds a whole event in memory to read it again.
+Status qz_json_read(const Value&, Origin, ServerEvent&) {
+    return json::fail("a server event is read only from frame text");
 }
 
 void qz_json_write(std::string& out, const ServerEvent& ev) {

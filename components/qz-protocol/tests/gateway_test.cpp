@@ -1,6 +1,7 @@
 // Gateway records: the server event envelope in both key orders, every event kind, the payload
 // rules, the ready snapshot, signalling records, client frames and the id maps.
 #include "qz/protocol/gateway.hpp"
+#include "record_cases.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 namespace qz::protocol::gateway {
 namespace {
 
-using json::Error;
-using json::Value;
 using ::testing::StartsWith;
 
 // $A ... $D stand for these UUIDs in the tables.
@@ -28,49 +27,12 @@ std::string ids(std::string s) {
     return s;
 }
 
-enum class In { text, bytes, captured };
-
-// The value read and written back, or "ERR: " and the error text.
-template <class T> std::string read_back(In in, std::string_view input) {
-    Result<T, Error> got = unexpected(Error{});
-    if (in == In::text) {
-        got = json::from_text<T>(input);
-    } else if (in == In::bytes) {
-        got = json::from_bytes<T>(input);
-    } else {
-        auto v = json::from_text<Value>(input);
-        if (!v)
-            return "UNREADABLE INPUT: " + v.error().to_string();
-        got = json::from_captured<T>(*v);
-    }
-    return got ? json::to_json(*got) : "ERR: " + got.error().to_string();
-}
-
-// An error expected from text carries a position after the message; a held value gives the
-// message alone.
-void expect_result(const std::string& got, const std::string& want, bool positioned) {
-    if (positioned && want.rfind("ERR: ", 0) == 0)
-        EXPECT_THAT(got, StartsWith(want + " at line "));
-    else
-        EXPECT_EQ(got, want);
-}
-
-// One input and what it gives on text and bytes, and (when different) from a held value.
-struct Case {
-    std::string input;
-    std::string want;
-    std::optional<std::string> held = std::nullopt;
-};
-
-template <class T> void expect_cases(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        const std::string input = ids(c.input);
-        const std::string want = ids(c.want);
-        SCOPED_TRACE(input);
-        expect_result(read_back<T>(In::text, input), want, true);
-        expect_result(read_back<T>(In::bytes, input), want, true);
-        EXPECT_EQ(read_back<T>(In::captured, input), c.held ? ids(*c.held) : want);
-    }
+// The shared table runner, with the $A ... $D of the rows spelt out first.
+template <class T> void expect_cases(std::vector<testing::Case> cases) {
+    for (auto& c : cases)
+        for (std::string* text : {&c.input, &c.want, &c.captured, &c.parsed})
+            *text = ids(*text);
+    testing::check_cases<T>(cases);
 }
 
 std::string event(std::string_view text) {
@@ -84,8 +46,8 @@ void expect_event(std::string_view tag, const std::string& payload, const std::s
     const std::string t = "\"t\":\"" + std::string(tag) + "\"";
     const std::string d = "\"d\":" + payload;
     SCOPED_TRACE(d);
-    expect_result(event("{" + t + "," + d + "}"), want, true);
-    expect_result(event("{" + d + "," + t + "}"), want, true);
+    testing::expect_positioned(event("{" + t + "," + d + "}"), want);
+    testing::expect_positioned(event("{" + d + "," + t + "}"), want);
 }
 
 struct PayloadCase {
@@ -223,7 +185,7 @@ TEST(ServerEvent, Envelope) {
         {R"({"t":"approvals_sync"} {})", "ERR: trailing characters"},
     };
     for (const auto& c : cases)
-        expect_result(event(ids(c.input)), ids(c.want), true);
+        testing::expect_positioned(event(ids(c.input)), ids(c.want));
 }
 
 TEST(ServerEvent, NestingLimitCountsAHeldPayload) {
@@ -251,6 +213,11 @@ TEST(ServerEvent, WriterPutsTheTagFirst) {
     EXPECT_EQ(del.tag(), "message_delete");
     EXPECT_NE(del.get<ServerEvent::MessageDelete>(), nullptr);
     EXPECT_EQ(del.get<ServerEvent::DmReceipt>(), nullptr);
+    // the gateway client builds presence events of its own
+    const Uuid a = *parse_uuid(ids("$A"));
+    EXPECT_EQ(
+        write_server_event({ServerEvent::PresenceUpdate{.user_id = a, .online = true}}),
+        ids(R"({"t":"presence_update","d":{"user_id":"$A","online":true,"auto_away":false}})"));
 }
 
 // ---- Payloads of the event kinds' own fields ----
@@ -417,7 +384,8 @@ TEST(GatewayEnums, NamesAndForms) {
     });
     expect_cases<DmCallStatus>({
         {R"({"accepted":null})", R"("accepted")"},
-        {R"({"accepted":{}})", "ERR: invalid type: map, expected unit", R"("accepted")"},
+        {R"({"accepted":{}})", "ERR: invalid type: map, expected unit", R"("accepted")",
+         "ERR: invalid type: map, expected unit"},
         {R"({"accepted":null,"ended":null})", "ERR: expected value",
          "ERR: invalid value: map, expected map with a single key"},
         {R"({})", "ERR: expected value", "ERR: invalid value: map, expected map with a single key"},
@@ -483,7 +451,7 @@ TEST(ReadyPayload, FieldsAndDefaults) {
         {ready_in(R"(,"Me":1,"zz":{"a":[[{}]]})"), ready_out()},
         {R"({"roles":[],"x":1})", "ERR: missing field `me`"},
         {ready_in(R"(,"categories":null)"), "ERR: invalid type: null, expected a sequence"},
-        {ready_in(R"(,"roles":[])"), "ERR: duplicate field `roles`"},
+        {ready_in(R"(,"roles":[])"), "ERR: duplicate field `roles`", "", ready_out()},
         {ready_in(R"(,"activity_unseen":4294967295)"), ready_out("{}", "4294967295")},
         {ready_in(R"(,"activity_unseen":4294967296)"),
          "ERR: invalid value: integer `4294967296`, expected u32"},
@@ -494,7 +462,8 @@ TEST(ReadyPayload, FieldsAndDefaults) {
         {ready_in(R"(,"thread_badges":{"$B":["$C"]})"),
          "ERR: invalid length 1, expected a tuple of size 2"},
         {ready_in(R"(,"thread_badges":{"$B":["$C",1,2]})"), "ERR: trailing characters",
-         "ERR: invalid length 3, expected 2 elements in sequence"},
+         "ERR: invalid length 3, expected 2 elements in sequence",
+         "ERR: invalid length 3, expected fewer elements in array"},
         {ready_in(R"(,"thread_badges":{"$B":{"channel_id":"$C"}})"),
          "ERR: invalid type: map, expected a tuple of size 2"},
         {ready_in(R"(,"dm_receipts":{"$B":"$C","$B":"$D"})"),
@@ -509,9 +478,39 @@ TEST(ReadyPayload, FieldsAndDefaults) {
         {ready_array(16), "ERR: invalid length 16, expected struct ReadyPayload with 19 elements"},
         {ready_array(3), "ERR: invalid length 4, expected struct ReadyPayload with 19 elements"},
         {ready_array(20), "ERR: trailing characters",
-         "ERR: invalid length 20, expected 19 elements in sequence"},
+         "ERR: invalid length 20, expected 19 elements in sequence",
+         "ERR: invalid length 20, expected fewer elements in array"},
     });
     expect_event("ready", ids(ready_in("")), "{\"t\":\"ready\",\"d\":" + ids(ready_out()) + "}");
+}
+
+TEST(ReadyPayload, EveryListAndMapFilledReadsAlikeOnBothPaths) {
+    const Uuid a = *parse_uuid(ids("$A"));
+    const Uuid b = *parse_uuid(ids("$B"));
+    ReadyPayload p;
+    p.me.permissions = 18446744073709551615u;
+    p.channels.emplace_back().my_permissions = 18446744073709551615u;
+    p.members.emplace_back();
+    p.online_devices[a] = {ClientDevice::web, ClientDevice::web, ClientDevice::mobile};
+    p.online_devices[b] = {};
+    p.roles.emplace_back();
+    p.voice.emplace_back();
+    p.channel_moderation.emplace_back();
+    p.reads.emplace_back();
+    p.dm_receipts[a] = b;
+    p.sections.emplace_back();
+    p.categories.emplace_back();
+    p.groups.emplace_back();
+    p.org_units.emplace_back();
+    p.commands.emplace_back();
+    p.saved.emplace_back();
+    p.scheduled.emplace_back();
+    p.unread_threads = {a, b};
+    p.activity_unseen = 7;
+    p.thread_badges[b] = {a, 3};
+    const std::string w = json::to_json(p);
+    expect_cases<ReadyPayload>({{w, w}});
+    expect_event("ready", w, "{\"t\":\"ready\",\"d\":" + w + "}");
 }
 
 // ---- Signalling records ----
@@ -536,9 +535,10 @@ TEST(RtcSignal, FormsAndFields) {
          R"({"type":"request","offer_id":"$A"})"},
         {R"({"type":"Offer","sdp":"x"})", "ERR: unknown variant `Offer`, " + tags},
         {R"({"type":"offer"})", "ERR: missing field `sdp`"},
-        {R"({"type":"request","offer_id":"$A","offer_id":"$A"})",
-         "ERR: duplicate field `offer_id`"},
-        {R"({"type":"relay","type":"relay"})", "ERR: duplicate field `type`"},
+        {R"({"type":"request","offer_id":"$A","offer_id":"$A"})", "ERR: duplicate field `offer_id`",
+         "", R"({"type":"request","offer_id":"$A"})"},
+        {R"({"type":"relay","type":"relay"})", "ERR: duplicate field `type`", "",
+         R"({"type":"relay"})"},
         {R"({"sdp":"x"})", "ERR: missing field `type`"},
         {R"(["answer","v=0"])", R"({"type":"answer","sdp":"v=0"})"},
         {R"(["answer"])",

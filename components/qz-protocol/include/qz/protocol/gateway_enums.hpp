@@ -46,6 +46,28 @@ struct ThreadBadge {
 namespace detail {
 json::Status uuid_key(std::string_view key, Uuid& out);
 inline constexpr std::string_view kMap = "a map";
+
+// An array of exactly n elements at the reader ('[' next): read(i) reads element i; fewer fail
+// as an invalid length expecting `expected`, a further element as trailing characters.
+template <class F>
+json::Status read_tuple(json::Reader& r, std::size_t n, std::string_view expected, F&& read) {
+    if (auto s = r.begin_array(); !s)
+        return s;
+    bool first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto more = r.next_element(first);
+        if (!more)
+            return unexpected(std::move(more.error()));
+        if (!*more) {
+            if (auto s = r.end_array(); !s)
+                return s;
+            return unexpected(r.error(json::msg::invalid_length(i, expected)));
+        }
+        if (auto s = read(i); !s)
+            return s;
+    }
+    return r.end_array();
+}
 } // namespace detail
 
 template <class V> json::Status qz_json_read(json::Reader& r, UuidMap<V>& out) {

@@ -303,7 +303,8 @@ struct ServerEvent {
 #undef QZ_GATEWAY_CHANNEL_USER_
 #undef QZ_GATEWAY_ONE_ID_
 
-// The codec: the envelope's reading rules in gateway_events.cpp.
+// The codec (json::read/write, from_text, to_json). Events are read from frame text only: the
+// held-value form refuses.
 json::Status qz_json_read(json::Reader& r, ServerEvent& out);
 json::Status qz_json_read(const json::Value& v, json::Origin o, ServerEvent& out);
 void qz_json_write(std::string& out, const ServerEvent& ev);
