@@ -177,9 +177,9 @@ asio::awaitable<qz::Result<void, ClientError>> ApiClient::send_empty(RequestBuil
     return discard(exchange(std::move(request)));
 }
 
-asio::awaitable<qz::Result<json::Value, ClientError>>
-ApiClient::request_json(std::string_view method, std::string_view path, std::optional<json::Value> query,
-                        std::optional<json::Value> body) const {
+RequestBuilder ApiClient::json_request(std::string_view method, std::string_view path,
+                                       const std::optional<json::Value>& query,
+                                       const std::optional<json::Value>& body) const {
     auto request = req(method, path);
     if (query) request.query_json(*query);
     if (body) {
@@ -187,7 +187,13 @@ ApiClient::request_json(std::string_view method, std::string_view path, std::opt
         json::write_value(text, *body);
         request.json_text(std::move(text));
     }
-    return any_json(exchange(std::move(request)));
+    return request;
+}
+
+asio::awaitable<qz::Result<json::Value, ClientError>>
+ApiClient::request_json(std::string_view method, std::string_view path, std::optional<json::Value> query,
+                        std::optional<json::Value> body) const {
+    return any_json(exchange(json_request(method, path, query, body)));
 }
 
 asio::awaitable<qz::Result<void, ClientError>> ApiClient::delete_(std::string_view path) const {

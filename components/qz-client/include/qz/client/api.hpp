@@ -96,6 +96,12 @@ public:
     RequestBuilder req_with(const std::shared_ptr<HttpClient>& client, std::string_view method,
                             std::string_view path) const;
 
+    // A request with an optional query (a JSON object's members as pairs) and an optional JSON
+    // body, as the generic call builds it.
+    RequestBuilder json_request(std::string_view method, std::string_view path,
+                                const std::optional<protocol::json::Value>& query,
+                                const std::optional<protocol::json::Value>& body) const;
+
     // An answer of the unsealed road: itself on a success status, else ClientError::Api from its
     // error body, or with code "http" and the body text (or the status's reason phrase).
     static qz::Result<Response, ClientError> check(Response answer);
