@@ -1,5 +1,6 @@
 // The record engine against the synthetic records: every input kind, both forms, the texts.
 #include "probe_records.hpp"
+#include "record_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,62 +13,16 @@ using testing::ProbeRecord;
 using testing::ProbeStyle;
 using testing::ProbeTool;
 
-enum class In { text, bytes, captured, parsed };
-
-// The record written back, or "ERR: " and the message (with its position, if any).
-template <class T> std::string run(In in, std::string_view json) {
-    Result<T, Error> got = unexpected(Error{});
-    switch (in) {
-    case In::text:
-        got = from_text<T>(json);
-        break;
-    case In::bytes:
-        got = from_bytes<T>(json);
-        break;
-    case In::captured: {
-        auto v = from_text<Value>(json);
-        if (!v)
-            return "BAD TEST INPUT: " + v.error().to_string();
-        got = from_captured<T>(*v);
-        break;
-    }
-    case In::parsed: {
-        auto d = Document::parse(json);
-        if (!d)
-            return "BAD TEST INPUT: " + d.error().to_string();
-        got = from_parsed<T>(*d);
-        break;
-    }
-    }
-    if (!got)
-        return "ERR: " + got.error().to_string();
-    return to_json(*got);
-}
-
-// One input; what text/bytes give, what a captured value gives, what a parsed document gives
-// (nullptr: as captured).
-struct Case {
-    const char* input;
-    const char* text;
-    const char* captured;
-    const char* parsed = nullptr;
-};
-
-template <class T> void check_all(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(run<T>(In::text, c.input), c.text);
-        EXPECT_EQ(run<T>(In::bytes, c.input), c.text);
-        EXPECT_EQ(run<T>(In::captured, c.input), c.captured);
-        EXPECT_EQ(run<T>(In::parsed, c.input), c.parsed ? c.parsed : c.captured);
-    }
-}
+using testing::check_cases;
+using testing::In;
+using testing::Positions;
+using testing::run;
 
 constexpr const char* kFull =
     R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":false})";
 
 TEST(JsonRecord, ObjectForm) {
-    check_all<ProbeRecord>({
+    check_cases<ProbeRecord, Positions::exact>({
         {kFull, kFull, kFull},
         // keys in any order read the same; written back in declaration order
         {R"({"enabled":false,"ref":"67E55044-10B1-426F-9247-BB680E5FE0C8","count":1,"name":"a"})",
@@ -113,7 +68,7 @@ TEST(JsonRecord, ObjectForm) {
 }
 
 TEST(JsonRecord, ArrayForm) {
-    check_all<ProbeRecord>({
+    check_cases<ProbeRecord, Positions::exact>({
         {R"(["a",1,null,false])", R"({"name":"a","count":1,"ref":null,"enabled":false})",
          R"({"name":"a","count":1,"ref":null,"enabled":false})"},
         // the defaulted tail may be left out; the optional field may not
@@ -136,7 +91,7 @@ TEST(JsonRecord, ArrayForm) {
 
 TEST(JsonRecord, DefaultedTailDoesNotShiftPositions) {
     // small and big are defaulted, at is required: an array of one element fails at position 3
-    check_all<ProbeBox>({
+    check_cases<ProbeBox, Positions::exact>({
         {"[1]", "ERR: invalid length 3, expected struct ProbeBox with 10 elements at line 1 column 3",
          "ERR: invalid length 3, expected struct ProbeBox with 10 elements"},
         {R"([1,2,3,"2024-03-01T09:00:00+09:00"])",
@@ -234,7 +189,7 @@ TEST(JsonRecord, EnumForms) {
 TEST(JsonRecord, InternallyTagged) {
     const char* poll = R"({"kind":"poll","title":"T","options":["a","b"],"deadline":null,"version":2})";
     const char* ladder = R"({"kind":"ladder","title":"T","rows":[[1,2],[3]]})";
-    check_all<ProbeTool>({
+    check_cases<ProbeTool, Positions::exact>({
         {poll, poll, poll},
         // the tag anywhere; other variant's keys skipped
         {R"({"title":"T","options":["a","b"],"version":2,"rows":[],"kind":"poll"})", poll, poll},
@@ -283,21 +238,21 @@ TEST(JsonRecord, InternallyTagged) {
 
 TEST(JsonRecord, NestedOptionalAndOmittedFields) {
     const std::string head = R"({"delta":-1,"at":"2024-01-01T00:00:00.000001+00:00")";
-    check_all<ProbeBox>({
+    check_cases<ProbeBox, Positions::exact>({
         // absent left-out fields are not written; null reads as none
-        {(head + R"(,"extra":null,"tool":null,"due":"2024-02-29","kind":{"role":null}})").c_str(),
+        {head + R"(,"extra":null,"tool":null,"due":"2024-02-29","kind":{"role":null}})",
          R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":"2024-02-29","style":"default","items":[],"kind":"role"})",
          R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":"2024-02-29","style":"default","items":[],"kind":"role"})"},
-        {(head + R"(,"items":[["a",1,null]],"extra":{"name":"b","count":2},"tool":["ladder","T",[]]})").c_str(),
+        {head + R"(,"items":[["a",1,null]],"extra":{"name":"b","count":2},"tool":["ladder","T",[]]})",
          R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":null,"style":"default","items":[{"name":"a","count":1,"ref":null,"enabled":true}],"extra":{"name":"b","count":2,"ref":null,"enabled":true},"tool":{"kind":"ladder","title":"T","rows":[]},"kind":null})",
          R"({"delta":-1,"small":0,"big":0,"at":"2024-01-01T00:00:00.000001Z","due":null,"style":"default","items":[{"name":"a","count":1,"ref":null,"enabled":true}],"extra":{"name":"b","count":2,"ref":null,"enabled":true},"tool":{"kind":"ladder","title":"T","rows":[]},"kind":null})"},
         // a failure deep inside fails the whole record
-        {(head + R"(,"items":[{"name":"a","count":1},{"name":"b"}]})").c_str(),
+        {head + R"(,"items":[{"name":"a","count":1},{"name":"b"}]})",
          "ERR: missing field `count` at line 1 column 96", "ERR: missing field `count`"},
-        {(head + R"(,"items":null})").c_str(),
+        {head + R"(,"items":null})",
          "ERR: invalid type: null, expected a sequence at line 1 column 64",
          "ERR: invalid type: null, expected a sequence"},
-        {(head + R"(,"due":"2024-02-30"})").c_str(), "ERR: input is out of range at line 1 column 70",
+        {head + R"(,"due":"2024-02-30"})", "ERR: input is out of range at line 1 column 70",
          "ERR: input is out of range"},
         {R"({"delta":0,"at":"2024-01-01"})", "ERR: premature end of input at line 1 column 28",
          "ERR: premature end of input"},
@@ -309,7 +264,7 @@ TEST(JsonRecord, NestedOptionalAndOmittedFields) {
 }
 
 TEST(JsonRecord, UuidFields) {
-    check_all<ProbeRecord>({
+    check_cases<ProbeRecord, Positions::exact>({
         {R"({"name":"a","count":1,"ref":"{67E55044-10B1-426F-9247-BB680E5FE0C8}"})",
          R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":true})",
          R"({"name":"a","count":1,"ref":"67e55044-10b1-426f-9247-bb680e5fe0c8","enabled":true})"},

@@ -1,5 +1,6 @@
 // Channel, command and bot records: their forms, defaults and texts on every input kind.
 #include "qz/protocol/models/channel.hpp"
+#include "record_cases.hpp"
 #include "test_data.hpp"
 
 #include <gmock/gmock.h>
@@ -11,31 +12,10 @@ namespace qz::protocol {
 namespace {
 
 using json::Document;
-using json::Error;
-using json::Value;
 
-enum class In { text, bytes, captured, parsed };
-
-// The record read from json and written back, or "ERR: " and the error text.
-template <class T> std::string read_back(In in, std::string_view json) {
-    Result<T, Error> got = unexpected(Error{});
-    if (in == In::text) {
-        got = json::from_text<T>(json);
-    } else if (in == In::bytes) {
-        got = json::from_bytes<T>(json);
-    } else if (in == In::captured) {
-        auto v = json::from_text<Value>(json);
-        if (!v)
-            return "UNREADABLE INPUT: " + v.error().to_string();
-        got = json::from_captured<T>(*v);
-    } else {
-        auto d = Document::parse(json);
-        if (!d)
-            return "UNREADABLE INPUT: " + d.error().to_string();
-        got = json::from_parsed<T>(*d);
-    }
-    return got ? json::to_json(*got) : "ERR: " + got.error().to_string();
-}
+using testing::In;
+using testing::kEveryInput;
+using testing::run;
 
 // Short names for the ids of the tables: $A ... $E stand for these UUIDs.
 std::string ids(std::string s) {
@@ -52,41 +32,20 @@ std::string ids(std::string s) {
     return s;
 }
 
-// One input and what it gives: the written form, or "ERR: " and the message (text and bytes
-// then add " at line L column C"). `held` and `parsed` when those inputs give something else
-// (parsed defaults to held, held to want).
-struct Case {
-    std::string input;
-    std::string want;
-    std::optional<std::string> held = std::nullopt;
-    std::optional<std::string> parsed = std::nullopt;
-};
-
-template <class T> void expect_cases(const std::vector<Case>& cases) {
-    for (const auto& raw : cases) {
-        const std::string input = ids(raw.input);
-        const std::string want = ids(raw.want);
-        const std::string held = raw.held ? ids(*raw.held) : want;
-        const std::string parsed = raw.parsed ? ids(*raw.parsed) : held;
-        SCOPED_TRACE(input);
-        for (In in : {In::text, In::bytes}) {
-            const std::string got = read_back<T>(in, input);
-            if (want.rfind("ERR: ", 0) == 0)
-                EXPECT_THAT(got, ::testing::StartsWith(want + " at line ")) << int(in);
-            else
-                EXPECT_EQ(got, want) << int(in);
-        }
-        EXPECT_EQ(read_back<T>(In::captured, input), held);
-        EXPECT_EQ(read_back<T>(In::parsed, input), parsed);
-    }
+// The shared table runner, with the $A ... $E of inputs and expected texts spelt out first.
+template <class T> void expect_cases(std::vector<testing::Case> cases) {
+    for (auto& c : cases)
+        for (std::string* text : {&c.input, &c.want, &c.captured, &c.parsed})
+            *text = ids(*text);
+    testing::check_cases<T>(cases);
 }
 
 // A golden list in the written form reads back to itself, byte for byte, on every input.
 template <class T> void expect_golden_round_trip(const char* name) {
     const std::string text = qz::test::read_data(name);
     ASSERT_FALSE(text.empty()) << name;
-    for (In in : {In::text, In::bytes, In::captured, In::parsed})
-        EXPECT_EQ(read_back<T>(in, text), text) << name << " " << int(in);
+    for (In in : kEveryInput)
+        EXPECT_EQ(run<T>(in, text), text) << name << " " << int(in);
 }
 
 TEST(ChannelRecords, GoldenListsRoundTrip) {
@@ -421,12 +380,12 @@ TEST(SlashCommand, NestingBoundOnlyByTheReader) {
     // command object + (options array + option object) per level + the innermost options
     // array: 2 * depth + 2 levels, against the reader's limit of 127 nesting levels
     const std::string deep = nested_command(62);
-    for (In in : {In::text, In::bytes, In::captured, In::parsed}) {
-        const std::string got = read_back<SlashCommand>(in, deep);
+    for (In in : kEveryInput) {
+        const std::string got = run<SlashCommand>(in, deep);
         ASSERT_EQ(got.rfind("ERR", 0), std::string::npos) << got.substr(0, 200);
         EXPECT_EQ(std::count(got.begin(), got.end(), '{'), 63);
     }
-    EXPECT_THAT(read_back<SlashCommand>(In::text, nested_command(63)),
+    EXPECT_THAT(run<SlashCommand>(In::text, nested_command(63)),
                 ::testing::StartsWith("ERR: recursion limit exceeded"));
 }
 

@@ -1,6 +1,7 @@
 // The message and content records: their written form, and what is particular to each on
 // every input (text, bytes, captured value, parsed document).
 #include "qz/protocol/models/content.hpp"
+#include "record_cases.hpp"
 #include "test_data.hpp"
 
 #include <gtest/gtest.h>
@@ -12,58 +13,9 @@ namespace {
 
 using json::Value;
 
-enum class In { text, bytes, captured, parsed };
-constexpr In kEveryInput[] = {In::text, In::bytes, In::captured, In::parsed};
-
-// The value read and written back, or "ERR: " and the message (with its position, if any).
-template <class T> std::string read_back(In in, std::string_view input) {
-    Result<T, json::Error> got = unexpected(json::Error{});
-    if (in == In::text || in == In::bytes) {
-        got = in == In::text ? json::from_text<T>(input) : json::from_bytes<T>(input);
-    } else if (auto v = json::from_text<Value>(input); !v) {
-        return "BAD TEST INPUT: " + v.error().to_string();
-    } else {
-        got = in == In::captured ? json::from_captured<T>(*v)
-                                 : json::from_parsed<T>(json::Document(std::move(*v)));
-    }
-    if (!got)
-        return "ERR: " + got.error().to_string();
-    return json::to_json(*got);
-}
-
-// Text and bytes report positions; the tables compare messages alone and check positions apart.
-std::string without_position(std::string s) {
-    const auto at = s.rfind(" at line ");
-    if (s.rfind("ERR: ", 0) == 0 && at != std::string::npos)
-        s.resize(at);
-    return s;
-}
-
-// want: the written form, or "ERR: message". captured / parsed: where a value in memory gives
-// another answer (empty: the same as text; parsed empty: the same as captured).
-struct Case {
-    std::string input;
-    std::string want;
-    std::string captured = {};
-    std::string parsed = {};
-};
-
-template <class T> void expect_cases(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        const std::string& captured = c.captured.empty() ? c.want : c.captured;
-        const std::string& parsed = c.parsed.empty() ? captured : c.parsed;
-        for (In in : {In::text, In::bytes}) {
-            const std::string got = read_back<T>(in, c.input);
-            EXPECT_EQ(without_position(got), c.want);
-            if (got.rfind("ERR: ", 0) == 0) {
-                EXPECT_NE(got.find(" at line "), std::string::npos) << got;
-            }
-        }
-        EXPECT_EQ(read_back<T>(In::captured, c.input), captured);
-        EXPECT_EQ(read_back<T>(In::parsed, c.input), parsed);
-    }
-}
+using testing::In;
+using testing::kEveryInput;
+using testing::run;
 
 // A JSON object with keys replaced or added (set), appended even when present (add), removed.
 struct Edit {
@@ -95,14 +47,6 @@ std::string edit(std::string_view object, const Edit& e) {
     std::string out;
     json::write_value(out, *v);
     return out;
-}
-
-// A golden file without its final line break.
-std::string data_file(const std::string& name) {
-    std::string text = test::read_data(name);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,12 +83,12 @@ std::string out_with(const Edit& e) {
 }
 
 TEST(ContentMessage, EverythingItCarriesRoundTrips) {
-    const std::string input = data_file("content_message_full.json");
-    const std::string want = data_file("content_message_full.out.json");
+    const std::string input = test::read_golden("content_message_full.json");
+    const std::string want = test::read_golden("content_message_full.out.json");
     for (In in : kEveryInput) {
-        EXPECT_EQ(read_back<Message>(in, input), want);
+        EXPECT_EQ(run<Message>(in, input), want);
         // the written form reads back to itself
-        EXPECT_EQ(read_back<Message>(in, want), want);
+        EXPECT_EQ(run<Message>(in, want), want);
     }
     auto m = message_from_bytes(input);
     ASSERT_TRUE(m) << m.error().to_string();
@@ -168,7 +112,7 @@ TEST(ContentMessage, ObjectForm) {
         {.set = {{"chat_tool", R"({"kind":"ladder","title":"T","players":[],"rows":[]})"},
                  {"forwarded_from",
                   R"({"author_name":"이도윤","created_at":"2024-04-30T15:00:00Z"})"}}});
-    expect_cases<Message>({
+    testing::check_cases<Message>({
         {kMinimal, kMinimalOut},
         {nine_nulls, kMinimalOut},
         // present, the two left-out keys follow "reply_preview", "chat_tool" last
@@ -213,7 +157,7 @@ TEST(ContentMessage, NestedRecordsFailTheMessage) {
                       std::string(R"({"reply_count":)") + count +
                           R"(,"last_reply_at":"2024-05-01T00:00:00Z","participant_ids":[]})"}}});
     };
-    expect_cases<Message>({
+    testing::check_cases<Message>({
         {author(R"({"name":"x"})"), "ERR: missing field `is_bot`"},
         {author(R"({"name":"x","is_bot":1})"),
          "ERR: invalid type: integer `1`, expected a boolean"},
@@ -266,7 +210,7 @@ TEST(ContentMessage, NestedRecordsFailTheMessage) {
 
 TEST(ContentMessage, ArrayForm) {
     const std::string ladder = R"(["ladder","T",["a","b"],[[1,2],[3]]])";
-    expect_cases<Message>({
+    testing::check_cases<Message>({
         {array_form(""), kMinimalOut},
         {array_form(",null"), kMinimalOut},
         {array_form(",null,null"), kMinimalOut},
@@ -289,7 +233,7 @@ TEST(ContentMessage, ArrayForm) {
 
 TEST(ContentMessage, Lists) {
     const std::string no_id = minimal_with({.drop = {"id"}});
-    expect_cases<std::vector<Message>>({
+    testing::check_cases<std::vector<Message>>({
         {"[]", "[]"},
         {std::string("[") + kMinimal + "," + array_form("") + "]",
          std::string("[") + kMinimalOut + "," + kMinimalOut + "]"},
@@ -318,7 +262,7 @@ TEST(ContentAttachment, RetentionIsLeftOutWhenAbsent) {
     const std::string four =
         R"(["018f2b6c-2222-7000-8000-000000000001","회의록.pdf","application/pdf",12)";
     const char* kept = R"({"expires_at":"2024-06-01T00:00:00Z","extensions":255})";
-    expect_cases<Attachment>({
+    testing::check_cases<Attachment>({
         {kAtt, kAtt},
         {att({.set = {{"retention", "null"}}}), kAtt},
         {four + "]", kAtt},
@@ -358,7 +302,7 @@ constexpr const char* kOffer =
 TEST(ContentP2pFile, WithdrawnDefaultsAndCloudIdIsLeftOut) {
     const std::string out = edit(kOffer, {.add = {{"withdrawn", "false"}}});
     const std::string cloud = R"("018f2b6c-2222-7000-8000-000000000001")";
-    expect_cases<P2pFile>({
+    testing::check_cases<P2pFile>({
         {kOffer, out},
         {edit(kOffer, {.set = {{"cloud_attachment_id", "null"}}}), out},
         {edit(kOffer, {.set = {{"cloud_attachment_id", cloud}, {"withdrawn", "true"}}}),
@@ -404,7 +348,7 @@ std::string embed_out(const Edit& e) {
 }
 
 TEST(ContentEmbed, EveryKeyHasADefault) {
-    expect_cases<Embed>({
+    testing::check_cases<Embed>({
         {"{}", kEmptyEmbed},
         {"[]", kEmptyEmbed},
         {R"(["제목"])", embed_out({.set = {{"title", R"("제목")"}}})},
@@ -432,7 +376,7 @@ TEST(ContentEmbed, EveryKeyHasADefault) {
 
 TEST(ContentEmbed, Fields) {
     const char* off = R"({"name":"담당","value":"김민지","inline":false})";
-    expect_cases<EmbedField>({
+    testing::check_cases<EmbedField>({
         {R"({"name":"담당","value":"김민지"})", off},
         {R"(["담당","김민지"])", off},
         {R"(["담당","김민지",true])", R"({"name":"담당","value":"김민지","inline":true})"},
@@ -457,7 +401,7 @@ TEST(ContentReaction, CountAndUsersAsSent) {
     const char* u = "018f2b6c-1111-7000-8000-000000000001";
     const std::string two =
         std::string(R"({"emoji":"👍","count":5,"user_ids":[")") + u + R"(",")" + u + R"("]})";
-    expect_cases<Reaction>({
+    testing::check_cases<Reaction>({
         {R"({"emoji":"👍","count":0,"user_ids":[]})", R"({"emoji":"👍","count":0,"user_ids":[]})"},
         {two, two},
         {R"(["👍",0,[]])", R"({"emoji":"👍","count":0,"user_ids":[]})"},
@@ -480,7 +424,7 @@ std::string with_style(const char* style) {
 }
 
 TEST(ContentButton, DefaultsInBothForms) {
-    expect_cases<Button>({
+    testing::check_cases<Button>({
         {R"({"label":"OK"})", kOkButton},
         {R"({"label":"OK","extra":1})", kOkButton},
         {R"({"action_id":"a"})", "ERR: missing field `label`"},
@@ -502,7 +446,7 @@ TEST(ContentButton, DefaultsInBothForms) {
 TEST(ContentButton, StyleFormsDifferByInput) {
     const std::string danger = button_out({.set = {{"style", R"("danger")"}}});
     const std::string single_key = "ERR: invalid value: map, expected map with a single key";
-    expect_cases<Button>({
+    testing::check_cases<Button>({
         {with_style(R"("danger")"), danger},
         {with_style(R"({"danger":null})"), danger},
         // an empty object as the value: only a captured value takes it
@@ -539,7 +483,7 @@ constexpr const char* kLadderOut =
     R"({"kind":"ladder","title":"T","players":["a","b"],"rows":[[1,2],[3]]})";
 
 TEST(ContentChatTool, TagAnywhereWrittenFirst) {
-    expect_cases<ChatTool>({
+    testing::check_cases<ChatTool>({
         {poll(R"("kind":"poll",)"), kPollOut},
         {poll("", R"(,"kind":"poll")"), kPollOut},
         {poll(R"("prizes":["x"],"players":["a"],)", R"(,"kind":"poll","deadline":null)"), kPollOut},
@@ -554,7 +498,7 @@ TEST(ContentChatTool, TagAnywhereWrittenFirst) {
 
 TEST(ContentChatTool, ErrorsAndTheirInputs) {
     const std::string ladder_fields = R"("title":"T","players":["a","b"],"rows":[[1,2],[3]])";
-    expect_cases<ChatTool>({
+    testing::check_cases<ChatTool>({
         {R"({"kind":"poll"})", "ERR: missing field `title`"},
         {R"({"kind":"ladder","title":"T","players":[]})", "ERR: missing field `rows`"},
         {poll(R"("kind":"poll",)", R"(,"title":"again")"), "ERR: duplicate field `title`",
@@ -598,16 +542,16 @@ TEST(ContentChatTool, ErrorsAndTheirInputs) {
 
 TEST(ContentChatTool, PositionsOfTagAndFieldErrors) {
     // a field error is found after the tool has been collected: behind its closing brace
-    EXPECT_EQ(read_back<ChatTool>(In::text, R"({"kind":"poll",  "options":[]}  )"),
+    EXPECT_EQ(run<ChatTool>(In::text, R"({"kind":"poll",  "options":[]}  )"),
               "ERR: missing field `title` at line 1 column 30");
     const std::string in_message = minimal_with({.set = {{"chat_tool", R"({"kind":"poll"})"}}});
     const auto tool_end = in_message.find(R"("kind":"poll"})") + 14;
-    EXPECT_EQ(read_back<Message>(In::bytes, in_message),
+    EXPECT_EQ(run<Message>(In::bytes, in_message),
               "ERR: missing field `title` at line 1 column " + std::to_string(tool_end));
     // tag errors where the tag is
-    EXPECT_EQ(read_back<ChatTool>(In::text, R"({"a":1,"kind":"Poll","b":2})"),
+    EXPECT_EQ(run<ChatTool>(In::text, R"({"a":1,"kind":"Poll","b":2})"),
               "ERR: unknown variant `Poll`, expected `poll` or `ladder` at line 1 column 20");
-    EXPECT_EQ(read_back<ChatTool>(In::text, R"({"kind":"poll","kind":"poll"})"),
+    EXPECT_EQ(run<ChatTool>(In::text, R"({"kind":"poll","kind":"poll"})"),
               "ERR: duplicate field `kind` at line 1 column 21");
 }
 
@@ -661,7 +605,7 @@ constexpr const char* kSavedOut =
 
 TEST(ContentSavedItem, OnlyIdAndCreationRequired) {
     const std::string saved = edit(kSaved, {});
-    expect_cases<SavedItem>({
+    testing::check_cases<SavedItem>({
         {kSaved, kSavedOut},
         {edit(kSaved, {.set = {{"message_id", "null"},
                                {"channel_id", "null"},
@@ -702,7 +646,7 @@ constexpr const char* kScheduledOut =
 TEST(ContentScheduledMessage, AllButThreadRequired) {
     const std::string array7 =
         R"(["018f2b6c-5555-7000-8000-000000000001","018f2b6c-0000-7000-8000-00000000c0de",null,false,"내일 회의","2024-05-02T00:00:00Z")";
-    expect_cases<ScheduledMessage>({
+    testing::check_cases<ScheduledMessage>({
         {kScheduled, kScheduledOut},
         {edit(kScheduled, {.set = {{"thread_id", "null"}}}), kScheduledOut},
         {edit(kScheduled, {.add = {{"draft", "{}"}}}), kScheduledOut},
@@ -719,7 +663,7 @@ TEST(ContentScheduledMessage, AllButThreadRequired) {
          "ERR: duplicate field `content`", edit(kScheduledOut, {.set = {{"content", R"("x")"}}})},
     });
     const std::string no_channel = edit(kScheduled, {.drop = {"channel_id"}});
-    expect_cases<std::vector<ScheduledMessage>>({
+    testing::check_cases<std::vector<ScheduledMessage>>({
         {"[]", "[]"},
         {"null", "ERR: invalid type: null, expected a sequence"},
         {"{}", "ERR: invalid type: map, expected a sequence"},

@@ -3,6 +3,7 @@
 // do-not-disturb decision.
 #include "qz/protocol/models/identity.hpp"
 #include "qz/protocol/permissions.hpp"
+#include "record_cases.hpp"
 #include "test_data.hpp"
 
 #include <gtest/gtest.h>
@@ -16,77 +17,10 @@ namespace json = protocol::json;
 #define U1 "0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51"
 #define U2 "7c9e6679-7425-40de-944b-e07fc1f90ae7"
 
-enum class In { text, bytes, captured, parsed };
-constexpr In kInputs[] = {In::text, In::bytes, In::captured, In::parsed};
-
-// The record written back, or "ERR: " and the message (with its position, if any).
-template <class T> std::string run(In in, std::string_view input) {
-    Result<T, json::Error> got = unexpected(json::Error{});
-    switch (in) {
-    case In::text:
-        got = json::from_text<T>(input);
-        break;
-    case In::bytes:
-        got = json::from_bytes<T>(input);
-        break;
-    case In::captured: {
-        auto v = json::from_text<json::Value>(input);
-        if (!v)
-            return "BAD TEST INPUT: " + v.error().to_string();
-        got = json::from_captured<T>(*v);
-        break;
-    }
-    case In::parsed: {
-        auto d = json::Document::parse(input);
-        if (!d)
-            return "BAD TEST INPUT: " + d.error().to_string();
-        got = json::from_parsed<T>(*d);
-        break;
-    }
-    }
-    if (!got)
-        return "ERR: " + got.error().to_string();
-    return json::to_json(*got);
-}
-
-// `want` is the written record, or "ERR: " and the message; from text and bytes an error
-// carries a position after that message. `captured` and `parsed` replace `want` for those
-// inputs where they differ (a surplus array element; a repeated key, which a parsed document
-// has already collapsed to its last value).
-struct Case {
-    std::string input;
-    std::string want;
-    const char* captured = nullptr;
-    const char* parsed = nullptr;
-};
-
-template <class T> void check_all(const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        for (In in : kInputs) {
-            SCOPED_TRACE(static_cast<int>(in));
-            std::string want = c.want;
-            if (in == In::captured && c.captured)
-                want = c.captured;
-            if (in == In::parsed && (c.parsed || c.captured))
-                want = c.parsed ? c.parsed : c.captured;
-            const std::string got = run<T>(in, c.input);
-            const bool positioned = in == In::text || in == In::bytes;
-            if (positioned && want.rfind("ERR: ", 0) == 0)
-                EXPECT_EQ(got.substr(0, want.size() + 9), want + " at line ") << got;
-            else
-                EXPECT_EQ(got, want);
-        }
-    }
-}
-
-// A golden file of tests/data/ without its final line break.
-std::string golden(const char* name) {
-    std::string text = qz::test::read_data(name);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
+using testing::check_cases;
+using testing::In;
+using testing::kEveryInput;
+using testing::run;
 
 constexpr const char* kUserOut =
     R"({"id":")" U1 R"(","username":"mj","display_name":"민지","avatar_url":null,"is_bot":false})";
@@ -94,11 +28,11 @@ constexpr const char* kUserIn =
     R"({"id":")" U1 R"(","username":"mj","display_name":"민지","is_bot":false})";
 
 TEST(IdentityRecords, GoldenRoundTrips) {
-    const std::string member = golden("identity_member.json");
-    const std::string me = golden("identity_me.json");
-    const std::string overwrites = golden("identity_overwrites.json");
+    const std::string member = test::read_golden("identity_member.json");
+    const std::string me = test::read_golden("identity_me.json");
+    const std::string overwrites = test::read_golden("identity_overwrites.json");
     ASSERT_FALSE(member.empty() || me.empty() || overwrites.empty());
-    for (In in : kInputs) {
+    for (In in : kEveryInput) {
         EXPECT_EQ(run<Member>(in, member), member);
         EXPECT_EQ(run<Me>(in, me), me);
     }
@@ -106,7 +40,7 @@ TEST(IdentityRecords, GoldenRoundTrips) {
 }
 
 TEST(IdentityRecords, CopiesAreIndependent) {
-    auto member = json::from_bytes<Member>(golden("identity_member.json"));
+    auto member = json::from_bytes<Member>(test::read_golden("identity_member.json"));
     ASSERT_TRUE(member) << member.error().to_string();
     Member copy = *member;
     copy.profile.status->text = "복귀";
@@ -118,7 +52,7 @@ TEST(IdentityRecords, CopiesAreIndependent) {
 }
 
 TEST(IdentityRecords, User) {
-    check_all<User>({
+    check_cases<User>({
         {kUserIn, kUserOut},
         // "email" is no key of User: skipped, not written back
         {R"({"email":"a@b.c","id":")" U1
@@ -128,7 +62,7 @@ TEST(IdentityRecords, User) {
          "ERR: missing field `is_bot`"},
         {"{}", "ERR: missing field `id`"},
         {R"({"id":")" U1 R"(","username":"mj","username":"mj"})", "ERR: duplicate field `username`",
-         nullptr, "ERR: missing field `display_name`"},
+         "", "ERR: missing field `display_name`"},
         {R"([")" U1 R"(","mj","민지",null])",
          "ERR: invalid length 4, expected struct User with 5 elements"},
         {R"([")" U1 R"(","mj","민지",null,false])", kUserOut},
@@ -151,7 +85,7 @@ TEST(IdentityRecords, Me) {
     const std::string written_invisible =
         std::string(R"({"invisible":true,"visibility_revision":0,"user":)") + kUserOut +
         R"(,"email":null,"role_ids":[],"permissions":0})";
-    check_all<Me>({
+    check_cases<Me>({
         // defaults written back first; an empty list as []
         {me(kMeUser + R"(,"role_ids":[],"permissions":0)"), written_minimal},
         {me(R"("invisible":null,)" + kMeUser + R"(,"role_ids":[],"permissions":0)"),
@@ -160,7 +94,7 @@ TEST(IdentityRecords, Me) {
          "ERR: invalid type: null, expected i32"},
         {me(R"("invisible":true,"invisible":true,)" + kMeUser +
             R"(,"role_ids":[],"permissions":0)"),
-         "ERR: duplicate field `invisible`", nullptr, written_invisible.c_str()},
+         "ERR: duplicate field `invisible`", "", written_invisible},
         // the first absent required key in declaration order
         {me(kMeUser), "ERR: missing field `role_ids`"},
         {me(R"("email":null)"), "ERR: missing field `user`"},
@@ -205,7 +139,7 @@ TEST(IdentityRecords, MeNestedFailureKeepsItsPosition) {
 
 TEST(IdentityRecords, StatusAndSchedule) {
     constexpr const char* kStatus = R"({"emoji":"🌴","text":"","expires_at":null})";
-    check_all<UserStatus>({
+    check_cases<UserStatus>({
         {R"({"text":"","emoji":"🌴"})", kStatus},
         {R"({"emoji":"🌴","text":"","expires_at":null})", kStatus},
         {R"(["🌴",""])", "ERR: invalid length 2, expected struct UserStatus with 3 elements"},
@@ -217,7 +151,7 @@ TEST(IdentityRecords, StatusAndSchedule) {
         {R"({"emoji":"x","text":"y","expires_at":"tomorrow"})",
          "ERR: input contains invalid characters"},
     });
-    check_all<DndSchedule>({
+    check_cases<DndSchedule>({
         // the texts are not checked here
         {R"({"end":"25:99","start":"22:00:00"})", R"({"start":"22:00:00","end":"25:99"})"},
         {R"(["22:00"])", "ERR: invalid length 1, expected struct DndSchedule with 2 elements"},
@@ -236,7 +170,7 @@ TEST(IdentityRecords, Profile) {
     const std::string schedule = R"("dnd_schedule":{"start":"22:00","end":"07:00"})";
     std::string with_schedule = kBareProfile;
     with_schedule.replace(with_schedule.find(R"("dnd_schedule":null)"), 19, schedule);
-    check_all<Profile>({
+    check_cases<Profile>({
         {R"({"away":false})", kBareProfile},
         {"{}", "ERR: missing field `away`"},
         {R"({"away":null})", "ERR: invalid type: null, expected a boolean"},
@@ -245,7 +179,7 @@ TEST(IdentityRecords, Profile) {
         {R"({"phone":null,"Phone":"010","away":false,"dnd_schedule":null})", kBareProfile},
         {"{" + schedule + R"(,"away":false})", with_schedule},
         {"{" + schedule + "," + schedule + R"(,"away":false})",
-         "ERR: duplicate field `dnd_schedule`", nullptr, with_schedule.c_str()},
+         "ERR: duplicate field `dnd_schedule`", "", with_schedule},
         // array form: "job_grade" alone may be left out, so the empty array fails at 1
         {"[]", "ERR: invalid length 1, expected struct Profile with 16 elements"},
         {R"(["책임"])", "ERR: invalid length 1, expected struct Profile with 16 elements"},
@@ -278,7 +212,7 @@ const std::string kProfileIn = R"({"away":false})";
 
 TEST(IdentityRecords, Member) {
     const std::string u = kUserIn;
-    check_all<Member>({
+    check_cases<Member>({
         {member_fields(R"(,"role_ids":[],"online":true,"is_disabled":false,"profile":)" +
                        kProfileIn),
          kMemberOut},
@@ -296,7 +230,7 @@ TEST(IdentityRecords, Member) {
              kProfileIn),
          "ERR: invalid type: null, expected a boolean"},
         {member_fields(R"(,"auto_away":true,"auto_away":true)"), "ERR: duplicate field `auto_away`",
-         nullptr, "ERR: missing field `role_ids`"},
+         "", "ERR: missing field `role_ids`"},
         {member_fields(R"(,"role_ids":[],"online":true,"is_disabled":false,"profile":{})"),
          "ERR: missing field `away`"},
         // array form: "auto_away" alone may be left out
@@ -333,14 +267,14 @@ TEST(IdentityRecords, ReadState) {
     const std::string none =
         R"({"channel_id":")" U1
         R"(","last_read_id":null,"last_message_id":null,"mention_count":2,"unread_count":null})";
-    check_all<ReadState>({
+    check_cases<ReadState>({
         {R"({"mention_count":2,"channel_id":")" U1 R"("})", none},
         {R"({"channel_id":")" U1 R"("})", "ERR: missing field `mention_count`"},
         {"{}", "ERR: missing field `channel_id`"},
         {R"({"channel_id":")" U1 R"(","mention_count":null})",
          "ERR: invalid type: null, expected u32"},
         {R"({"channel_id":")" U1 R"(","mention_count":2,"unread_count":null,"unread_count":null})",
-         "ERR: duplicate field `unread_count`", nullptr, none.c_str()},
+         "ERR: duplicate field `unread_count`", "", none},
         {R"({"channel_id":")" U1 R"(","mention_count":4294967295,"unread_count":4294967295})",
          R"({"channel_id":")" U1
          R"(","last_read_id":null,"last_message_id":null,"mention_count":4294967295,"unread_count":4294967295})"},
@@ -370,15 +304,15 @@ TEST(IdentityRecords, Role) {
                R"(,"permissions":)" + permissions + R"(,"is_default":false,"managed_by":null})";
     };
     const std::string arr = R"([")" U1 R"(","관리자",)";
-    check_all<Role>({
+    check_cases<Role>({
         {role(R"(,"position":1,"permissions":3,"is_default":false,"extra":{"a":[1]})"), bare},
         {role(R"(,"position":1,"is_default":false)"), "ERR: missing field `permissions`"},
         {"{}", "ERR: missing field `id`"},
         {role(R"(,"permissions":3)"), "ERR: missing field `position`"},
         {role(R"(,"position":1,"permissions":3,"is_default":null)"),
          "ERR: invalid type: null, expected a boolean"},
-        {role(R"(,"managed_by":null,"managed_by":null)"), "ERR: duplicate field `managed_by`",
-         nullptr, "ERR: missing field `position`"},
+        {role(R"(,"managed_by":null,"managed_by":null)"), "ERR: duplicate field `managed_by`", "",
+         "ERR: missing field `position`"},
         {role(R"(,"position":1,"permissions":18446744073709551615,"is_default":false)"),
          written("null", "1", "18446744073709551615")},
         {role(R"(,"position":1,"permissions":-1,"is_default":false)"),
@@ -409,13 +343,13 @@ TEST(IdentityRecords, Role) {
 TEST(IdentityRecords, OrgUnitAndUserGroup) {
     const std::string unit =
         R"({"id":")" U1 R"(","parent_id":null,"name":"개발본부","position":1,"leader_id":null})";
-    check_all<OrgUnit>({
+    check_cases<OrgUnit>({
         {R"({"position":1,"name":"개발본부","id":")" U1 R"(","x":null})", unit},
         {R"({"id":")" U1 R"(","name":"개발본부"})", "ERR: missing field `position`"},
         {"{}", "ERR: missing field `id`"},
         {R"({"id":")" U1 R"("})", "ERR: missing field `name`"},
         {R"({"id":")" U1 R"(","parent_id":null,"parent_id":null})",
-         "ERR: duplicate field `parent_id`", nullptr, "ERR: missing field `name`"},
+         "ERR: duplicate field `parent_id`", "", "ERR: missing field `name`"},
         {R"([")" U1 R"(",null,"개발본부",1,null])", unit},
         {R"([")" U1 R"(",null,"개발본부",1])",
          "ERR: invalid length 4, expected struct OrgUnit with 5 elements"},
@@ -428,13 +362,13 @@ TEST(IdentityRecords, OrgUnitAndUserGroup) {
     const std::string group =
         R"({"id":")" U1
         R"(","handle":"backend","name":"백엔드","description":null,"member_ids":[]})";
-    check_all<UserGroup>({
+    check_cases<UserGroup>({
         {R"({"id":")" U1 R"(","handle":"backend","name":"백엔드","member_ids":[]})", group},
         {R"({"id":")" U1 R"(","handle":"backend","name":"백엔드"})",
          "ERR: missing field `member_ids`"},
         {R"({"id":")" U1 R"(","handle":"backend","name":"백엔드","member_ids":null})",
          "ERR: invalid type: null, expected a sequence"},
-        {R"({"description":null,"description":"x"})", "ERR: duplicate field `description`", nullptr,
+        {R"({"description":null,"description":"x"})", "ERR: duplicate field `description`", "",
          "ERR: missing field `id`"},
         {R"({"id":")" U1 R"(","name":"백엔드"})", "ERR: missing field `handle`"},
         {R"([")" U1 R"(","backend","백엔드",null])",
@@ -491,11 +425,7 @@ TEST(PermissionOverwrites, ListFromResponseBodies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         // positions are the reader's; the message is what this record decides
-        const std::string got = run<List>(In::bytes, c.body);
-        if (c.want.rfind("ERR: ", 0) == 0)
-            EXPECT_EQ(got.substr(0, c.want.size() + 9), c.want + " at line ") << got;
-        else
-            EXPECT_EQ(got, c.want);
+        testing::expect_positioned(run<List>(In::bytes, c.body), c.want);
     }
 }
 

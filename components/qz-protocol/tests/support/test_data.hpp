@@ -28,6 +28,14 @@ inline std::string read_data(const std::string& name) {
     return ss.str();
 }
 
+// A golden file of tests/data/ without its final line breaks.
+inline std::string read_golden(const std::string& name) {
+    std::string text = read_data(name);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 inline protocol::json::Document load_json(const std::string& name) {
     auto doc = protocol::json::Document::parse(read_data(name));
     if (!doc)

@@ -74,6 +74,7 @@
 //    written form compared byte for byte (tests/json_record_test.cpp shows the pattern). The
 //    probe registers a type with RecordRegistrar<T> (tools/probe/records.hpp); shell checks then
 //    run `qz-probe record T bytes|text|captured` and `qz-probe arg T command key`.
+//    Such tables are run by check_cases<T> of tests/support/record_cases.hpp (its top says how).
 // ---------------------------------------------------------------------------------------------
 
 #include "qz/protocol/json/codec.hpp"
