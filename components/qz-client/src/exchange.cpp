@@ -1,7 +1,7 @@
 #include "qz/client/exchange.hpp"
 
 #include "detail/ascii.hpp"
-#include "qz/client/api_records.hpp"
+#include "qz/protocol/api.hpp"
 #include "qz/client/transport.hpp"
 #include "qz/protocol/uuid.hpp"
 

@@ -10,14 +10,15 @@
 // copy what they need, so the client need not outlive the tasks that use it. The token is a
 // secret: no error text or log line carries it or the authorisation value.
 
-#include "qz/client/api_records.hpp"
 #include "qz/client/api_request.hpp"
 #include "qz/client/error.hpp"
 #include "qz/client/exchange.hpp"
 #include "qz/client/http.hpp"
 #include "qz/client/texts.hpp"
+#include "qz/protocol/api.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/json/value.hpp"
+#include "qz/protocol/models.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/url.hpp"
 #include "qz/protocol/uuid.hpp"
