@@ -240,13 +240,14 @@ asio::awaitable<qz::Result<protocol::Attachment, ClientError>> read_attachment(R
     co_return std::move(*record);
 }
 
-asio::awaitable<qz::Result<Bytes, ClientError>> body_of(asio::awaitable<qz::Result<Response, ClientError>> answer) {
+} // namespace
+
+asio::awaitable<qz::Result<Bytes, ClientError>>
+ApiClient::body_of(asio::awaitable<qz::Result<Response, ClientError>> answer) {
     auto got = co_await std::move(answer);
     if (!got) co_return qz::unexpected(std::move(got).error());
     co_return std::move(got->body);
 }
-
-} // namespace
 
 asio::awaitable<qz::Result<Response, ClientError>> ApiClient::send_open(RequestBuilder request) const {
     return send_checked(std::move(request));

@@ -140,7 +140,7 @@ public:
     // ClientError::Other "잘못된 응답: <reader's text>".
     template <class T>
     boost::asio::awaitable<qz::Result<T, ClientError>> send_open_as(RequestBuilder request) const {
-        return read_open_answer<T>(send_open(std::move(request)));
+        return read_answer<T>(body_of(send_open(std::move(request))));
     }
     // Streams `contents` (its size is the content length) as a new attachment of the channel.
     // Network when sending fails or the answer is no Attachment; Api when the server refuses.
@@ -180,16 +180,8 @@ private:
         if (!record) co_return qz::unexpected(bad_answer(record.error()));
         co_return std::move(*record);
     }
-    template <class T>
-    static boost::asio::awaitable<qz::Result<T, ClientError>>
-    read_open_answer(boost::asio::awaitable<qz::Result<Response, ClientError>> answer) {
-        auto got = co_await std::move(answer);
-        if (!got) co_return qz::unexpected(std::move(got).error());
-        auto record = protocol::json::from_bytes<T>(
-            std::string_view(reinterpret_cast<const char*>(got->body.data()), got->body.size()));
-        if (!record) co_return qz::unexpected(bad_answer(record.error()));
-        co_return std::move(*record);
-    }
+    static boost::asio::awaitable<qz::Result<Bytes, ClientError>>
+    body_of(boost::asio::awaitable<qz::Result<Response, ClientError>> answer);
 
     std::shared_ptr<const Server> server_;
     std::string token_;
