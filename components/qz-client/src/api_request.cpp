@@ -26,10 +26,13 @@ RequestBuilder& RequestBuilder::query(const QueryPairs& pairs) {
     const std::string encoded = protocol::form_urlencoded(pairs);
     const auto mark = url.find('?', target_at_);
     if (mark == std::string::npos) {
-        if (!encoded.empty()) url.append("?").append(encoded);
+        if (!encoded.empty())
+            url.append("?").append(encoded);
     } else if (mark + 1 == url.size()) {
-        if (encoded.empty()) url.pop_back();
-        else url.append(encoded);
+        if (encoded.empty())
+            url.pop_back();
+        else
+            url.append(encoded);
     } else if (!encoded.empty()) {
         url.append("&").append(encoded);
     }
@@ -38,20 +41,26 @@ RequestBuilder& RequestBuilder::query(const QueryPairs& pairs) {
 
 RequestBuilder& RequestBuilder::query_json(const json::Value& object) {
     if (!object.is_object()) {
-        if (!error_) error_ = ClientError::Network{"the query must be a JSON object"};
+        if (!error_)
+            error_ = ClientError::Network{"the query must be a JSON object"};
         return *this;
     }
     QueryPairs pairs;
     for (const auto& m : object.as_object()) {
         std::string value;
         switch (m.value.kind()) {
-        case json::Value::Kind::string: value = m.value.as_string(); break;
+        case json::Value::Kind::string:
+            value = m.value.as_string();
+            break;
         case json::Value::Kind::boolean:
         case json::Value::Kind::u64:
         case json::Value::Kind::i64:
-        case json::Value::Kind::f64: json::write_value(value, m.value); break;
+        case json::Value::Kind::f64:
+            json::write_value(value, m.value);
+            break;
         default:
-            if (!error_) error_ = ClientError::Network{"unsupported query value for " + m.key};
+            if (!error_)
+                error_ = ClientError::Network{"unsupported query value for " + m.key};
             return *this;
         }
         pairs.emplace_back(m.key, std::move(value));
@@ -94,7 +103,8 @@ std::string_view RequestBuilder::target() const {
 }
 
 qz::Result<Request, ClientError> RequestBuilder::take() && {
-    if (error_) return qz::unexpected(std::move(*error_));
+    if (error_)
+        return qz::unexpected(std::move(*error_));
     return std::move(request_);
 }
 

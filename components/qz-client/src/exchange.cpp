@@ -1,8 +1,8 @@
 #include "qz/client/exchange.hpp"
 
 #include "detail/ascii.hpp"
-#include "qz/protocol/api.hpp"
 #include "qz/client/transport.hpp"
+#include "qz/protocol/api.hpp"
 #include "qz/protocol/uuid.hpp"
 
 #include <cstring>
@@ -26,7 +26,9 @@ std::string lower_hex(const Bytes& bytes) {
     return out;
 }
 
-bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
+bool success(std::uint16_t status) {
+    return status >= 200 && status <= 299;
+}
 
 } // namespace
 
@@ -34,7 +36,8 @@ boost::asio::awaitable<Outcome> exchange(RequestBuilder builder, seal::SecretByt
     auto client = builder.client();
     const std::string target(builder.target());
     auto taken = std::move(builder).take();
-    if (!taken) co_return qz::unexpected(std::move(taken).error());
+    if (!taken)
+        co_return qz::unexpected(std::move(taken).error());
     Request request = std::move(*taken);
 
     const std::string nonce = protocol::to_string(protocol::uuid_v7());
@@ -46,40 +49,52 @@ boost::asio::awaitable<Outcome> exchange(RequestBuilder builder, seal::SecretByt
     request.headers.push_back({std::string(kSealHeader), nonce});
 
     // The whole body is sealed at once, so a streamed one cannot travel this road.
-    if (std::holds_alternative<BodySource>(request.body)) co_return qz::unexpected(bad());
+    if (std::holds_alternative<BodySource>(request.body))
+        co_return qz::unexpected(bad());
     const bool has_body = std::holds_alternative<Bytes>(request.body);
-    const seal::ByteView plain = has_body ? seal::ByteView(std::get<Bytes>(request.body)) : seal::ByteView();
+    const seal::ByteView plain =
+        has_body ? seal::ByteView(std::get<Bytes>(request.body)) : seal::ByteView();
     auto sealed = seal::seal(secret.view(), context, plain);
     // An empty token fails here, before any connection is made.
-    if (!sealed) co_return qz::unexpected(bad());
+    if (!sealed)
+        co_return qz::unexpected(bad());
     if (has_body) {
         request.body = std::move(*sealed);
-        std::erase_if(request.headers, [](const Header& h) { return detail::iequals(h.name, "content-type"); });
+        std::erase_if(request.headers,
+                      [](const Header& h) { return detail::iequals(h.name, "content-type"); });
         request.headers.push_back({"content-type", std::string(kSealedType)});
     } else {
         request.headers.push_back({std::string(kEmptyHeader), lower_hex(*sealed)});
     }
 
     auto answer = co_await client->send(std::move(request));
-    if (!answer) co_return qz::unexpected(std::move(answer).error());
+    if (!answer)
+        co_return qz::unexpected(std::move(answer).error());
     Response& response = *answer;
-    if (response.status == 204) co_return Bytes{};
+    if (response.status == 204)
+        co_return Bytes{};
     const auto type = response.header("content-type");
-    if (!type || *type != kSealedType) co_return qz::unexpected(bad());
+    if (!type || *type != kSealedType)
+        co_return qz::unexpected(bad());
 
     Bytes body = std::move(response.body);
     auto opened = seal::open(secret.view(), seal::answer_context(response.status, context), body);
-    if (!opened) co_return qz::unexpected(bad());
+    if (!opened)
+        co_return qz::unexpected(bad());
     // The plaintext sits inside the sealed body; move it to the front instead of copying out.
     const std::size_t size = opened->size();
-    if (size != 0) std::memmove(body.data(), opened->data(), size);
+    if (size != 0)
+        std::memmove(body.data(), opened->data(), size);
     body.resize(size);
-    if (success(response.status)) co_return body;
+    if (success(response.status))
+        co_return body;
 
     auto error = protocol::json::from_bytes<protocol::api::ErrorBody>(
         std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    if (!error) co_return qz::unexpected(bad());
-    co_return qz::unexpected(ClientError::Api{response.status, std::move(error->code), std::move(error->message)});
+    if (!error)
+        co_return qz::unexpected(bad());
+    co_return qz::unexpected(
+        ClientError::Api{response.status, std::move(error->code), std::move(error->message)});
 }
 
 } // namespace qz::client::transport

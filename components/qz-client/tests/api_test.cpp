@@ -1,13 +1,11 @@
 #include "qz/client/api.hpp"
-
 #include "support/await.hpp"
 #include "support/devserver_fixture.hpp"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace qz::client;
@@ -20,9 +18,13 @@ using qz::protocol::Uuid;
 
 namespace {
 
-Uuid uuid(std::string_view text) { return *qz::protocol::parse_uuid(text); }
+Uuid uuid(std::string_view text) {
+    return *qz::protocol::parse_uuid(text);
+}
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 const std::string kCertified = "잘못된 서버 주소: 인증서가 있는 https:// 서버 주소를 입력하세요.";
 
@@ -53,8 +55,11 @@ TEST(ApiAddress, TypedAddressesAreNormalisedOrRefused) {
         {"https://:secret@kelvo.example.com", kCertified},
         {"ftp://kelvo.example.com", kCertified},
         {"wss://kelvo.example.com", kCertified},
-        {"", "잘못된 서버 주소: " + std::string(qz::protocol::to_text(qz::protocol::UrlError::EmptyHost))},
-        {"https://kelvo.example.com:99999", "잘못된 서버 주소: " + std::string(qz::protocol::to_text(qz::protocol::UrlError::InvalidPort))},
+        {"", "잘못된 서버 주소: " +
+                 std::string(qz::protocol::to_text(qz::protocol::UrlError::EmptyHost))},
+        {"https://kelvo.example.com:99999",
+         "잘못된 서버 주소: " +
+             std::string(qz::protocol::to_text(qz::protocol::UrlError::InvalidPort))},
     };
     Runtime rt(1);
     for (const auto& k : cases) {
@@ -86,19 +91,23 @@ TEST(ApiAddress, AuthorisationOnlyWithATokenAndSharedClientsAcrossTokens) {
     auto anonymous = offline(rt, "https://kelvo.example.com", "");
     auto has_auth = [](const RequestBuilder& b) {
         for (const auto& h : b.request().headers)
-            if (h.name == "authorization") return h.value;
+            if (h.name == "authorization")
+                return h.value;
         return std::string("<none>");
     };
     EXPECT_EQ(has_auth(anonymous.req("POST", "/auth/login")), "<none>");
     auto signed_in = anonymous.with_token("s3cret");
     EXPECT_EQ(has_auth(signed_in.req("GET", "/users/@me")), "Bearer s3cret");
-    EXPECT_EQ(has_auth(signed_in.req_with(signed_in.transfer_client(), "GET", "/x")), "Bearer s3cret");
+    EXPECT_EQ(has_auth(signed_in.req_with(signed_in.transfer_client(), "GET", "/x")),
+              "Bearer s3cret");
     EXPECT_EQ(signed_in.request_client(), anonymous.request_client());
     EXPECT_EQ(signed_in.transfer_client(), anonymous.transfer_client());
     EXPECT_NE(signed_in.request_client(), signed_in.transfer_client());
-    EXPECT_EQ(signed_in.request_client()->settings().total_timeout, std::chrono::milliseconds(30'000));
+    EXPECT_EQ(signed_in.request_client()->settings().total_timeout,
+              std::chrono::milliseconds(30'000));
     EXPECT_FALSE(signed_in.request_client()->settings().stall_timeout);
-    EXPECT_EQ(signed_in.transfer_client()->settings().stall_timeout, std::chrono::milliseconds(60'000));
+    EXPECT_EQ(signed_in.transfer_client()->settings().stall_timeout,
+              std::chrono::milliseconds(60'000));
     EXPECT_FALSE(signed_in.transfer_client()->settings().total_timeout);
 }
 
@@ -106,14 +115,19 @@ TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
     Runtime rt(1);
     auto c = offline(rt, "https://kelvo.example.com");
     auto r = c.req("GET", "/channels?x=1");
-    r.query_json(json::Value(json::Object{{"q", "a b&c"}, {"n", std::uint64_t{5}}, {"neg", std::int64_t{-2}},
-                                          {"ok", true}, {"f", 1.5}}));
-    EXPECT_EQ(r.request().url, "https://kelvo.example.com/api/v1/channels?x=1&q=a+b%26c&n=5&neg=-2&ok=true&f=1.5");
+    r.query_json(json::Value(json::Object{{"q", "a b&c"},
+                                          {"n", std::uint64_t{5}},
+                                          {"neg", std::int64_t{-2}},
+                                          {"ok", true},
+                                          {"f", 1.5}}));
+    EXPECT_EQ(r.request().url,
+              "https://kelvo.example.com/api/v1/channels?x=1&q=a+b%26c&n=5&neg=-2&ok=true&f=1.5");
     auto bare = c.req("GET", "/c?");
     bare.query({});
     EXPECT_EQ(bare.request().url, "https://kelvo.example.com/api/v1/c");
-    for (const json::Value& bad : {json::Value(json::Object{{"a", nullptr}}),
-                                   json::Value(json::Object{{"a", json::Array{}}}), json::Value("text")}) {
+    for (const json::Value& bad :
+         {json::Value(json::Object{{"a", nullptr}}),
+          json::Value(json::Object{{"a", json::Array{}}}), json::Value("text")}) {
         auto b = c.req("GET", "/c");
         b.query_json(bad);
         auto taken = std::move(b).take();
@@ -125,17 +139,21 @@ TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
 TEST(ApiAddress, DownloadSourcesNameTheirPaths) {
     const Uuid a = uuid("0190A1B2-C3D4-7E5F-8A9B-0C1D2E3F4A5B");
     const Uuid b = uuid("0190a1b2-c3d4-7e5f-8a9b-000000000002");
-    EXPECT_EQ((DownloadSource{DownloadSource::Attachment{a}}.path()), "/attachments/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+    EXPECT_EQ((DownloadSource{DownloadSource::Attachment{a}}.path()),
+              "/attachments/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
     EXPECT_EQ((DownloadSource{DownloadSource::Knowledge{a}}.path()),
               "/ai/knowledge/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b/original");
-    EXPECT_EQ((DownloadSource{DownloadSource::NoticeFile{a, b}}.path()),
-              "/notices/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b/files/0190a1b2-c3d4-7e5f-8a9b-000000000002");
+    EXPECT_EQ(
+        (DownloadSource{DownloadSource::NoticeFile{a, b}}.path()),
+        "/notices/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b/files/0190a1b2-c3d4-7e5f-8a9b-000000000002");
 }
 
-Response answer(std::uint16_t status, std::string body, std::optional<std::string> type = std::nullopt) {
+Response answer(std::uint16_t status, std::string body,
+                std::optional<std::string> type = std::nullopt) {
     Response r;
     r.status = status;
-    if (type) r.headers.push_back({"content-type", *type});
+    if (type)
+        r.headers.push_back({"content-type", *type});
     r.body = bytes(body);
     return r;
 }
@@ -148,13 +166,22 @@ TEST(ApiCheck, ErrorAnswersBecomeApiErrors) {
     const std::vector<Case> cases = {
         {answer(404, ""), "http", "Not Found"},
         {answer(599, ""), "http", "error"},
-        {answer(403, R"({"code":"forbidden","message":"권한이 없습니다"})", "application/json"), "forbidden", "권한이 없습니다"},
+        {answer(403, R"({"code":"forbidden","message":"권한이 없습니다"})", "application/json"),
+         "forbidden", "권한이 없습니다"},
         {answer(400, " {\"message\":\"m\",\"code\":\"c\",\"extra\":[1]}\n"), "c", "m"},
         {answer(400, R"({"message":"no code"})"), "http", R"({"message":"no code"})"},
-        {answer(502, "<html><body>Bad gateway</body></html>", "text/html"), "http", "<html><body>Bad gateway</body></html>"},
+        {answer(502, "<html><body>Bad gateway</body></html>", "text/html"), "http",
+         "<html><body>Bad gateway</body></html>"},
         {answer(500, "\xbf\xc0\xb7\xf9", "text/plain; charset=\"EUC-KR\""), "http", "오류"},
-        {answer(500, "\xff\xfe\x24\xc6\x58\xb9", "text/plain; charset=euc-kr"), "http", "오류"}, // the mark decides
-        {answer(500, "a\xff" "b", "text/plain; charset=no-such-charset"), "http", "a\xEF\xBF\xBD" "b"},
+        {answer(500, "\xff\xfe\x24\xc6\x58\xb9", "text/plain; charset=euc-kr"), "http",
+         "오류"}, // the mark decides
+        {answer(500,
+                "a\xff"
+                "b",
+                "text/plain; charset=no-such-charset"),
+         "http",
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& k : cases) {
         auto got = ApiClient::check(k.answer);
@@ -195,7 +222,8 @@ constexpr std::string_view kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
 class ApiLive : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!LiveServer::available()) return;
+        if (!LiveServer::available())
+            return;
         server_ = LiveServer::start().release();
     }
     static void TearDownTestSuite() {
@@ -203,7 +231,9 @@ protected:
         server_ = nullptr;
     }
     void SetUp() override {
-        if (!server_) GTEST_SKIP() << "the dev server needs node and its packages (npm ci in tools/devserver)";
+        if (!server_)
+            GTEST_SKIP()
+                << "the dev server needs node and its packages (npm ci in tools/devserver)";
         // Other suites point HOME elsewhere; the client finds the server's certificate here.
         setenv("HOME", server_->home().c_str(), 1);
         server_->control_post("/requests/clear", "{}");
@@ -226,9 +256,11 @@ protected:
         std::vector<json::Value> out;
         const json::Value all = server_->control_get("/requests");
         EXPECT_TRUE(all.is_array());
-        if (!all.is_array()) return out;
+        if (!all.is_array())
+            return out;
         for (const auto& r : all.as_array())
-            if (text(r, "target").starts_with(prefix)) out.push_back(r);
+            if (text(r, "target").starts_with(prefix))
+                out.push_back(r);
         return out;
     }
     // A text member of a recorded request, empty when it is absent.
@@ -255,14 +287,17 @@ TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     auto sent = run(api.send_message(uuid(kGeneral), post));
     ASSERT_TRUE(sent) << sent.error().display();
     EXPECT_EQ(sent->content, post.content);
-    const std::string path = "/channels/" + std::string(kGeneral) + "/messages/" + qz::protocol::to_string(sent->id);
+    const std::string path =
+        "/channels/" + std::string(kGeneral) + "/messages/" + qz::protocol::to_string(sent->id);
 
-    auto edited = run(api.request_json("PATCH", path, std::nullopt, json::Value(json::Object{{"content", "고침"}})));
+    auto edited = run(api.request_json("PATCH", path, std::nullopt,
+                                       json::Value(json::Object{{"content", "고침"}})));
     ASSERT_TRUE(edited) << edited.error().display();
     EXPECT_EQ(text(*edited, "content"), "고침");
 
-    auto page = run(api.request_json("GET", "/channels/" + std::string(kGeneral) + "/messages",
-                                     json::Value(json::Object{{"limit", std::uint64_t{2}}}), std::nullopt));
+    auto page =
+        run(api.request_json("GET", "/channels/" + std::string(kGeneral) + "/messages",
+                             json::Value(json::Object{{"limit", std::uint64_t{2}}}), std::nullopt));
     ASSERT_TRUE(page) << page.error().display();
     ASSERT_TRUE(page->is_array());
     EXPECT_EQ(page->as_array().size(), 2u);
@@ -286,30 +321,37 @@ TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     const json::Value* body = calls[1].find("body");
     ASSERT_TRUE(body);
     EXPECT_EQ(text(*body, "content"), post.content);
-    EXPECT_EQ(text(calls[3], "target"), "/api/v1/channels/" + std::string(kGeneral) + "/messages?limit=2");
+    EXPECT_EQ(text(calls[3], "target"),
+              "/api/v1/channels/" + std::string(kGeneral) + "/messages?limit=2");
 }
 
 TEST_F(ApiLive, ErrorBodiesReachTheCallerAsApiErrors) {
     auto api = jiwoo();
-    auto missing = run(api.send<qz::protocol::Channel>(api.req("GET", "/channels/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b")));
+    auto missing = run(api.send<qz::protocol::Channel>(
+        api.req("GET", "/channels/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b")));
     ASSERT_FALSE(missing);
     ASSERT_TRUE(missing.error().is<ClientError::Api>()) << missing.error().debug();
     EXPECT_EQ(missing.error().as<ClientError::Api>()->status, 404);
     EXPECT_EQ(missing.error().as<ClientError::Api>()->code, "not_found");
 
-    server_->control_post("/fail", R"({"status":409,"body":{"code":"conflict","message":"이미 있습니다"}})");
-    auto forced = run(api.send_empty(api.req("POST", "/channels/" + std::string(kGeneral) + "/read")));
+    server_->control_post("/fail",
+                          R"({"status":409,"body":{"code":"conflict","message":"이미 있습니다"}})");
+    auto forced =
+        run(api.send_empty(api.req("POST", "/channels/" + std::string(kGeneral) + "/read")));
     ASSERT_FALSE(forced);
-    EXPECT_EQ(forced.error().debug(), R"(Api { status: 409, code: "conflict", message: "이미 있습니다" })");
+    EXPECT_EQ(forced.error().debug(),
+              R"(Api { status: 409, code: "conflict", message: "이미 있습니다" })");
 }
 
 TEST_F(ApiLive, UnsealedOrForeignAnswersGiveTheTransportError) {
     auto api = jiwoo();
     const std::string transport = std::string(texts::kTransport);
-    for (const char* fail : {R"({"status":502,"raw":"<html>proxy error</html>"})",
-                             R"({"status":200,"raw":"{}","content_type":"application/json"})",
-                             R"({"status":200,"raw":"x","content_type":"application/vnd.norvale.sealed-v1; charset=utf-8"})",
-                             R"({"status":403,"body":{"unexpected":true}})"}) {
+    for (
+        const char* fail :
+        {R"({"status":502,"raw":"<html>proxy error</html>"})",
+         R"({"status":200,"raw":"{}","content_type":"application/json"})",
+         R"({"status":200,"raw":"x","content_type":"application/vnd.norvale.sealed-v1; charset=utf-8"})",
+         R"({"status":403,"body":{"unexpected":true}})"}) {
         server_->control_post("/fail", fail);
         auto got = run(api.send<qz::protocol::Me>(api.req("GET", "/users/@me")));
         ASSERT_FALSE(got) << fail;
@@ -320,7 +362,8 @@ TEST_F(ApiLive, UnsealedOrForeignAnswersGiveTheTransportError) {
 TEST_F(ApiLive, AnEmptyTokenIsRefusedBeforeAnyConnection) {
     auto anonymous = client("");
     for (int i = 0; i < 2; ++i) {
-        auto got = i == 0 ? run(anonymous.send_empty(anonymous.req("GET", "/users/@me"))) : run(anonymous.logout());
+        auto got = i == 0 ? run(anonymous.send_empty(anonymous.req("GET", "/users/@me")))
+                          : run(anonymous.logout());
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().display(), texts::kTransport);
     }
@@ -345,8 +388,9 @@ public:
         EXPECT_GE(fd, 0);
         ::close(fd);
         path_ = name;
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(contents.data()),
-                                                      static_cast<std::streamsize>(contents.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(contents.data()),
+                   static_cast<std::streamsize>(contents.size()));
     }
     ~TempFile() { std::filesystem::remove(path_); }
     const std::filesystem::path& path() const { return path_; }
@@ -359,11 +403,13 @@ TEST_F(ApiLive, UploadFileStreamsInChunksAndReportsExactTotals) {
     auto api = jiwoo();
     std::vector<std::uint8_t> contents(600'000);
     std::mt19937 gen(7);
-    for (auto& b : contents) b = static_cast<std::uint8_t>(gen());
+    for (auto& b : contents)
+        b = static_cast<std::uint8_t>(gen());
     TempFile file(contents);
 
     std::vector<std::uint64_t> totals;
-    auto att = run(api.upload_file(uuid(kGeneral), file.path(), "보고서 2분기.bin", "application/octet-stream",
+    auto att = run(api.upload_file(uuid(kGeneral), file.path(), "보고서 2분기.bin",
+                                   "application/octet-stream",
                                    [&](std::uint64_t total) { totals.push_back(total); }));
     ASSERT_TRUE(att) << att.error().display();
     EXPECT_EQ(att->size, contents.size());
@@ -380,8 +426,9 @@ TEST_F(ApiLive, UploadFileStreamsInChunksAndReportsExactTotals) {
     auto calls = recorded("/api/v1/channels/");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(text(calls[0], "mode"), "stream");
-    EXPECT_EQ(text(calls[0], "target"), "/api/v1/channels/" + std::string(kGeneral) +
-                                                        "/attachments?filename=%EB%B3%B4%EA%B3%A0%EC%84%9C+2%EB%B6%84%EA%B8%B0.bin");
+    EXPECT_EQ(text(calls[0], "target"),
+              "/api/v1/channels/" + std::string(kGeneral) +
+                  "/attachments?filename=%EB%B3%B4%EA%B3%A0%EC%84%9C+2%EB%B6%84%EA%B8%B0.bin");
 
     // Back again, in memory and through a sink with progress.
     const DownloadSource source{DownloadSource::Attachment{att->id}};
@@ -405,7 +452,8 @@ TEST_F(ApiLive, UploadEdgeCases) {
     auto api = jiwoo();
     TempFile empty({});
     int calls = 0;
-    auto att = run(api.upload_file(uuid(kGeneral), empty.path(), "빈.txt", "text/plain", [&](std::uint64_t) { ++calls; }));
+    auto att = run(api.upload_file(uuid(kGeneral), empty.path(), "빈.txt", "text/plain",
+                                   [&](std::uint64_t) { ++calls; }));
     ASSERT_TRUE(att) << att.error().display();
     EXPECT_EQ(att->size, 0u);
     EXPECT_EQ(calls, 0);
@@ -415,12 +463,14 @@ TEST_F(ApiLive, UploadEdgeCases) {
     ASSERT_TRUE(size && size->kind() == json::Value::Kind::u64);
     EXPECT_EQ(size->as_u64(), 0u);
 
-    auto missing_file = run(api.upload_file(uuid(kGeneral), "/nonexistent/qz-file", "x", "text/plain", {}));
+    auto missing_file =
+        run(api.upload_file(uuid(kGeneral), "/nonexistent/qz-file", "x", "text/plain", {}));
     ASSERT_FALSE(missing_file);
     EXPECT_THAT(missing_file.error().display(), StartsWith("파일 오류: "));
 
     TempFile small(bytes("hello"));
-    auto refused = run(api.upload_file(uuid("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b"), small.path(), "a", "text/plain", {}));
+    auto refused = run(api.upload_file(uuid("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b"), small.path(),
+                                       "a", "text/plain", {}));
     ASSERT_FALSE(refused);
     ASSERT_TRUE(refused.error().is<ClientError::Api>()) << refused.error().debug();
     EXPECT_EQ(refused.error().as<ClientError::Api>()->code, "not_found");
@@ -428,9 +478,11 @@ TEST_F(ApiLive, UploadEdgeCases) {
     server_->control_post("/fail", R"({"status":503,"raw":"<html>maintenance</html>"})");
     auto page = run(api.upload_file(uuid(kGeneral), small.path(), "a", "text/plain", {}));
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error().debug(), R"(Api { status: 503, code: "http", message: "<html>maintenance</html>" })");
+    EXPECT_EQ(page.error().debug(),
+              R"(Api { status: 503, code: "http", message: "<html>maintenance</html>" })");
 
-    server_->control_post("/fail", R"({"status":200,"raw":"{\"id\":1}","content_type":"application/json"})");
+    server_->control_post("/fail",
+                          R"({"status":200,"raw":"{\"id\":1}","content_type":"application/json"})");
     auto undecodable = run(api.upload_file(uuid(kGeneral), small.path(), "a", "text/plain", {}));
     ASSERT_FALSE(undecodable);
     EXPECT_TRUE(undecodable.error().is<ClientError::Network>()) << undecodable.error().debug();

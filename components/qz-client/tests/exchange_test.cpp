@@ -1,14 +1,12 @@
 #include "qz/client/api.hpp"
-
 #include "support/await.hpp"
 #include "support/https_server.hpp"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace qz::client;
@@ -21,11 +19,15 @@ namespace {
 
 constexpr std::string_view kToken = "exchange-token";
 
-std::string text_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+std::string text_of(const std::vector<std::uint8_t>& b) {
+    return {b.begin(), b.end()};
+}
 
 std::vector<std::uint8_t> from_hex(std::string_view hex) {
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -49,11 +51,16 @@ public:
     using Reply = std::function<Answer(const Recorded&)>;
 
     explicit SealedServer(Reply reply)
-        : server_(cert_, [this, reply = std::move(reply)](const Recorded& r) { return handle(r, reply); }) {
+        : server_(cert_, [this, reply = std::move(reply)](const Recorded& r) {
+              return handle(r, reply);
+          }) {
         home_ = fs::temp_directory_path() / ("qz-exchange-" + std::to_string(server_.port()));
         fs::create_directories(home_ / ".qz-dev" / "tls");
-        std::ofstream(home_ / ".qz-dev" / "tls" / ("localhost-" + std::to_string(server_.port()) + ".der"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(cert_.cert_der.data()), static_cast<std::streamsize>(cert_.cert_der.size()));
+        std::ofstream(home_ / ".qz-dev" / "tls" /
+                          ("localhost-" + std::to_string(server_.port()) + ".der"),
+                      std::ios::binary)
+            .write(reinterpret_cast<const char*>(cert_.cert_der.data()),
+                   static_cast<std::streamsize>(cert_.cert_der.size()));
         setenv("HOME", home_.c_str(), 1);
     }
     ~SealedServer() { fs::remove_all(home_); }
@@ -71,9 +78,12 @@ private:
         const auto nonce = r.header("x-norvale-seal").value_or("");
         s.context = seal::http_context(r.method, r.target, nonce);
         std::vector<std::uint8_t> body;
-        if (auto empty = r.header("x-norvale-empty")) body = from_hex(*empty);
-        else body.assign(r.body.begin(), r.body.end());
-        if (auto plain = seal::open(seal::as_bytes(kToken), s.context, body)) s.plaintext = std::string(plain->begin(), plain->end());
+        if (auto empty = r.header("x-norvale-empty"))
+            body = from_hex(*empty);
+        else
+            body.assign(r.body.begin(), r.body.end());
+        if (auto plain = seal::open(seal::as_bytes(kToken), s.context, body))
+            s.plaintext = std::string(plain->begin(), plain->end());
         {
             std::lock_guard lock(mutex_);
             seen_.push_back(s);
@@ -81,10 +91,14 @@ private:
         Answer a = reply(r);
         qz::client::test::Reply out;
         out.status = a.status;
-        if (!a.content_type.empty()) out.with("content-type", a.content_type);
+        if (!a.content_type.empty())
+            out.with("content-type", a.content_type);
         if (a.seal) {
-            auto sealed = seal::seal(seal::as_bytes(kToken), seal::answer_context(static_cast<std::uint16_t>(a.sealed_for ? a.sealed_for : a.status), s.context),
-                                     seal::as_bytes(a.plaintext));
+            auto sealed = seal::seal(
+                seal::as_bytes(kToken),
+                seal::answer_context(
+                    static_cast<std::uint16_t>(a.sealed_for ? a.sealed_for : a.status), s.context),
+                seal::as_bytes(a.plaintext));
             out.body.assign(sealed->begin(), sealed->end());
         } else {
             out.body = a.plaintext;
@@ -101,7 +115,9 @@ private:
 
 class ExchangeTest : public ::testing::Test {
 protected:
-    void serve(SealedServer::Reply reply) { server = std::make_unique<SealedServer>(std::move(reply)); }
+    void serve(SealedServer::Reply reply) {
+        server = std::make_unique<SealedServer>(std::move(reply));
+    }
     ApiClient client(std::string token = std::string(kToken)) {
         auto c = ApiClient::create(rt.executor(), server->base(), std::move(token));
         EXPECT_TRUE(c) << (c ? "" : c.error().display());
@@ -115,7 +131,9 @@ protected:
     std::unique_ptr<SealedServer> server;
 };
 
-SealedServer::Answer ok(std::string plaintext) { return {200, std::move(plaintext)}; }
+SealedServer::Answer ok(std::string plaintext) {
+    return {200, std::move(plaintext)};
+}
 
 TEST_F(ExchangeTest, RequestsLeaveSealedForTheirOwnContext) {
     serve([](const Recorded&) { return ok("{}"); });
@@ -134,7 +152,8 @@ TEST_F(ExchangeTest, RequestsLeaveSealedForTheirOwnContext) {
     // GET: the nonce, the sealed empty body in the header, no body and no sealed type.
     const auto nonce = reqs[0].header("x-norvale-seal");
     ASSERT_TRUE(nonce);
-    EXPECT_THAT(*nonce, MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    EXPECT_THAT(*nonce, MatchesRegex(
+                            "[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
     EXPECT_THAT(reqs[0].header("x-norvale-empty").value_or(""), MatchesRegex("[0-9a-f]{128}"));
     EXPECT_EQ(reqs[0].body_size, 0u);
     EXPECT_FALSE(reqs[0].header("content-type"));
@@ -164,14 +183,22 @@ TEST_F(ExchangeTest, AnswersOpenOnlyUnderTheirStatusAndType) {
     std::vector<Case> cases = {
         {"200", ok("[1,2]"), "[1,2]"},
         {"204 without type", {204, "", 0, false, ""}, ""},
-        {"403 error body", {403, error_body}, R"(Api { status: 403, code: "forbidden", message: "권한이 없습니다" })"},
+        {"403 error body",
+         {403, error_body},
+         R"(Api { status: 403, code: "forbidden", message: "권한이 없습니다" })"},
         {"403 sealed for 400", {403, error_body, 400}, "Other(\"" + transport_text + "\")"},
         {"200 sealed for 201", {200, "{}", 201}, "Other(\"" + transport_text + "\")"},
         {"403 not an error body", {403, "{}"}, "Other(\"" + transport_text + "\")"},
-        {"charset parameter", {200, "{}", 0, true, std::string(transport::kSealedType) + "; charset=utf-8"}, "Other(\"" + transport_text + "\")"},
-        {"upper case type", {200, "{}", 0, true, "Application/vnd.norvale.sealed-v1"}, "Other(\"" + transport_text + "\")"},
+        {"charset parameter",
+         {200, "{}", 0, true, std::string(transport::kSealedType) + "; charset=utf-8"},
+         "Other(\"" + transport_text + "\")"},
+        {"upper case type",
+         {200, "{}", 0, true, "Application/vnd.norvale.sealed-v1"},
+         "Other(\"" + transport_text + "\")"},
         {"no type", {200, "{}", 0, true, ""}, "Other(\"" + transport_text + "\")"},
-        {"proxy page", {502, "<html>bad gateway</html>", 0, false, "text/html"}, "Other(\"" + transport_text + "\")"},
+        {"proxy page",
+         {502, "<html>bad gateway</html>", 0, false, "text/html"},
+         "Other(\"" + transport_text + "\")"},
         {"not sealed", {200, "{}", 0, false}, "Other(\"" + transport_text + "\")"},
         {"redirect", {302, "", 0, false, ""}, "Other(\"" + transport_text + "\")"},
     };
@@ -195,7 +222,9 @@ TEST_F(ExchangeTest, NothingIsSentWithoutASecretOrWithAStreamedBody) {
     auto streamed = c.req("POST", "/x");
     BodySource source;
     source.size = 1;
-    source.read = [](std::span<std::uint8_t>) -> qz::Result<std::size_t, std::error_code> { return std::size_t{0}; };
+    source.read = [](std::span<std::uint8_t>) -> qz::Result<std::size_t, std::error_code> {
+        return std::size_t{0};
+    };
     streamed.body(std::move(source));
     got = call(c, std::move(streamed));
     ASSERT_FALSE(got);
@@ -206,7 +235,8 @@ TEST_F(ExchangeTest, NothingIsSentWithoutASecretOrWithAStreamedBody) {
 TEST_F(ExchangeTest, OperationsReadTheirRecords) {
     std::string next = "{}";
     serve([&](const Recorded& r) {
-        if (r.method == "DELETE" || r.target == "/api/v1/auth/logout") return SealedServer::Answer{204, "", 0, false, ""};
+        if (r.method == "DELETE" || r.target == "/api/v1/auth/logout")
+            return SealedServer::Answer{204, "", 0, false, ""};
         return ok(next);
     });
     auto c = client();

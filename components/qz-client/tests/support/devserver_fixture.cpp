@@ -4,7 +4,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -22,14 +21,16 @@ namespace json = qz::protocol::json;
 namespace {
 
 std::filesystem::path devserver_dir() {
-    if (const char* root = std::getenv("QZ_SOURCE_DIR")) return std::filesystem::path(root) / "tools/devserver";
+    if (const char* root = std::getenv("QZ_SOURCE_DIR"))
+        return std::filesystem::path(root) / "tools/devserver";
     // This file lives in components/qz-client/tests/support/ of the source tree.
     return std::filesystem::path(__FILE__).parent_path() / "../../../../tools/devserver";
 }
 
 std::string field(const std::string& line, const std::string& key) {
     auto at = line.find(key + "=");
-    if (at == std::string::npos) throw std::runtime_error("start-for-test printed no " + key + ": " + line);
+    if (at == std::string::npos)
+        throw std::runtime_error("start-for-test printed no " + key + ": " + line);
     at += key.size() + 1;
     return line.substr(at, line.find(' ', at) - at);
 }
@@ -38,9 +39,12 @@ json::Value parse_body(const Response& r) {
     if (r.status < 200 || r.status >= 300)
         throw std::runtime_error("dev server answered " + std::to_string(r.status) + ": " +
                                  std::string(r.body.begin(), r.body.end()));
-    if (r.body.empty()) return json::Value(nullptr);
-    auto v = json::from_bytes<json::Value>(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
-    if (!v) throw std::runtime_error("dev server answer is not JSON");
+    if (r.body.empty())
+        return json::Value(nullptr);
+    auto v = json::from_bytes<json::Value>(
+        std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
+    if (!v)
+        throw std::runtime_error("dev server answer is not JSON");
     return std::move(*v);
 }
 
@@ -53,11 +57,14 @@ bool LiveServer::available() {
 
 std::unique_ptr<LiveServer> LiveServer::start() {
     const std::string script = (devserver_dir() / "bin/start-for-test").string();
-    if (access(script.c_str(), X_OK) != 0) throw std::runtime_error("no " + script);
+    if (access(script.c_str(), X_OK) != 0)
+        throw std::runtime_error("no " + script);
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
@@ -73,18 +80,22 @@ std::unique_ptr<LiveServer> LiveServer::start() {
     server->pid_ = pid;
     std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
     close(out[0]);
-    if (line.empty()) throw std::runtime_error("the dev server did not start");
+    if (line.empty())
+        throw std::runtime_error("the dev server did not start");
     server->port_ = static_cast<unsigned>(std::stoul(field(line, "port")));
     server->control_ = field(line, "control");
     server->home_ = field(line, "home");
     setenv("HOME", server->home_.c_str(), 1);
 
     std::ifstream in(field(line, "cert"), std::ios::binary);
-    std::vector<std::uint8_t> der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> der((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
     auto tls = TlsConfig::from_der(der);
-    if (!tls) throw std::runtime_error("the dev server's certificate does not read");
+    if (!tls)
+        throw std::runtime_error("the dev server's certificate does not read");
     server->runtime_ = std::make_unique<Runtime>(2, 1);
     HttpSettings plain;
     plain.no_proxy = true;
@@ -93,7 +104,8 @@ std::unique_ptr<LiveServer> LiveServer::start() {
     secure.tls = *tls;
     auto control = HttpClient::create(server->runtime_->executor(), plain);
     auto api = HttpClient::create(server->runtime_->executor(), secure);
-    if (!control || !api) throw std::runtime_error("no HTTP client");
+    if (!control || !api)
+        throw std::runtime_error("no HTTP client");
     server->control_client_ = *control;
     server->api_client_ = *api;
     return server;
@@ -111,20 +123,25 @@ LiveServer::~LiveServer() {
 }
 
 Response LiveServer::send(const std::shared_ptr<HttpClient>& client, Request request) {
-    auto done = boost::asio::co_spawn(runtime_->executor(), client->send(std::move(request)), boost::asio::use_future);
+    auto done = boost::asio::co_spawn(runtime_->executor(), client->send(std::move(request)),
+                                      boost::asio::use_future);
     if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
         throw std::runtime_error("dev server request timed out");
     auto result = done.get();
-    if (!result) throw std::runtime_error("dev server request failed: " + result.error().display());
+    if (!result)
+        throw std::runtime_error("dev server request failed: " + result.error().display());
     return std::move(*result);
 }
 
-std::string LiveServer::base_url() const { return "https://localhost:" + std::to_string(port_); }
+std::string LiveServer::base_url() const {
+    return "https://localhost:" + std::to_string(port_);
+}
 
 std::string LiveServer::sign_in(std::string_view login, std::string_view password) {
     std::string body;
-    json::write_value(body, json::Value(json::Object{{"login", json::Value(std::string(login))},
-                                                     {"password", json::Value(std::string(password))}}));
+    json::write_value(body,
+                      json::Value(json::Object{{"login", json::Value(std::string(login))},
+                                               {"password", json::Value(std::string(password))}}));
     Request r;
     r.method = "POST";
     r.url = base_url() + "/api/v1/auth/login";
@@ -132,7 +149,8 @@ std::string LiveServer::sign_in(std::string_view login, std::string_view passwor
     r.body = std::vector<std::uint8_t>(body.begin(), body.end());
     auto answer = parse_body(send(api_client_, std::move(r)));
     const json::Value* token = answer.find("token");
-    if (token == nullptr || !token->is_string()) throw std::runtime_error("sign-in answered no token");
+    if (token == nullptr || !token->is_string())
+        throw std::runtime_error("sign-in answered no token");
     return token->as_string();
 }
 

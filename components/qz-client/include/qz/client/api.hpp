@@ -25,7 +25,6 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -127,15 +126,19 @@ public:
                  std::optional<protocol::json::Value> body) const;
     boost::asio::awaitable<qz::Result<void, ClientError>> delete_(std::string_view path) const;
     boost::asio::awaitable<qz::Result<protocol::Message, ClientError>>
-    send_message(const protocol::Uuid& channel, const protocol::api::CreateMessageRequest& message) const;
-    boost::asio::awaitable<qz::Result<protocol::api::ClientConfig, ClientError>> client_config() const;
-    boost::asio::awaitable<qz::Result<void, ClientError>> withdraw_p2p_offer(const protocol::Uuid& offer) const;
+    send_message(const protocol::Uuid& channel,
+                 const protocol::api::CreateMessageRequest& message) const;
+    boost::asio::awaitable<qz::Result<protocol::api::ClientConfig, ClientError>>
+    client_config() const;
+    boost::asio::awaitable<qz::Result<void, ClientError>>
+    withdraw_p2p_offer(const protocol::Uuid& offer) const;
     boost::asio::awaitable<qz::Result<void, ClientError>> logout() const;
 
     // ---- The unsealed road ----
 
     // Sends the request as it is and checks the answer (sign-in, QR sign-in).
-    boost::asio::awaitable<qz::Result<Response, ClientError>> send_open(RequestBuilder request) const;
+    boost::asio::awaitable<qz::Result<Response, ClientError>>
+    send_open(RequestBuilder request) const;
     // The same, with the answer's body read as T; one that does not read is
     // ClientError::Other "잘못된 응답: <reader's text>".
     template <class T>
@@ -160,7 +163,8 @@ public:
     download(const DownloadSource& source, BodySink sink,
              std::function<void(std::uint64_t)> progress = {}) const;
     // A download held in memory whole (previews, small files).
-    boost::asio::awaitable<qz::Result<Bytes, ClientError>> attachment_bytes(const DownloadSource& source) const;
+    boost::asio::awaitable<qz::Result<Bytes, ClientError>>
+    attachment_bytes(const DownloadSource& source) const;
 
 private:
     struct Server; // base address and the two HTTP clients, shared by every client of a server
@@ -174,10 +178,12 @@ private:
     static boost::asio::awaitable<qz::Result<T, ClientError>>
     read_answer(boost::asio::awaitable<qz::Result<Bytes, ClientError>> answer) {
         auto plain = co_await std::move(answer);
-        if (!plain) co_return qz::unexpected(std::move(plain).error());
+        if (!plain)
+            co_return qz::unexpected(std::move(plain).error());
         auto record = protocol::json::from_bytes<T>(
             std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
-        if (!record) co_return qz::unexpected(bad_answer(record.error()));
+        if (!record)
+            co_return qz::unexpected(bad_answer(record.error()));
         co_return std::move(*record);
     }
     static boost::asio::awaitable<qz::Result<Bytes, ClientError>>

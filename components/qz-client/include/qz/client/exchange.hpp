@@ -9,7 +9,6 @@
 #include "qz/protocol/transport.hpp"
 
 #include <boost/asio/awaitable.hpp>
-
 #include <cstdint>
 #include <string_view>
 #include <vector>
