@@ -353,10 +353,7 @@ asio::awaitable<qz::Result<Response, ClientError>>
 ApiClient::download(const DownloadSource& source, BodySink sink,
                     std::function<void(std::uint64_t)> progress) const {
     auto request = req_with(server_->transfer, "GET", source.path());
-    if (!sink.accept)
-        sink.accept = [](std::uint16_t status, const std::vector<Header>&) {
-            return status >= 200 && status <= 299;
-        };
+    // Without its own accept, the sink takes success bodies only, so check() can read the rest.
     request.sink(std::move(sink));
     if (progress)
         request.on_download(std::move(progress));

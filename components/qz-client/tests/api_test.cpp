@@ -475,6 +475,21 @@ TEST_F(ApiLive, UploadEdgeCases) {
     ASSERT_TRUE(refused.error().is<ClientError::Api>()) << refused.error().debug();
     EXPECT_EQ(refused.error().as<ClientError::Api>()->code, "not_found");
 
+    // A refused download leaves the sink untouched and reads the error from the body.
+    bool written = false;
+    BodySink sink;
+    sink.write = [&](std::span<const std::uint8_t>) {
+        written = true;
+        return std::error_code();
+    };
+    auto gone = run(api.download(
+        DownloadSource{DownloadSource::Attachment{uuid("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b")}},
+        std::move(sink)));
+    ASSERT_FALSE(gone);
+    ASSERT_TRUE(gone.error().is<ClientError::Api>()) << gone.error().debug();
+    EXPECT_EQ(gone.error().as<ClientError::Api>()->code, "not_found");
+    EXPECT_FALSE(written);
+
     server_->control_post("/fail", R"({"status":503,"raw":"<html>maintenance</html>"})");
     auto page = run(api.upload_file(uuid(kGeneral), small.path(), "a", "text/plain", {}));
     ASSERT_FALSE(page);
