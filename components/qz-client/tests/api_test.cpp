@@ -1,6 +1,6 @@
 #include "qz/client/api.hpp"
 #include "support/await.hpp"
-#include "support/devserver_fixture.hpp"
+#include "support/devserver.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -222,18 +222,22 @@ constexpr std::string_view kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
 class ApiLive : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!LiveServer::available())
+        if (!DevServer::available())
             return;
-        server_ = LiveServer::start().release();
+        try {
+            server_ = DevServer::start().release();
+        } catch (const std::exception& e) {
+            start_error_ = e.what();
+        }
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
     void SetUp() override {
-        if (!server_)
-            GTEST_SKIP()
-                << "the dev server needs node and its packages (npm ci in tools/devserver)";
+        if (!server_ && start_error_.empty())
+            GTEST_SKIP() << "the dev server needs node";
+        ASSERT_TRUE(server_) << start_error_;
         // Other suites point HOME elsewhere; the client finds the server's certificate here.
         setenv("HOME", server_->home().c_str(), 1);
         server_->control_post("/requests/clear", "{}");
@@ -271,10 +275,12 @@ protected:
 
     template <class T> T run(boost::asio::awaitable<T> task) { return await(rt_, std::move(task)); }
 
-    static LiveServer* server_;
+    static DevServer* server_;
+    static std::string start_error_;
     Runtime rt_{4};
 };
-LiveServer* ApiLive::server_ = nullptr;
+DevServer* ApiLive::server_ = nullptr;
+std::string ApiLive::start_error_;
 
 TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     auto api = jiwoo();
