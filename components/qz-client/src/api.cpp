@@ -227,9 +227,9 @@ RequestBuilder ApiClient::json_request(std::string_view method, std::string_view
     if (query)
         request.query_json(*query);
     if (body) {
-        std::string text;
-        json::write_value(text, *body);
-        request.json_text(std::move(text));
+        protocol::api::JsonBody written;
+        json::write_value(written.bytes, *body);
+        request.body(std::move(written));
     }
     return request;
 }

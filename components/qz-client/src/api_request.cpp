@@ -3,6 +3,8 @@
 #include "detail/ascii.hpp"
 #include "qz/protocol/url.hpp"
 
+#include <algorithm>
+
 namespace qz::client {
 
 namespace json = qz::protocol::json;
@@ -68,9 +70,14 @@ RequestBuilder& RequestBuilder::query_json(const json::Value& object) {
     return query(pairs);
 }
 
-RequestBuilder& RequestBuilder::json_text(std::string text) {
-    request_.body = std::vector<std::uint8_t>(text.begin(), text.end());
-    return header("content-type", "application/json");
+RequestBuilder& RequestBuilder::body(protocol::api::JsonBody body) {
+    request_.body = std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
+    const bool typed =
+        std::any_of(request_.headers.begin(), request_.headers.end(),
+                    [](const Header& h) { return detail::iequals(h.name, "content-type"); });
+    if (!typed)
+        request_.headers.push_back({"content-type", std::string(body.content_type)});
+    return *this;
 }
 
 RequestBuilder& RequestBuilder::body(std::vector<std::uint8_t> bytes) {

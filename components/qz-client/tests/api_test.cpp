@@ -331,6 +331,32 @@ TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
               "/api/v1/channels/" + std::string(kGeneral) + "/messages?limit=2");
 }
 
+TEST_F(ApiLive, SignInGivesAClientForTheNewTokenOnTheSameConnections) {
+    auto anonymous = client("");
+    qz::protocol::api::LoginRequest login;
+    login.login = "jiwoo@kelvo.test";
+    login.password.value = "kelvo-demo";
+    auto request = anonymous.req("POST", "/auth/login");
+    request.json(login);
+    auto answer = run(anonymous.send_open_as<qz::protocol::api::LoginResponse>(std::move(request)));
+    ASSERT_TRUE(answer) << answer.error().display();
+    EXPECT_EQ(answer->me.user.username, "jiwoo");
+    auto signed_in = anonymous.with_token(answer->token);
+    EXPECT_EQ(signed_in.request_client(), anonymous.request_client());
+    auto me = run(signed_in.send<qz::protocol::Me>(signed_in.req("GET", "/users/@me")));
+    ASSERT_TRUE(me) << me.error().display();
+    EXPECT_EQ(*me, answer->me);
+
+    login.password.value = "wrong";
+    auto refused = anonymous.req("POST", "/auth/login");
+    refused.json(login);
+    auto bad = run(anonymous.send_open_as<qz::protocol::api::LoginResponse>(std::move(refused)));
+    ASSERT_FALSE(bad);
+    ASSERT_TRUE(bad.error().is<ClientError::Api>());
+    EXPECT_EQ(bad.error().as<ClientError::Api>()->code, "invalid_credentials");
+    EXPECT_THAT(bad.error().debug(), Not(HasSubstr("wrong")));
+}
+
 TEST_F(ApiLive, ErrorBodiesReachTheCallerAsApiErrors) {
     auto api = jiwoo();
     auto missing = run(api.send<qz::protocol::Channel>(

@@ -142,7 +142,7 @@ TEST_F(ExchangeTest, RequestsLeaveSealedForTheirOwnContext) {
     auto get = c.req("GET", channel + "?limit=50");
     ASSERT_TRUE(call(c, std::move(get)));
     auto post = c.req("POST", channel);
-    post.json_text(R"({"content":"안녕"})").header("content-length", "5");
+    post.body(qz::protocol::api::JsonBody{R"({"content":"안녕"})"}).header("content-length", "5");
     ASSERT_TRUE(call(c, std::move(post)));
     ASSERT_TRUE(call(c, c.req("GET", channel + "?limit=50")));
 

@@ -5,6 +5,7 @@
 
 #include "qz/client/error.hpp"
 #include "qz/client/http.hpp"
+#include "qz/protocol/api_requests.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/json/value.hpp"
 #include "qz/protocol/result.hpp"
@@ -37,9 +38,10 @@ public:
     RequestBuilder& query_json(const protocol::json::Value& object);
     // A record written as compact JSON, with the JSON content type.
     template <class T> RequestBuilder& json(const T& record) {
-        return json_text(protocol::json::to_json(record));
+        return body(protocol::api::json_body(record));
     }
-    RequestBuilder& json_text(std::string text);
+    // A written body; its content type unless the request already names one.
+    RequestBuilder& body(protocol::api::JsonBody body);
     RequestBuilder& body(std::vector<std::uint8_t> bytes);
     RequestBuilder& body(BodySource source);
     RequestBuilder& on_upload(std::function<void(std::uint64_t)> progress);
