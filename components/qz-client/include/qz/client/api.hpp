@@ -81,6 +81,8 @@ public:
 
     // The base address without trailing "/", for display and for storing the last server.
     std::string server_url() const;
+    // The access token, the sealing secret of REST calls and gateway frames; never logged or shown.
+    const std::string& token() const { return token_; }
     // "Bearer <token>".
     std::string auth_header() const;
     std::string gateway_url() const;
