@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qz::protocol::json::detail {
 
 template <bool StopAtNonAscii> constexpr bool is_special(unsigned char c) {
@@ -16,6 +20,23 @@ template <bool StopAtNonAscii> constexpr bool is_special(unsigned char c) {
 // matching byte of the word (borrows only run upwards), so the lowest mark of their union is
 // the first special byte.
 template <bool StopAtNonAscii> inline const char* skip_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the vector unit is part of the base instruction set.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(w, space), w)); // w <= 0x1F
+        int mask = _mm_movemask_epi8(hit);
+        if constexpr (StopAtNonAscii)
+            mask |= _mm_movemask_epi8(w);
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
