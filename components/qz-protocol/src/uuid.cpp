@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace qz::protocol {
@@ -25,8 +26,8 @@ int hex_digit(char c) {
     return h == 0xFF ? -1 : h;
 }
 
-// The hyphenated form, the one the server sends: the first digit of each byte's pair, the
-// hyphens at 8, 13, 18 and 23.
+// The hyphenated form, read and written: the first digit of each byte's pair, the hyphens at
+// 8, 13, 18 and 23.
 constexpr std::array<std::uint8_t, 16> kPairAt = {0,  2,  4,  6,  9,  11, 14, 16,
                                                   19, 21, 24, 26, 28, 30, 32, 34};
 
@@ -130,7 +131,24 @@ std::string reason(std::string_view input) {
            number(body.size() - kStarts[4]);
 }
 
+// Two lower-case hex digits per byte value.
+constexpr auto kHexPair = [] {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = {kHex[b >> 4], kHex[b & 0xF]};
+    return t;
+}();
+
 } // namespace
+
+void append_uuid(std::string& out, const Uuid& id) {
+    char buf[36];
+    buf[8] = buf[13] = buf[18] = buf[23] = '-';
+    for (std::size_t i = 0; i < 16; ++i)
+        std::memcpy(buf + kPairAt[i], kHexPair[id.bytes[i]].data(), 2);
+    out.append(buf, sizeof buf);
+}
 
 Result<Uuid, std::string> parse_uuid(std::string_view text) {
     Uuid id;
