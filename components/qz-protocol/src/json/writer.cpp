@@ -32,7 +32,8 @@ void write_string(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char* p = s.data();
     const char* end = p + s.size();
-    out.reserve(out.size() + s.size() + 2); // the common case: nothing to escape
+    if (out.capacity() - out.size() < s.size() + 2) // room for the common case: no escapes
+        out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
     for (;;) {
         const char* run = p;
