@@ -189,6 +189,17 @@ std::size_t match_name(const std::array<std::string_view, N>& names, std::string
     return N;
 }
 
+// The same, trying `hint` first: writers put fields in table order, so the key after field i
+// is most often field i + 1.
+template <std::size_t N>
+std::size_t match_name(const std::array<std::string_view, N>& names, std::string_view key,
+                       std::size_t hint) {
+    if (hint < N && names[hint].size() == key.size() &&
+        std::memcmp(names[hint].data(), key.data(), key.size()) == 0)
+        return hint;
+    return match_name(names, key);
+}
+
 template <class T> struct RecordCodec {
     static constexpr auto table = qz_json_record(Tag<T>{});
     static constexpr std::size_t N = std::tuple_size_v<decltype(table.fields)>;
@@ -245,8 +256,10 @@ template <class T> struct RecordCodec {
         const int c = r.peek();
         if (c == '{') {
             bool seen[N + 1] = {};
+            std::size_t hint = 0;
             auto member = [&](std::string_view key) -> Status {
-                const std::size_t i = match_name(keys, key);
+                const std::size_t i = match_name(keys, key, hint);
+                hint = i + 1;
                 if (i < N && seen[i])
                     return unexpected(r.error(msg::duplicate_field(keys[i])));
                 if (auto s = r.colon(); !s)
@@ -286,8 +299,10 @@ template <class T> struct RecordCodec {
     static Status read(const Value& v, Origin o, T& out) {
         if (v.is_object()) {
             bool seen[N + 1] = {};
+            std::size_t hint = 0;
             for (const auto& m : v.as_object()) {
-                const std::size_t i = match_name(keys, m.key);
+                const std::size_t i = match_name(keys, m.key, hint);
+                hint = i + 1;
                 if (i == N)
                     continue;
                 if (seen[i])
