@@ -15,6 +15,8 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+	@# The dev server is compiled once here, so tests that start it in parallel never race to.
+	@cd tools/devserver && npm run build --silent
 
 # libFuzzer targets, built with clang-14; `make test` runs each for a short bounded time.
 fuzz-build: deps

@@ -40,6 +40,10 @@ std::optional<protocol::Uuid> LoginChoice::pending() const {
     return pending_->id;
 }
 
+Result<protocol::Me, ClientError> LoginChoice::confirm(const ApiClient& /*client*/, protocol::Me me) const {
+    return me;
+}
+
 void LoginChoice::withdraw(std::uint64_t ticket) {
     std::lock_guard lock(mutex_);
     if (pending_ && pending_->ticket == ticket)

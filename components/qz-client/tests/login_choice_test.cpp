@@ -1,5 +1,8 @@
 #include "qz/client/login_choice.hpp"
 
+#include "qz/client/api.hpp"
+#include "qz/client/runtime.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,15 +41,17 @@ TEST(LoginChoice, NothingPendingAtStartAndAnswersAreIgnored) {
 }
 
 TEST(LoginChoice, ConfirmReturnsTheRecordUnchangedAndAsksNothing) {
-    struct FakeClient {};
-    struct Record {
-        std::string id;
-        bool invisible;
-        bool operator==(const Record&) const = default;
-    };
+    Runtime rt(1);
+    auto api = ApiClient::create(rt.executor(), "https://kelvo.test", "token");
+    ASSERT_TRUE(api);
+    qz::protocol::Me me;
+    me.invisible = true;
+    me.user.username = "jiwoo";
+    me.role_ids = {next_id()};
     LoginChoice choice;
-    const Record me{"u1", true};
-    EXPECT_EQ(choice.confirm(FakeClient{}, me), me);
+    auto got = choice.confirm(*api, me);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, me);
     EXPECT_FALSE(choice.pending());
 }
 

@@ -13,26 +13,9 @@ namespace {
 
 using ::testing::StartsWith;
 
-// $A ... $D stand for these UUIDs in the tables.
-std::string ids(std::string s) {
-    static const char* const kIds[] = {
-        "67e55044-10b1-426f-9247-bb680e5fe0c8", "0b5c8a44-2c7e-4b1f-9d0e-3a6f1c2d4e5f",
-        "5f1d2c3b-4a59-4e8f-8a7b-6c5d4e3f2a10", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d"};
-    for (std::size_t at = s.find('$'); at != std::string::npos; at = s.find('$', at)) {
-        const int i = s[at + 1] - 'A';
-        if (i < 0 || i > 3)
-            break;
-        s.replace(at, 2, kIds[i]);
-    }
-    return s;
-}
-
-// The shared table runner, with the $A ... $D of the rows spelt out first.
+using testing::ids;
 template <class T> void expect_cases(std::vector<testing::Case> cases) {
-    for (auto& c : cases)
-        for (std::string* text : {&c.input, &c.want, &c.captured, &c.parsed})
-            *text = ids(*text);
-    testing::check_cases<T>(cases);
+    testing::check_id_cases<T>(std::move(cases));
 }
 
 std::string event(std::string_view text) {

@@ -195,6 +195,26 @@ export class Control {
                 else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
                 return { ok: true };
             }
+            case "POST /gateway/roster": {
+                const raw = body["payload_b64"];
+                if (raw !== null && typeof raw !== "string") throw new ControlError(400, "payload_b64 must be Base64 text or null");
+                gateway.rosterOverride = raw === null ? null : Buffer.from(raw, "base64");
+                return { ok: true };
+            }
+            case "POST /gateway/send": {
+                const raw = body["payload_b64"];
+                if (typeof raw !== "string") throw new ControlError(400, "payload_b64 must be Base64 text");
+                const bytes = Buffer.from(raw, "base64");
+                const text = body["text"] === true;
+                let sent = 0;
+                for (const c of connectionsOf(gateway, body)) {
+                    if (!c.ready) continue;
+                    if (body["sealed"] === false) c.ws.send(text ? bytes.toString("latin1") : bytes, { binary: !text });
+                    else if (!c.sendRaw(bytes)) continue;
+                    sent++;
+                }
+                return { sent };
+            }
             case "POST /client-config": {
                 const max = body["max_upload_bytes"];
                 if (typeof max !== "number" || !Number.isSafeInteger(max) || max < 0) throw new ControlError(400, "max_upload_bytes must be a byte count");

@@ -72,6 +72,8 @@ export class Gateway {
     private readonly held = new Set<Duplex>();
     private readonly sweep: NodeJS.Timeout;
     upgrades: UpgradePolicy = { mode: "accept" };
+    /** Sent in place of the roster to new connections (a damaged or oversized payload), when set. */
+    rosterOverride: Buffer | null = null;
 
     constructor(private readonly store: Store, private readonly observer: Pick<Observer, "record">) {
         this.sweep = setInterval(() => {
@@ -142,7 +144,7 @@ export class Gateway {
                 const p = this.presenceOf(a.id);
                 return p.online ? (p.auto_away ? RosterState.Away : RosterState.Online) : RosterState.Offline;
             });
-            conn.sendRaw(encodeRoster(members, states));
+            conn.sendRaw(this.rosterOverride ?? encodeRoster(members, states));
         }
         conn.send({ t: "ready", d: this.readyPayload(conn) });
         if (!wasOnline) this.announcePresence(conn.account.id);

@@ -102,4 +102,28 @@ void check_cases(const std::vector<Case>& cases) {
     }
 }
 
+// Short names for ids in tables: "$A" ... "$E" stand for five fixed UUIDs.
+inline std::string ids(std::string s) {
+    static const char* const kIds[] = {
+        "67e55044-10b1-426f-9247-bb680e5fe0c8", "0b5c8a44-2c7e-4b1f-9d0e-3a6f1c2d4e5f",
+        "5f1d2c3b-4a59-4e8f-8a7b-6c5d4e3f2a10", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d",
+        "e5d4c3b2-a1f0-4e9d-8c7b-6a5f4e3d2c1b"};
+    for (std::size_t at = s.find('$'); at != std::string::npos; at = s.find('$', at)) {
+        const int i = at + 1 < s.size() ? s[at + 1] - 'A' : -1;
+        if (i < 0 || i > 4)
+            break;
+        s.replace(at, 2, kIds[i]);
+    }
+    return s;
+}
+
+// check_cases with the $A ... $E of every column spelt out first.
+template <class T, Positions P = Positions::appended>
+void check_id_cases(std::vector<Case> cases) {
+    for (auto& c : cases)
+        for (std::string* text : {&c.input, &c.want, &c.captured, &c.parsed})
+            *text = ids(*text);
+    check_cases<T, P>(cases);
+}
+
 } // namespace qz::protocol::testing

@@ -5,7 +5,9 @@
 // One LoginChoice is shared application state for the program's lifetime. At most one
 // question is pending; none is after start-up. Thread-safe; nothing here waits under the lock.
 
+#include "qz/client/error.hpp"
 #include "qz/client/oneshot.hpp"
+#include "qz/protocol/models/identity.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/uuid.hpp"
 
@@ -16,6 +18,8 @@
 #include <utility>
 
 namespace qz::client {
+
+class ApiClient;
 
 class LoginChoice {
 public:
@@ -66,10 +70,9 @@ public:
     std::optional<protocol::Uuid> pending() const;
 
     // The login-visibility confirmation of a sign-in. This system never asks at sign-in: the
-    // signed-in user's record comes back unchanged at once and no question is left pending.
-    template <class Client, class Record> Record confirm(const Client& /*client*/, Record me) const {
-        return me;
-    }
+    // signed-in user's record comes back unchanged at once, no question is left pending and no
+    // server call is made, so it never waits and never fails.
+    Result<protocol::Me, ClientError> confirm(const ApiClient& client, protocol::Me me) const;
 
 private:
     struct Pending {

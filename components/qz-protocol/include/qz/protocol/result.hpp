@@ -2,6 +2,7 @@
 // A value-or-error type with the std::expected interface (g++ 12 in C++20 mode has none).
 // Expected failures travel as values; no exception crosses a component boundary.
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -69,18 +70,18 @@ public:
     using error_type = E;
 
     Result() = default;
-    template <class G> Result(Unexpected<G> u) : error_(std::move(u).error()), ok_(false) {}
+    template <class G> Result(Unexpected<G> u) : error_(std::move(u).error()) {}
 
-    bool has_value() const noexcept { return ok_; }
-    explicit operator bool() const noexcept { return ok_; }
+    bool has_value() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept { return has_value(); }
     void value() const {}
-    E& error() & { return error_; }
-    const E& error() const& { return error_; }
-    E&& error() && { return std::move(error_); }
+    E& error() & { return *error_; }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
 
 private:
-    E error_{};
-    bool ok_ = true;
+    // Optional so that error types without a default state fit too.
+    std::optional<E> error_;
 };
 
 } // namespace qz

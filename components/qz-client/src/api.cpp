@@ -1,0 +1,368 @@
+#include "qz/client/api.hpp"
+
+#include "api_answer_text.hpp"
+#include "qz/client/transport.hpp"
+#include "qz/protocol/transport.hpp"
+
+namespace qz::client {
+
+namespace asio = boost::asio;
+namespace json = qz::protocol::json;
+namespace seal = qz::protocol::transport;
+using protocol::Url;
+
+namespace {
+
+constexpr std::string_view kApiRoot = "/api/v1";
+
+std::string_view without_trailing_slashes(std::string_view s) {
+    while (!s.empty() && s.back() == '/')
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string concat(std::string_view a, std::string_view b) {
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b);
+    return out;
+}
+
+std::string_view as_text(const Bytes& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+// The address text of a WebSocket endpoint under the API root.
+std::string websocket_url(const Url& base, std::string_view endpoint) {
+    Url ws = base;
+    ws.set_scheme("wss");
+    return concat(concat(without_trailing_slashes(ws.href()), kApiRoot), endpoint);
+}
+
+} // namespace
+
+struct ApiClient::Server {
+    Url base;
+    std::string base_text; // without trailing "/"
+    std::shared_ptr<HttpClient> request;
+    std::shared_ptr<HttpClient> transfer;
+};
+
+// ---- Address ----
+
+qz::Result<Url, ClientError> api::parse_base(std::string_view typed) {
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!typed.empty() && space(typed.front()))
+        typed.remove_prefix(1);
+    while (!typed.empty() && space(typed.back()))
+        typed.remove_suffix(1);
+    typed = without_trailing_slashes(typed);
+    const std::string text = typed.find("://") != std::string_view::npos
+                                 ? std::string(typed)
+                                 : concat("https://", typed);
+    auto url = Url::parse(text);
+    if (!url)
+        return qz::unexpected(ClientError::InvalidUrl{std::string(protocol::to_text(url.error()))});
+    if (url->scheme() == "http" && seal::loopback(*url) && !url->set_scheme("https"))
+        return qz::unexpected(ClientError::InvalidUrl{std::string(texts::kHttpsRequired)});
+    if (url->scheme() != "https" || !seal::authenticated_url(*url))
+        return qz::unexpected(ClientError::InvalidUrl{std::string(texts::kCertifiedHttps)});
+    return std::move(*url);
+}
+
+std::string DownloadSource::path() const {
+    using protocol::to_string;
+    struct Path {
+        std::string operator()(const Attachment& a) const {
+            return "/attachments/" + to_string(a.id);
+        }
+        std::string operator()(const Knowledge& k) const {
+            return "/ai/knowledge/" + to_string(k.id) + "/original";
+        }
+        std::string operator()(const NoticeFile& n) const {
+            return "/notices/" + to_string(n.notice) + "/files/" + to_string(n.file);
+        }
+    };
+    return std::visit(Path{}, source);
+}
+
+// ---- Client ----
+
+qz::Result<ApiClient, ClientError> ApiClient::create(asio::any_io_executor executor,
+                                                     std::string_view address, std::string token) {
+    auto base = api::parse_base(address);
+    if (!base)
+        return qz::unexpected(std::move(base).error());
+    auto settings = transport::builder(*base);
+    if (!settings)
+        return qz::unexpected(std::move(settings).error());
+
+    HttpSettings request_settings = *settings;
+    request_settings.total_timeout = transport::kRequestTotalLimit;
+    auto request = HttpClient::create(executor, std::move(request_settings));
+    if (!request)
+        return qz::unexpected(std::move(request).error());
+
+    HttpSettings transfer_settings = std::move(*settings);
+    transfer_settings.stall_timeout = transport::kTransferStallLimit;
+    auto transfer = HttpClient::create(executor, std::move(transfer_settings));
+    if (!transfer)
+        return qz::unexpected(std::move(transfer).error());
+
+    auto server = std::make_shared<Server>();
+    server->base_text = std::string(without_trailing_slashes(base->href()));
+    server->base = std::move(*base);
+    server->request = std::move(*request);
+    server->transfer = std::move(*transfer);
+    return ApiClient(std::move(server), std::move(token));
+}
+
+ApiClient ApiClient::with_token(std::string token) const {
+    return ApiClient(server_, std::move(token));
+}
+
+const std::shared_ptr<HttpClient>& ApiClient::request_client() const {
+    return server_->request;
+}
+const std::shared_ptr<HttpClient>& ApiClient::transfer_client() const {
+    return server_->transfer;
+}
+
+std::string ApiClient::server_url() const {
+    return server_->base_text;
+}
+
+std::string ApiClient::auth_header() const {
+    return concat("Bearer ", token_);
+}
+
+std::string ApiClient::gateway_url() const {
+    return websocket_url(server_->base, "/gateway");
+}
+
+std::optional<RelayEndpoint> ApiClient::relay_endpoint() const {
+    return RelayEndpoint{websocket_url(server_->base, "/p2p/relay"), auth_header()};
+}
+
+RequestBuilder ApiClient::req(std::string_view method, std::string_view path) const {
+    return req_with(server_->request, method, path);
+}
+
+RequestBuilder ApiClient::req_with(const std::shared_ptr<HttpClient>& client,
+                                   std::string_view method, std::string_view path) const {
+    std::string url = concat(concat(server_->base_text, kApiRoot), path);
+    // The path starts after "scheme://authority".
+    const std::size_t authority = server_->base.scheme().size() + 3;
+    std::size_t target_at = url.find('/', authority);
+    if (target_at == std::string::npos)
+        target_at = url.size();
+    RequestBuilder builder(client, std::string(method), std::move(url), target_at);
+    if (!token_.empty())
+        builder.header("authorization", auth_header());
+    return builder;
+}
+
+qz::Result<Response, ClientError> ApiClient::check(Response answer) {
+    if (answer.status >= 200 && answer.status <= 299)
+        return answer;
+    const std::string text =
+        detail::answer_text(as_text(answer.body), answer.header("content-type"));
+    if (auto body = json::from_text<protocol::api::ErrorBody>(text))
+        return qz::unexpected(
+            ClientError::Api{answer.status, std::move(body->code), std::move(body->message)});
+    std::string message = text;
+    if (message.empty())
+        message = std::string(detail::reason_phrase(answer.status));
+    if (message.empty())
+        message = "error";
+    return qz::unexpected(ClientError::Api{answer.status, "http", std::move(message)});
+}
+
+ClientError ApiClient::bad_answer(const json::Error& e) {
+    return ClientError::Other{concat(texts::kBadAnswer, e.to_string())};
+}
+
+// ---- The sealed road ----
+
+asio::awaitable<qz::Result<Bytes, ClientError>> ApiClient::exchange(RequestBuilder request) const {
+    return transport::exchange(std::move(request), seal::SecretBytes(seal::as_bytes(token_)));
+}
+
+namespace {
+
+asio::awaitable<qz::Result<void, ClientError>>
+discard(asio::awaitable<qz::Result<Bytes, ClientError>> answer) {
+    auto got = co_await std::move(answer);
+    if (!got)
+        co_return qz::unexpected(std::move(got).error());
+    co_return qz::Result<void, ClientError>{};
+}
+
+asio::awaitable<qz::Result<json::Value, ClientError>>
+any_json(asio::awaitable<qz::Result<Bytes, ClientError>> answer) {
+    auto got = co_await std::move(answer);
+    if (!got)
+        co_return qz::unexpected(std::move(got).error());
+    if (got->empty())
+        co_return json::Value(nullptr);
+    auto value = json::from_bytes<json::Value>(as_text(*got));
+    if (!value)
+        co_return qz::unexpected(
+            ClientError::Other{concat(texts::kBadAnswer, value.error().to_string())});
+    co_return std::move(*value);
+}
+
+} // namespace
+
+asio::awaitable<qz::Result<void, ClientError>> ApiClient::send_empty(RequestBuilder request) const {
+    return discard(exchange(std::move(request)));
+}
+
+RequestBuilder ApiClient::json_request(std::string_view method, std::string_view path,
+                                       const std::optional<json::Value>& query,
+                                       const std::optional<json::Value>& body) const {
+    auto request = req(method, path);
+    if (query)
+        request.query_json(*query);
+    if (body) {
+        protocol::api::JsonBody written;
+        json::write_value(written.bytes, *body);
+        request.body(std::move(written));
+    }
+    return request;
+}
+
+asio::awaitable<qz::Result<json::Value, ClientError>>
+ApiClient::request_json(std::string_view method, std::string_view path,
+                        std::optional<json::Value> query, std::optional<json::Value> body) const {
+    return any_json(exchange(json_request(method, path, query, body)));
+}
+
+asio::awaitable<qz::Result<void, ClientError>> ApiClient::delete_(std::string_view path) const {
+    return send_empty(req("DELETE", path));
+}
+
+asio::awaitable<qz::Result<protocol::Message, ClientError>>
+ApiClient::send_message(const protocol::Uuid& channel,
+                        const protocol::api::CreateMessageRequest& message) const {
+    auto request = req("POST", "/channels/" + protocol::to_string(channel) + "/messages");
+    request.json(message);
+    return send<protocol::Message>(std::move(request));
+}
+
+asio::awaitable<qz::Result<protocol::api::ClientConfig, ClientError>>
+ApiClient::client_config() const {
+    return send<protocol::api::ClientConfig>(req("GET", "/client-config"));
+}
+
+asio::awaitable<qz::Result<void, ClientError>>
+ApiClient::withdraw_p2p_offer(const protocol::Uuid& offer) const {
+    return delete_("/p2p-offers/" + protocol::to_string(offer));
+}
+
+asio::awaitable<qz::Result<void, ClientError>> ApiClient::logout() const {
+    return send_empty(req("POST", "/auth/logout"));
+}
+
+// ---- The unsealed road ----
+
+namespace {
+
+asio::awaitable<qz::Result<Response, ClientError>> send_checked(RequestBuilder builder) {
+    auto client = builder.client();
+    auto request = std::move(builder).take();
+    if (!request)
+        co_return qz::unexpected(std::move(request).error());
+    auto answer = co_await client->send(std::move(*request));
+    if (!answer)
+        co_return qz::unexpected(std::move(answer).error());
+    co_return ApiClient::check(std::move(*answer));
+}
+
+asio::awaitable<qz::Result<protocol::Attachment, ClientError>>
+read_attachment(RequestBuilder builder) {
+    auto answer = co_await send_checked(std::move(builder));
+    if (!answer)
+        co_return qz::unexpected(std::move(answer).error());
+    auto record = json::from_bytes<protocol::Attachment>(as_text(answer->body));
+    if (!record)
+        co_return qz::unexpected(
+            ClientError::Network{"error decoding response body: " + record.error().to_string()});
+    co_return std::move(*record);
+}
+
+} // namespace
+
+asio::awaitable<qz::Result<Bytes, ClientError>>
+ApiClient::body_of(asio::awaitable<qz::Result<Response, ClientError>> answer) {
+    auto got = co_await std::move(answer);
+    if (!got)
+        co_return qz::unexpected(std::move(got).error());
+    co_return std::move(got->body);
+}
+
+asio::awaitable<qz::Result<Response, ClientError>>
+ApiClient::send_open(RequestBuilder request) const {
+    return send_checked(std::move(request));
+}
+
+namespace {
+
+RequestBuilder upload_request(const ApiClient& api, const protocol::Uuid& channel,
+                              std::string filename, std::string content_type, BodySource contents) {
+    auto request = api.req_with(api.transfer_client(), "POST",
+                                "/channels/" + protocol::to_string(channel) + "/attachments");
+    request.query(protocol::api::query_pairs(protocol::api::UploadQuery{std::move(filename)}));
+    // The engine sends the source's size as the content length.
+    request.header("content-type", std::move(content_type));
+    request.body(std::move(contents));
+    return request;
+}
+
+} // namespace
+
+asio::awaitable<qz::Result<protocol::Attachment, ClientError>>
+ApiClient::upload(const protocol::Uuid& channel, std::string filename, std::string content_type,
+                  std::uint64_t size, BodySource contents) const {
+    contents.size = size;
+    return read_attachment(upload_request(*this, channel, std::move(filename),
+                                          std::move(content_type), std::move(contents)));
+}
+
+asio::awaitable<qz::Result<protocol::Attachment, ClientError>>
+ApiClient::upload_file(const protocol::Uuid& channel, const std::filesystem::path& path,
+                       std::string filename, std::string content_type,
+                       std::function<void(std::uint64_t)> progress) const {
+    auto file = file_body(path);
+    if (!file) {
+        return [](ClientError e) -> asio::awaitable<qz::Result<protocol::Attachment, ClientError>> {
+            co_return qz::unexpected(std::move(e));
+        }(std::move(file).error());
+    }
+    // The engine reads the file in pieces of at most kUploadChunk and reports each one.
+    auto request = upload_request(*this, channel, std::move(filename), std::move(content_type),
+                                  std::move(*file));
+    if (progress)
+        request.on_upload(std::move(progress));
+    return read_attachment(std::move(request));
+}
+
+asio::awaitable<qz::Result<Response, ClientError>>
+ApiClient::download(const DownloadSource& source, BodySink sink,
+                    std::function<void(std::uint64_t)> progress) const {
+    auto request = req_with(server_->transfer, "GET", source.path());
+    // Without its own accept, the sink takes success bodies only, so check() can read the rest.
+    request.sink(std::move(sink));
+    if (progress)
+        request.on_download(std::move(progress));
+    return send_checked(std::move(request));
+}
+
+asio::awaitable<qz::Result<Bytes, ClientError>>
+ApiClient::attachment_bytes(const DownloadSource& source) const {
+    return body_of(send_checked(req_with(server_->transfer, "GET", source.path())));
+}
+
+} // namespace qz::client
