@@ -2,13 +2,48 @@
 
 #include "qz/protocol/text.hpp"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace qz::protocol {
 
 namespace {
 
-int hex_digit(char c) { return text::hex_value(static_cast<unsigned char>(c)); }
+// Digit values by byte, 0xFF for anything that is no hexadecimal digit.
+constexpr auto kHexValue = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const int h = text::hex_value(c);
+        t[static_cast<std::size_t>(c)] = h < 0 ? 0xFF : static_cast<std::uint8_t>(h);
+    }
+    return t;
+}();
+
+int hex_digit(char c) {
+    const std::uint8_t h = kHexValue[static_cast<unsigned char>(c)];
+    return h == 0xFF ? -1 : h;
+}
+
+// The hyphenated form, read and written: the first digit of each byte's pair, the hyphens at
+// 8, 13, 18 and 23.
+constexpr std::array<std::uint8_t, 16> kPairAt = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                  19, 21, 24, 26, 28, 30, 32, 34};
+
+bool parse_hyphenated(std::string_view s, Uuid& out) {
+    if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::uint8_t bad = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint8_t hi = kHexValue[p[kPairAt[i]]];
+        const std::uint8_t lo = kHexValue[p[kPairAt[i] + 1]];
+        bad |= hi | lo;
+        out.bytes[i] = static_cast<std::uint8_t>((hi << 4) | (lo & 0xF));
+    }
+    return (bad & 0xF0) == 0;
+}
 
 bool has_urn_prefix(std::string_view s) {
     constexpr std::string_view kUrn = "urn:uuid:";
@@ -96,15 +131,32 @@ std::string reason(std::string_view input) {
            number(body.size() - kStarts[4]);
 }
 
+// Two lower-case hex digits per byte value.
+constexpr auto kHexPair = [] {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b)
+        t[b] = {kHex[b >> 4], kHex[b & 0xF]};
+    return t;
+}();
+
 } // namespace
+
+void append_uuid(std::string& out, const Uuid& id) {
+    char buf[36];
+    buf[8] = buf[13] = buf[18] = buf[23] = '-';
+    for (std::size_t i = 0; i < 16; ++i)
+        std::memcpy(buf + kPairAt[i], kHexPair[id.bytes[i]].data(), 2);
+    out.append(buf, sizeof buf);
+}
 
 Result<Uuid, std::string> parse_uuid(std::string_view text) {
     Uuid id;
     bool ok = false;
-    if (text.size() == 32)
+    if (text.size() == 36)
+        ok = parse_hyphenated(text, id);
+    else if (text.size() == 32)
         ok = parse_digits(text, false, id);
-    else if (text.size() == 36)
-        ok = parse_digits(text, true, id);
     else if (text.size() == 38 && text.front() == '{' && text.back() == '}')
         ok = parse_digits(text.substr(1, 36), true, id);
     else if (text.size() == 45 && has_urn_prefix(text))

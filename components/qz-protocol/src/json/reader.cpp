@@ -1,6 +1,7 @@
 #include "qz/protocol/json/reader.hpp"
 
 #include "qz/protocol/text.hpp"
+#include "plain_run.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -18,8 +19,12 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 using text::hex_value;
 
 // Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
+inline std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
     const unsigned char c = p[0];
+    // The common case first: a three-byte sequence outside the E0/ED special ranges (Hangul).
+    if (c > 0xE0 && c < 0xF0 && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80)
+        return 3;
     std::size_t n = 0;
     unsigned char lo = 0x80;
     unsigned char hi = 0xBF;
@@ -230,12 +235,7 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
     if (out)
         out->clear();
     for (;;) {
-        while (p_ != end_) {
-            const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-                break;
-            ++p_;
-        }
+        p_ = detail::skip_plain<true>(p_, end_);
         if (p_ == end_)
             return unexpected(at(offset(), "EOF while parsing a string"));
         const unsigned char c = static_cast<unsigned char>(*p_);
@@ -253,13 +253,18 @@ Status Reader::scan_string(std::string* out, std::string_view* view) {
             return {};
         }
         if (c >= 0x80) {
-            const std::size_t n = utf8_length(reinterpret_cast<const unsigned char*>(p_),
-                                              reinterpret_cast<const unsigned char*>(end_));
-            if (n == 0) {
-                ++p_;
-                return unexpected(error("invalid unicode code point"));
-            }
-            p_ += n;
+            // Non-ASCII text comes in runs (a Korean sentence): stay here while it lasts.
+            const auto* u = reinterpret_cast<const unsigned char*>(p_);
+            const auto* uend = reinterpret_cast<const unsigned char*>(end_);
+            do {
+                const std::size_t n = utf8_length(u, uend);
+                if (n == 0) {
+                    p_ = reinterpret_cast<const char*>(u + 1);
+                    return unexpected(error("invalid unicode code point"));
+                }
+                u += n;
+            } while (u != uend && *u >= 0x80);
+            p_ = reinterpret_cast<const char*>(u);
             continue;
         }
         if (c < 0x20) {

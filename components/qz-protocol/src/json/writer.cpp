@@ -1,5 +1,7 @@
 #include "qz/protocol/json/writer.hpp"
 
+#include "plain_run.hpp"
+
 #include <cmath>
 #include <cstring>
 
@@ -28,26 +30,27 @@ constexpr auto kEscape = [] {
 
 void write_string(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
     const char* p = s.data();
     const char* end = p + s.size();
-    const char* run = p;
-    for (; p != end; ++p) {
-        const char e = kEscape.v[static_cast<unsigned char>(*p)];
-        if (e == 0)
-            continue;
+    if (out.capacity() - out.size() < s.size() + 2) // room for the common case: no escapes
+        out.reserve(out.size() + s.size() + 2);
+    out.push_back('"');
+    for (;;) {
+        const char* run = p;
+        p = detail::skip_plain<false>(p, end);
         out.append(run, p);
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p++);
+        const char e = kEscape.v[c];
         if (e == 'u') {
-            const auto c = static_cast<unsigned char>(*p);
             const char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
             out.append(buf, 6);
         } else {
             const char buf[2] = {'\\', e};
             out.append(buf, 2);
         }
-        run = p + 1;
     }
-    out.append(run, end);
     out.push_back('"');
 }
 

@@ -248,14 +248,23 @@ template <class X> struct Codec<std::vector<X>> {
     }
     static void write(std::string& out, const std::vector<X>& v) {
         out.push_back('[');
-        bool first = true;
-        for (const auto& item : v) {
-            if (!first)
+        const std::size_t start = out.size();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i > 0)
                 out.push_back(',');
-            first = false;
-            json::write(out, item);
+            json::write(out, v[i]);
+            if (i == 0 && v.size() > 2)
+                reserve_like_first(out, out.size() - start, v.size());
         }
         out.push_back(']');
+    }
+
+private:
+    // Room for the rest of a long list judged by its first element, so the buffer grows once
+    // instead of doubling through it; bounded where one element says little about the others.
+    static void reserve_like_first(std::string& out, std::size_t first, std::size_t count) {
+        const std::size_t rest = std::min((first + 1) * (count - 1), kMaxReserveBytes * 16);
+        out.reserve(out.size() + rest + rest / 8);
     }
 };
 

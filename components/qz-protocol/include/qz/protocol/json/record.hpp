@@ -189,6 +189,17 @@ std::size_t match_name(const std::array<std::string_view, N>& names, std::string
     return N;
 }
 
+// The same, trying `hint` first: writers put fields in table order, so the key after field i
+// is most often field i + 1.
+template <std::size_t N>
+std::size_t match_name(const std::array<std::string_view, N>& names, std::string_view key,
+                       std::size_t hint) {
+    if (hint < N && names[hint].size() == key.size() &&
+        std::memcmp(names[hint].data(), key.data(), key.size()) == 0)
+        return hint;
+    return match_name(names, key);
+}
+
 template <class T> struct RecordCodec {
     static constexpr auto table = qz_json_record(Tag<T>{});
     static constexpr std::size_t N = std::tuple_size_v<decltype(table.fields)>;
@@ -245,8 +256,10 @@ template <class T> struct RecordCodec {
         const int c = r.peek();
         if (c == '{') {
             bool seen[N + 1] = {};
+            std::size_t hint = 0;
             auto member = [&](std::string_view key) -> Status {
-                const std::size_t i = match_name(keys, key);
+                const std::size_t i = match_name(keys, key, hint);
+                hint = i + 1;
                 if (i < N && seen[i])
                     return unexpected(r.error(msg::duplicate_field(keys[i])));
                 if (auto s = r.colon(); !s)
@@ -286,8 +299,10 @@ template <class T> struct RecordCodec {
     static Status read(const Value& v, Origin o, T& out) {
         if (v.is_object()) {
             bool seen[N + 1] = {};
+            std::size_t hint = 0;
             for (const auto& m : v.as_object()) {
-                const std::size_t i = match_name(keys, m.key);
+                const std::size_t i = match_name(keys, m.key, hint);
+                hint = i + 1;
                 if (i == N)
                     continue;
                 if (seen[i])
@@ -330,6 +345,28 @@ template <class T> struct RecordCodec {
         return p;
     }();
 
+    // The prefix with a fixed value behind it (null, true, false): written in one piece.
+    template <std::size_t I, std::size_t L>
+    static constexpr auto with_literal(const char (&literal)[L]) {
+        constexpr auto& p = prefix<I>;
+        std::array<char, p.size() + L - 1> out{};
+        for (std::size_t k = 0; k < p.size(); ++k)
+            out[k] = p[k];
+        for (std::size_t k = 0; k + 1 < L; ++k)
+            out[p.size() + k] = literal[k];
+        return out;
+    }
+    template <std::size_t I> static constexpr auto prefix_null = with_literal<I>("null");
+    template <std::size_t I> static constexpr auto prefix_true = with_literal<I>("true");
+    template <std::size_t I> static constexpr auto prefix_false = with_literal<I>("false");
+
+    template <std::size_t N2>
+    static void append_prefixed(std::string& out, const std::array<char, N2>& piece, bool& first) {
+        const std::size_t skip = first ? 1 : 0;
+        out.append(piece.data() + skip, piece.size() - skip);
+        first = false;
+    }
+
     template <std::size_t I> static void write_at(std::string& out, const T& v, bool& first) {
         constexpr auto& f = std::get<I>(table.fields);
         const auto& m = v.*(f.member);
@@ -337,10 +374,20 @@ template <class T> struct RecordCodec {
             if (!m)
                 return;
         }
-        constexpr auto& p = prefix<I>;
-        const std::size_t skip = first ? 1 : 0;
-        out.append(p.data() + skip, p.size() - skip);
-        first = false;
+        using M = std::remove_cvref_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, bool>) {
+            if (m)
+                append_prefixed(out, prefix_true<I>, first);
+            else
+                append_prefixed(out, prefix_false<I>, first);
+            return;
+        } else if constexpr (IsOptional<M>::value) {
+            if (!m) {
+                append_prefixed(out, prefix_null<I>, first);
+                return;
+            }
+        }
+        append_prefixed(out, prefix<I>, first);
         json::write(out, m);
     }
 

@@ -21,8 +21,13 @@ void write_integer(std::string& out, I v) {
     out.append(buf, r.ptr);
 }
 
-inline void write_bool(std::string& out, bool b) { out.append(b ? "true" : "false"); }
-inline void write_null(std::string& out) { out.append("null"); }
+inline void write_bool(std::string& out, bool b) {
+    if (b)
+        out.append("true", 4);
+    else
+        out.append("false", 5);
+}
+inline void write_null(std::string& out) { out.append("null", 4); }
 
 // A double the way the reader describes it: shortest round-trip digits, never an exponent.
 void write_double(std::string& out, double v);
