@@ -42,6 +42,7 @@ std::string websocket_url(const Url& base, std::string_view endpoint) {
 } // namespace
 
 struct ApiClient::Server {
+    asio::any_io_executor executor;
     Url base;
     std::string base_text; // without trailing "/"
     std::shared_ptr<HttpClient> request;
@@ -112,6 +113,7 @@ qz::Result<ApiClient, ClientError> ApiClient::create(asio::any_io_executor execu
         return qz::unexpected(std::move(transfer).error());
 
     auto server = std::make_shared<Server>();
+    server->executor = std::move(executor);
     server->base_text = std::string(without_trailing_slashes(base->href()));
     server->base = std::move(*base);
     server->request = std::move(*request);
@@ -128,6 +130,10 @@ const std::shared_ptr<HttpClient>& ApiClient::request_client() const {
 }
 const std::shared_ptr<HttpClient>& ApiClient::transfer_client() const {
     return server_->transfer;
+}
+
+const asio::any_io_executor& ApiClient::executor() const {
+    return server_->executor;
 }
 
 std::string ApiClient::server_url() const {

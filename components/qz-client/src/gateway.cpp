@@ -4,6 +4,7 @@
 #include "detail/gateway_socket.hpp"
 #include "detail/gateway_wake.hpp"
 #include "detail/utf8.hpp"
+#include "qz/client/api.hpp"
 #include "qz/protocol/models/identity.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -319,6 +320,11 @@ GatewayHandle spawn_gateway(const asio::any_io_executor& executor, GatewayLogin 
         },
         asio::bind_cancellation_slot(shared->cancel.slot(), asio::detached));
     return GatewayHandle(std::move(shared));
+}
+
+GatewayHandle spawn_gateway(const ApiClient& api, GatewayCallback callback, GatewayOptions options) {
+    return spawn_gateway(api.executor(), {api.gateway_url(), api.auth_header(), api.token()},
+                         std::move(callback), std::move(options));
 }
 
 } // namespace qz::client::gateway

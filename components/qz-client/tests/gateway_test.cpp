@@ -1,6 +1,7 @@
 // The gateway task against the dev server (virtual time through a manual clock), and its
 // payload decoders on their own.
 #include "qz/client/gateway.hpp"
+#include "qz/client/api.hpp"
 #include "qz/client/runtime.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "support/devserver.hpp"
@@ -345,6 +346,25 @@ TEST_F(GatewayTask, ReadyCarriesTheRosterThenEventsAndPresenceInOrder) {
                        R"({"t":"presence_update","d":{"user_id":")" + jiwoo_id + R"(","online":true,"auto_away":false}})",
                        "message second"}));
     EXPECT_EQ(updates.next_text(200ms), "nothing");
+}
+
+// The session's road: the signed-in client is only borrowed, so it may go before the task.
+TEST_F(GatewayTask, SpawnedFromTheSignedInApiClient) {
+    {
+        auto api = ApiClient::create(runtime.executor(), server->base_url(), token);
+        ASSERT_TRUE(api) << api.error().display();
+        handle.emplace(spawn_gateway(*api, updates.callback(), {clock}));
+    }
+    EXPECT_EQ(updates.next_text(), kConnecting);
+    EXPECT_EQ(updates.next_text(), kConnected);
+    ASSERT_TRUE(updates.event("ready"));
+    // Frames go out sealed with the same token.
+    auto channel = *qz::protocol::parse_uuid("00000000-0000-4000-8000-000000000007");
+    handle->send(ClientFrame{ClientFrame::Typing{channel}});
+    for (int i = 0; i < 500 && frames_received().as_array().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(json::to_json(frames_received()),
+              R"([{"op":"typing","channel_id":"00000000-0000-4000-8000-000000000007"}])");
 }
 
 TEST_F(GatewayTask, HeartbeatAt30sAndSilentServerDroppedAt90s) {

@@ -112,6 +112,8 @@ export class Store {
     readonly messages = new Map<string, Message>();
     readonly attachments = new Map<string, Attachment>();
     readonly sessions = new Map<string, Session>();
+    /** Offer ids their owners have withdrawn. */
+    readonly withdrawnOffers = new Set<string>();
     maxUploadBytes = 50 * 1024 * 1024;
 
     accountByLogin(login: string): Account | undefined {

@@ -15,6 +15,7 @@ import { userRoutes } from "./rest/users.js";
 import { channelRoutes } from "./rest/channels.js";
 import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
+import { offerRoutes } from "./rest/offers.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -48,7 +49,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const gateway = new Gateway(store, recorder);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
-    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app)]);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];

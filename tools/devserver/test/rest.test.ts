@@ -105,6 +105,19 @@ describe("sealed exchange", () => {
         assert.deepEqual([missing.status, (missing.json as { code: string }).code], [404, "not_found"]);
     });
 
+    test("an unsealed call to a sealed route: the token is checked first, then the seal", async () => {
+        const cases: [string, Client, number, string][] = [
+            ["no token", fx.client, 401, "unauthorized"],
+            ["unknown token", admin.withToken("not-a-token"), 401, "unauthorized"],
+            ["valid token", admin, 400, "seal_required"],
+        ];
+        for (const [name, c, status, code] of cases) {
+            const a = await c.plain("GET", "/users/@me");
+            // Nothing to seal with on an unsealed request: the refusal is plain JSON.
+            assert.deepEqual([a.status, a.headers["content-type"], (a.json as { code: string }).code], [status, "application/json", code], name);
+        }
+    });
+
     test("client configuration in its declared key order", async () => {
         const a = await admin.sealed("GET", "/client-config");
         assert.equal(a.plain.toString(), '{"max_upload_bytes":52428800,"ice_servers":[],"p2p_relay":"auto","p2p_relay_max_mb":0,"p2p_restart":false}');
@@ -215,6 +228,25 @@ describe("messages", () => {
         const send = () => jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "", attachment_ids: [att.id] });
         assert.equal(((await send()).json as any).attachments[0].id, att.id);
         assert.equal((await send()).status, 400);
+    });
+
+    test("knowledge and notice downloads: a bad token is refused, and this server has none", async () => {
+        for (const path of [`/api/v1/ai/knowledge/${Ids.general}/original`, `/api/v1/notices/${Ids.general}/files/${Ids.random}`]) {
+            assert.equal((await jiwoo.raw("GET", path)).status, 401, path);
+            const a = await jiwoo.raw("GET", path, { authorization: `Bearer ${jiwoo.token}` });
+            assert.deepEqual([a.status, JSON.parse(a.body.toString()).code], [404, "not_found"], path);
+        }
+    });
+
+    test("a P2P offer is withdrawn by its owner, once", async () => {
+        const offer = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a00";
+        const sent = await jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "", p2p_files: [{ offer_id: offer.toUpperCase(), filename: "big.iso", content_type: "application/octet-stream", size: 5 }] });
+        assert.equal(sent.status, 200);
+        const withdraw = (c: Client, id = offer) => c.sealed("DELETE", `/p2p-offers/${id}`).then((a) => a.status);
+        assert.equal(await withdraw(admin), 404, "not the owner");
+        assert.equal(await withdraw(jiwoo, "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a01"), 404, "unknown offer");
+        assert.equal(await withdraw(jiwoo), 204);
+        assert.equal(await withdraw(jiwoo), 404, "already withdrawn");
     });
 
     test("an upload above the limit (set through the control API) is refused", async () => {

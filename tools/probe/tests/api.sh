@@ -11,20 +11,8 @@ check "base needs one argument" 2 "" -- base
 check "api needs a server" 2 "" -- api GET /users/@me
 check "api refuses a bad query" 2 "" -- api --server https://localhost:1 GET /x --query "{"
 
-devserver="$here/../../devserver"
-if command -v node >/dev/null && [ -d "$devserver/node_modules" ]; then
-    out=$(mktemp)
-    "$devserver/bin/start-for-test" >"$out" 2>/dev/null &
-    server_pid=$!
-    for _ in $(seq 1 300); do [ -s "$out" ] && break; sleep 0.1; done
-    line=$(head -n 1 "$out")
-    port=${line#port=}; port=${port%% *}
-    saved_home=$HOME
-    HOME=$(sed -n 's/.* home=\([^ ]*\) .*/\1/p' "$out")
-    export HOME
-    base="https://localhost:$port"
-    login=$("$PROBE" api --server "$base" POST /auth/login --body '{"login":"jiwoo","password":"kelvo-demo"}')
-    token=$(printf '%s' "$login" | sed -n 's/^{"token":"\([^"]*\)".*/\1/p')
+if start_devserver; then
+    token=$(sign_in jiwoo kelvo-demo)
     me='{"invisible":false,"visibility_revision":0,"user":{"id":"5f0e3c2a-8b41-4d7e-9a10-000000000002","username":"jiwoo","display_name":"이지우","avatar_url":null,"is_bot":false},"email":"jiwoo@kelvo.test","role_ids":[],"permissions":99871744}'
     check "unsealed sign-in, then a sealed GET" 0 "$me" -- api --server "$base" --token "$token" GET /users/@me
     check "the query reaches the server" 1 "ERR: 잘못된 요청입니다." -- api --server "$base" --token "$token" \
@@ -33,8 +21,5 @@ if command -v node >/dev/null && [ -d "$devserver/node_modules" ]; then
     check "unknown token" 1 "ERR: 로그인이 필요합니다" -- api --server "$base" --token "x$token" GET /users/@me
     check "sign-out answers 204" 0 "" -- api --server "$base" --token "$token" POST /auth/logout
     check "signed out" 1 "ERR: 로그인이 필요합니다" -- api --server "$base" --token "$token" GET /users/@me
-    HOME=$saved_home
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-    rm -f "$out"
+    stop_devserver
 fi

@@ -88,6 +88,8 @@ public:
     std::string gateway_url() const;
     // Present for every base this client accepts (all are https).
     std::optional<RelayEndpoint> relay_endpoint() const;
+    // The executor the client was created on; tasks of the same session (the gateway) run there.
+    const boost::asio::any_io_executor& executor() const;
 
     const std::shared_ptr<HttpClient>& request_client() const;
     const std::shared_ptr<HttpClient>& transfer_client() const;

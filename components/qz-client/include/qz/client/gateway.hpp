@@ -22,6 +22,10 @@
 #include <variant>
 #include <vector>
 
+namespace qz::client {
+class ApiClient;
+} // namespace qz::client
+
 namespace qz::client::gateway {
 
 using qz::protocol::gateway::ClientFrame;
@@ -98,6 +102,11 @@ std::string gateway_address(std::string_view gateway_url);
 // is called on the task, one update at a time, in order.
 GatewayHandle spawn_gateway(const boost::asio::any_io_executor& executor, GatewayLogin login,
                             GatewayCallback callback, GatewayOptions options = {});
+
+// The task of a signed-in client, on the client's executor: its gateway address, authorisation
+// and token are read once. The client is only borrowed.
+GatewayHandle spawn_gateway(const ApiClient& api, GatewayCallback callback,
+                            GatewayOptions options = {});
 
 // The opened roster payload: "QZR1", n (u32 LE), n state bytes, one gzip member holding a JSON
 // array of n members. Its state bytes and inflated JSON; nothing when the header is off, the
