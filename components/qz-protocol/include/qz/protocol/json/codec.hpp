@@ -4,8 +4,9 @@
 //   static Status read(const Value&, Origin, T&);    // captured value or parsed document
 //   static void write(std::string&, const T&);       // compact JSON appended
 // Built in: bool, the integer types, std::string, std::optional, std::vector, Uuid, DateTime,
-// Date, Value. Records and enumerations get theirs from QZ_JSON_RECORD / QZ_JSON_ENUM (see
-// record.hpp); any other type from three functions found by argument-dependent lookup:
+// Date, Value; paths and system times in local_values.hpp. Records and enumerations get theirs
+// from QZ_JSON_RECORD / QZ_JSON_ENUM (see record.hpp); any other type from three functions
+// found by argument-dependent lookup:
 //   Status qz_json_read(Reader&, T&);
 //   Status qz_json_read(const Value&, Origin, T&);
 //   void qz_json_write(std::string&, const T&);

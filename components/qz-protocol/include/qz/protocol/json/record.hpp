@@ -30,7 +30,8 @@
 //    "struct variant ChatTool::Poll", fields...).
 //    Field types: bool, integers (u8..u64, i8..i64), std::string, Uuid, DateTime, Date,
 //    std::optional<X>, std::vector<X>, json::Value (any JSON kept whole), records, enums,
-//    tagged enums and custom codecs.
+//    tagged enums and custom codecs; with local_values.hpp also std::filesystem::path and
+//    json::SystemTime, whose writing can fail (see check_writable below).
 //
 // 2. An enumeration without data: enumerators 0..n-1 in order, one name each.
 //        enum class ButtonStyle { default_, primary, danger };
@@ -67,6 +68,8 @@
 //        read_arg<T>(args, command, key)   a command argument, error text already wrapped;
 //                                          read_arg<std::optional<T>>: absent or null is none
 //        json::write(out, v), to_json(v)
+//        check_writable(v), to_json_checked(v)   for values that may have no JSON form
+//                                                (paths, system times: local_values.hpp)
 //    Lists are std::vector<T> through the same calls.
 //
 // 6. Testing: one table of cases per behaviour, each input tried through from_text, from_bytes,
@@ -729,6 +732,51 @@ template <class T> std::string to_json(const T& v) {
     std::string out;
     json::write(out, v);
     return out;
+}
+
+// ---- Checked writing ----
+
+namespace detail {
+template <class T> struct IsVector : std::false_type {};
+template <class X, class A> struct IsVector<std::vector<X, A>> : std::true_type {};
+} // namespace detail
+
+// Whether v has a JSON form. Writers never fail; the few codecs whose values may have none
+// (local_values.hpp) say so through a static check(), which this reaches through records,
+// optionals, lists and tagged variants. The first failing value, in written order, answers.
+template <class T> Status check_writable(const T& v) {
+    if constexpr (requires { { Codec<T>::check(v) } -> std::same_as<Status>; }) {
+        return Codec<T>::check(v);
+    } else if constexpr (detail::IsOptional<T>::value) {
+        if (v)
+            return json::check_writable(*v);
+        return {};
+    } else if constexpr (detail::IsVector<T>::value) {
+        for (const auto& x : v)
+            if (auto s = json::check_writable(x); !s)
+                return s;
+        return {};
+    } else if constexpr (JsonRecord<T>) {
+        using C = detail::RecordCodec<T>;
+        Status result;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (void)((result = json::check_writable(v.*(std::get<I>(C::table.fields).member)))
+                       .has_value() &&
+                   ...);
+        }(std::make_index_sequence<C::N>{});
+        return result;
+    } else if constexpr (JsonTagged<T>) {
+        return std::visit([](const auto& alt) { return json::check_writable(alt); }, v);
+    } else {
+        return {};
+    }
+}
+
+// The compact text of v, or the check's error and no text.
+template <class T> Result<std::string, Error> to_json_checked(const T& v) {
+    if (auto s = json::check_writable(v); !s)
+        return unexpected(std::move(s.error()));
+    return to_json(v);
 }
 
 } // namespace qz::protocol::json
