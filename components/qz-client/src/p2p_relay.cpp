@@ -235,13 +235,13 @@ connect_on_strand(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::s
     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
     auto queue = std::make_shared<detail::RelayOutQueue>(ex);
     auto inbox = std::make_shared<detail::RelayInbox>(ex);
-    auto reader_out = std::make_shared<detail::RelayOutSender>(queue);
+    // One sending end shared by the reader and every copy of the link: End goes out once all
+    // of them have let go.
+    auto out = std::make_shared<detail::RelayOutSender>(queue);
     asio::co_spawn(ex, relay_writer(ws, queue), asio::detached);
-    ReaderState reader{ws,          std::move(handshake), std::move(reader_out),
-                       transfer_id, side == "sender",     inbox};
+    ReaderState reader{ws, std::move(handshake), out, transfer_id, side == "sender", inbox};
     asio::co_spawn(ex, relay_reader(std::move(reader)), asio::detached);
-    RelayLink link{Link::relay(std::make_shared<detail::RelayOutSender>(queue)),
-                   LinkRx::relay(inbox)};
+    RelayLink link{Link::relay(std::move(out)), LinkRx::relay(inbox)};
     co_return link;
 }
 

@@ -176,7 +176,8 @@ struct RelayOutQueue {
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> ended;
 };
 
-// One sending end of the writer's queue; shared by copies of a `Link`.
+// The sending end of the writer's queue, shared by the reader and every copy of the `Link`;
+// when the last holder lets go, End is queued.
 class RelayOutSender {
 public:
     explicit RelayOutSender(std::shared_ptr<RelayOutQueue> queue);
