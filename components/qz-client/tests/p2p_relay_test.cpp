@@ -114,8 +114,9 @@ TEST_F(RelayConnect, TwoSidesAgreeKeysAndTalkBothWays) {
         for (int i = 0; i < 20 && late; ++i)
             late = co_await receiver->link.send_control(control::Ok{});
         EXPECT_FALSE(late);
-        if (!late)
+        if (!late) {
             EXPECT_EQ(late.error(), "서버 중계 연결이 끊어졌습니다.");
+        }
     }());
 }
 
@@ -143,8 +144,9 @@ TEST_F(RelayConnect, RefusalsGiveTheirTexts) {
         EXPECT_TRUE(first);
         auto second = co_await connect_relay(endpoint, kTransfer, "receiver");
         EXPECT_FALSE(second);
-        if (!second)
+        if (!second) {
             EXPECT_EQ(second.error(), "전송 세션이 만료되었습니다. 다시 받아 보세요.");
+        }
     }());
 }
 
