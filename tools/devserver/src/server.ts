@@ -6,6 +6,7 @@ import type { AddressInfo } from "node:net";
 import { homedir } from "node:os";
 import { Api } from "./http.js";
 import { Gateway } from "./gateway.js";
+import { Relay } from "./relay.js";
 import { Control, Recorder } from "./control.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
@@ -47,6 +48,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const store = seedStore();
     const recorder = new Recorder();
     const gateway = new Gateway(store, recorder);
+    const relay = new Relay(store);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app)]);
@@ -60,7 +62,10 @@ export async function start(options: StartOptions): Promise<Running> {
                 res.destroy();
             });
         });
-        s.on("upgrade", (req, socket, head) => gateway.handleUpgrade(req, socket, head));
+        s.on("upgrade", (req, socket, head) => {
+            if (relay.handles(req)) relay.handleUpgrade(req, socket, head);
+            else gateway.handleUpgrade(req, socket, head);
+        });
         servers.push(s);
         return s;
     };
@@ -76,6 +81,7 @@ export async function start(options: StartOptions): Promise<Running> {
         port, control: controlUrl, certificate, app,
         close: async () => {
             gateway.close();
+            relay.close();
             control.close();
             await Promise.all(servers.map((s) => new Promise<void>((resolve) => {
                 s.close(() => resolve());

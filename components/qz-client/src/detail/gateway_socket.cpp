@@ -28,7 +28,9 @@ std::string unbracket(const std::string& host) {
     return host;
 }
 
-qz::Unexpected<ConnectError> failed(std::string text) { return qz::unexpected(ConnectError{std::nullopt, std::move(text)}); }
+qz::Unexpected<ConnectError> failed(std::string text) {
+    return qz::unexpected(ConnectError{std::nullopt, std::move(text)});
+}
 
 } // namespace
 
@@ -39,40 +41,33 @@ bool header_safe(std::string_view value) {
     return true;
 }
 
-asio::awaitable<qz::Result<Connected, ConnectError>> connect(const std::string& address,
-                                                             const std::string& authorization) {
-    // A header value the server could read as more than one header is never sent.
-    if (!header_safe(authorization))
-        co_return failed("invalid token");
-    auto url = qz::protocol::Url::parse(address);
-    if (!url)
-        co_return failed("invalid gateway address");
-    auto tls = transport::connector(address);
-    if (!tls)
-        co_return failed(tls.error().display());
-    auto port = url->port_or_known_default();
+asio::awaitable<qz::Result<Connected, ConnectError>> open(const qz::protocol::Url& url,
+                                                          const transport::Connector& tls,
+                                                          std::span<const UpgradeHeader> headers) {
+    auto port = url.port_or_known_default();
     if (!port)
-        co_return failed("invalid gateway address");
-    std::string target = url->path().empty() ? "/" : url->path();
-    if (url->query())
-        target += "?" + *url->query();
-    std::string host_header = url->host();
-    if (url->port())
-        host_header += ":" + std::to_string(*url->port());
+        co_return failed("invalid address");
+    std::string target = url.path().empty() ? "/" : url.path();
+    if (url.query())
+        target += "?" + *url.query();
+    std::string host_header = url.host();
+    if (url.port())
+        host_header += ":" + std::to_string(*url.port());
 
     auto ex = co_await asio::this_coro::executor;
     tcp::resolver resolver(ex);
-    auto [rerr, endpoints] = co_await resolver.async_resolve(unbracket(url->host()), std::to_string(*port), kToken);
+    auto [rerr, endpoints] =
+        co_await resolver.async_resolve(unbracket(url.host()), std::to_string(*port), kToken);
     if (rerr)
         co_return failed(rerr.message());
 
-    auto ws = std::make_unique<WebSocket>(ex, *tls->context);
+    auto ws = std::make_unique<WebSocket>(ex, *tls.context);
     auto& tcp_layer = beast::get_lowest_layer(*ws);
     auto [cerr, ep] = co_await tcp_layer.async_connect(endpoints, kToken);
     if (cerr)
         co_return failed(cerr.message());
     tcp_layer.socket().set_option(tcp::no_delay(true));
-    if (!transport::secure(ws->next_layer(), url->host()))
+    if (!transport::secure(ws->next_layer(), url.host()))
         co_return failed(transport::bad().display());
     auto [herr] = co_await ws->next_layer().async_handshake(asio::ssl::stream_base::client, kToken);
     if (herr)
@@ -80,20 +75,36 @@ asio::awaitable<qz::Result<Connected, ConnectError>> connect(const std::string& 
 
     std::string key;
     ws->set_option(websocket::stream_base::decorator([&](websocket::request_type& req) {
-        req.set("x-norvale-seal", "v1");
         key = std::string(req[beast::http::field::sec_websocket_key]);
-        req.set(beast::http::field::authorization, authorization);
+        for (const auto& h : headers)
+            req.set(h.name, h.value);
     }));
     websocket::response_type res;
     auto [uerr] = co_await ws->async_handshake(res, host_header, target, kToken);
     if (uerr) {
         if (uerr == websocket::error::upgrade_declined)
-            co_return qz::unexpected(ConnectError{res.result_int(), "HTTP status " + std::to_string(res.result_int())});
+            co_return qz::unexpected(
+                ConnectError{res.result_int(), "HTTP status " + std::to_string(res.result_int())});
         co_return failed(uerr.message());
     }
     // The decorator captured this connection's key; later upgrades of the stream would not run.
     ws->set_option(websocket::stream_base::decorator([](websocket::request_type&) {}));
     co_return Connected{std::move(ws), std::move(key)};
+}
+
+asio::awaitable<qz::Result<Connected, ConnectError>> connect(const std::string& address,
+                                                             const std::string& authorization) {
+    // A header value the server could read as more than one header is never sent.
+    if (!header_safe(authorization))
+        co_return failed("invalid token");
+    auto url = qz::protocol::Url::parse(address);
+    if (!url || !url->port_or_known_default())
+        co_return failed("invalid gateway address");
+    auto tls = transport::connector(address);
+    if (!tls)
+        co_return failed(tls.error().display());
+    const UpgradeHeader headers[] = {{"x-norvale-seal", "v1"}, {"authorization", authorization}};
+    co_return co_await open(*url, *tls, headers);
 }
 
 asio::awaitable<bool> send(WebSocket& ws, qz::protocol::transport::Frames& out,

@@ -17,4 +17,22 @@ inline constexpr std::string_view kCertifiedHttps = "인증서가 있는 https:/
 // An answer that is not the record the call expects; the reader's text follows.
 inline constexpr std::string_view kBadAnswer = "잘못된 응답: ";
 
+// Transfer links and the server relay.
+inline constexpr std::string_view kRelayGone = "서버 중계 연결이 끊어졌습니다.";
+inline constexpr std::string_view kSendFailed = "전송 실패: ";
+inline constexpr std::string_view kRelayNoKey = "암호화 키를 만들지 못했습니다.";
+inline constexpr std::string_view kRelayBadAddress = "서버 중계 주소가 잘못되었습니다: ";
+inline constexpr std::string_view kRelayBadAuthorization = "로그인 정보가 잘못되었습니다.";
+inline constexpr std::string_view kRelayTimedOut = "서버 중계에 연결하지 못했습니다 (시간 초과).";
+inline constexpr std::string_view kRelayOff = "서버 경유 전송이 꺼져 있습니다 (관리자 설정).";
+inline constexpr std::string_view kRelayExpired = "전송 세션이 만료되었습니다. 다시 받아 보세요.";
+inline constexpr std::string_view kRelayTooLarge =
+    "파일이 서버 경유 전송 한도보다 커서 서버를 거쳐 보낼 수 없습니다 (관리자 설정).";
+inline constexpr std::string_view kRelayBusy =
+    "서버가 처리 중인 중계 전송이 많습니다. 잠시 후 다시 시도하세요.";
+// "... (HTTP {status})." around the status number.
+inline constexpr std::string_view kRelayHttpBefore = "서버 중계에 연결하지 못했습니다 (HTTP ";
+inline constexpr std::string_view kRelayHttpAfter = ").";
+inline constexpr std::string_view kRelayConnectFailed = "서버 중계에 연결하지 못했습니다: ";
+
 } // namespace qz::client::texts
