@@ -2,6 +2,7 @@
 
 #include "detail/gateway_queue.hpp"
 #include "detail/gateway_socket.hpp"
+#include "detail/module_log.hpp"
 #include "detail/gateway_wake.hpp"
 #include "detail/utf8.hpp"
 #include "qz/client/api.hpp"
@@ -55,19 +56,8 @@ constexpr auto kConnectLimit = 10s;
 constexpr auto kFirstDelay = 1s;
 constexpr auto kMaxDelay = 30s;
 
-// Registered under its target, so the program's log filter reaches it by name; it writes
-// where the default logger writes.
 spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger = [] {
-        if (auto existing = spdlog::get("qz_client::gateway"))
-            return existing;
-        auto base = spdlog::default_logger();
-        auto made = base ? std::make_shared<spdlog::logger>("qz_client::gateway", base->sinks().begin(), base->sinks().end())
-                         : std::make_shared<spdlog::logger>("qz_client::gateway");
-        // Takes the registry's level for this name (or the global one) and registers it.
-        spdlog::initialize_logger(made);
-        return made;
-    }();
+    static const std::shared_ptr<spdlog::logger> logger = qz::client::detail::module_logger("qz_client::gateway");
     return *logger;
 }
 

@@ -1,6 +1,7 @@
 #include "qz/client/p2p_relay.hpp"
 
 #include "detail/gateway_socket.hpp"
+#include "detail/module_log.hpp"
 #include "qz/client/texts.hpp"
 #include "qz/client/transport.hpp"
 #include "qz/protocol/url.hpp"
@@ -33,16 +34,7 @@ constexpr auto kToken = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kPairingNotice = R"({"type":"paired"})";
 
 spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger = [] {
-        if (auto existing = spdlog::get("qz_client::p2p"))
-            return existing;
-        auto base = spdlog::default_logger();
-        auto made = base ? std::make_shared<spdlog::logger>("qz_client::p2p", base->sinks().begin(),
-                                                            base->sinks().end())
-                         : std::make_shared<spdlog::logger>("qz_client::p2p");
-        spdlog::initialize_logger(made);
-        return made;
-    }();
+    static const std::shared_ptr<spdlog::logger> logger = qz::client::detail::module_logger("qz_client::p2p");
     return *logger;
 }
 
