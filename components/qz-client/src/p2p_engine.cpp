@@ -4,9 +4,10 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/experimental/channel_error.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
-#include <limits>
+#include <deque>
 
 namespace qz::client::p2p {
 
@@ -16,15 +17,18 @@ namespace transfer = protocol::transfer;
 
 namespace detail {
 
-// None marks the point where the last sender went away.
-using Item = std::optional<SessionMsg>;
-using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Item)>;
-
 struct SessionQueue {
-    // A channel's buffer has a fixed capacity; this one never fills.
-    explicit SessionQueue(const asio::any_io_executor& executor)
-        : channel(executor, std::numeric_limits<std::size_t>::max()) {}
-    Channel channel;
+    explicit SessionQueue(const asio::any_io_executor& executor) : bell(executor, 1) {}
+
+    std::mutex mutex;
+    std::deque<SessionMsg> items;
+    bool senders_gone = false;
+    bool receiver_gone = false;
+    // Rung after every change the receiver waits for; one pending ring is enough, because the
+    // receiver looks at `items` itself after each ring.
+    asio::experimental::concurrent_channel<void(boost::system::error_code)> bell;
+
+    void ring() { (void)bell.try_send(boost::system::error_code{}); }
 };
 
 // Shared by every copy of one queue's sending end.
@@ -32,8 +36,13 @@ struct SessionSenders {
     explicit SessionSenders(std::shared_ptr<SessionQueue> q) : queue(std::move(q)) {}
     SessionSenders(const SessionSenders&) = delete;
     SessionSenders& operator=(const SessionSenders&) = delete;
-    // Queued behind everything sent before, so the receiver reads those first.
-    ~SessionSenders() { (void)queue->channel.try_send(boost::system::error_code{}, Item{}); }
+    ~SessionSenders() {
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->senders_gone = true;
+        }
+        queue->ring();
+    }
     std::shared_ptr<SessionQueue> queue;
 };
 
@@ -47,9 +56,15 @@ std::pair<SessionTx, SessionRx> make_session_queue(const asio::any_io_executor& 
 bool SessionTx::send(SessionMsg msg) const {
     if (!senders_)
         return false;
-    // Fails only once the receiver has closed the channel: the buffer is unbounded.
-    return senders_->queue->channel.try_send(boost::system::error_code{},
-                                             detail::Item{std::move(msg)});
+    auto& q = *senders_->queue;
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.receiver_gone)
+            return false;
+        q.items.push_back(std::move(msg));
+    }
+    q.ring();
+    return true;
 }
 
 SessionRx::SessionRx(SessionRx&& other) noexcept
@@ -69,36 +84,57 @@ SessionRx::~SessionRx() {
 }
 
 void SessionRx::release() {
-    // Closing drops what is queued and makes every later send fail.
-    if (queue_)
-        queue_->channel.close();
+    if (!queue_)
+        return;
+    std::deque<SessionMsg> dropped;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->receiver_gone = true;
+        dropped.swap(queue_->items);
+    }
+    queue_->bell.close();
     queue_.reset();
 }
 
-asio::awaitable<std::optional<SessionMsg>> SessionRx::recv() {
+std::optional<SessionMsg> SessionRx::try_recv() {
     if (!queue_ || closed_)
-        co_return std::nullopt;
-    auto [ec, item] = co_await queue_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::experimental::error::channel_cancelled || ec == asio::error::operation_aborted)
-        throw boost::system::system_error(ec); // the wait was cancelled, not the queue closed
-    if (ec || !item) {
-        closed_ = true;
-        co_return std::nullopt;
+        return std::nullopt;
+    std::lock_guard lock(queue_->mutex);
+    if (!queue_->items.empty()) {
+        auto msg = std::move(queue_->items.front());
+        queue_->items.pop_front();
+        return msg;
     }
-    co_return std::move(*item);
+    closed_ = queue_->senders_gone;
+    return std::nullopt;
 }
 
-std::optional<SessionMsg> SessionRx::try_recv() {
-    std::optional<SessionMsg> out;
+asio::awaitable<void> SessionRx::ready() {
     if (!queue_ || closed_)
-        return out;
-    (void)queue_->channel.try_receive([&](boost::system::error_code ec, detail::Item item) {
-        if (ec || !item)
-            closed_ = true;
-        else
-            out = std::move(*item);
-    });
-    return out;
+        co_return;
+    for (;;) {
+        {
+            std::lock_guard lock(queue_->mutex);
+            if (!queue_->items.empty() || queue_->senders_gone)
+                co_return;
+        }
+        auto [ec] = co_await queue_->bell.async_receive(asio::as_tuple(asio::use_awaitable));
+        if (ec == asio::experimental::error::channel_cancelled ||
+            ec == asio::error::operation_aborted)
+            throw boost::system::system_error(ec);
+        if (ec)
+            co_return; // only this end closes the bell
+    }
+}
+
+asio::awaitable<std::optional<SessionMsg>> SessionRx::recv() {
+    for (;;) {
+        if (auto msg = try_recv())
+            co_return msg;
+        if (!queue_ || closed_)
+            co_return std::nullopt;
+        co_await ready();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -469,8 +469,8 @@ TEST_F(P2pEngineTest, CallbacksAndTasksMayCallBackIn) {
     EXPECT_EQ(reentered, 4);
 }
 
-// Awaiting the queue: a message sent later from another thread, a wait that loses a race
-// against a timer without harming the queue, and the close once the entry is gone.
+// Awaiting the queue: a race against a timer that takes nothing, a message sent later from
+// another thread, and the close once the entry is gone, after what was queued before it.
 TEST_F(P2pEngineTest, TaskAwaitsItsQueue) {
     using namespace asio::experimental::awaitable_operators;
     auto transfer_id = engine.receive(kBob, p2p_file(kOfferA), "/dl");
@@ -479,9 +479,15 @@ TEST_F(P2pEngineTest, TaskAwaitsItsQueue) {
 
     auto task = [&]() -> asio::awaitable<std::vector<std::string>> {
         std::vector<std::string> seen;
-        asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(20));
-        auto raced = co_await (rx.recv() || timer.async_wait(asio::use_awaitable));
-        seen.push_back(raced.index() == 1 ? "timer" : "message");
+        auto ex = co_await asio::this_coro::executor;
+        auto race = [&](std::chrono::milliseconds limit) -> asio::awaitable<void> {
+            asio::steady_timer timer(ex, limit);
+            auto won = co_await (rx.ready() || timer.async_wait(asio::use_awaitable));
+            seen.push_back(won.index() == 0 ? "ready" : "timer");
+        };
+        co_await race(std::chrono::milliseconds(20));
+        engine.handle_signal(kBob, transfer_id, rtc::Offer{"v=0"});
+        co_await race(std::chrono::seconds(20));
         other = std::thread([&] {
             engine.handle_signal(kBob, transfer_id, rtc::Relay{});
             engine.inner()->finish(transfer_id, Outcome::done());
@@ -495,7 +501,8 @@ TEST_F(P2pEngineTest, TaskAwaitsItsQueue) {
     };
     auto seen = test::await(rt, task());
     other.join();
-    EXPECT_EQ(seen, (std::vector<std::string>{"timer", R"({"type":"relay"})", "closed"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"timer", "ready", R"({"type":"offer","sdp":"v=0"})",
+                                              R"({"type":"relay"})", "closed"}));
 }
 
 // Many threads share, withdraw, request, signal, cancel and finish at once; afterwards every

@@ -24,8 +24,6 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/system/error_code.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -103,19 +101,26 @@ struct SessionQueue;
 struct SessionSenders;
 } // namespace detail
 
+class SessionRx;
+
 class SessionTx {
 public:
     // Queues without waiting; false when the receiving end is gone.
     bool send(SessionMsg msg) const;
 
 private:
-    friend std::pair<SessionTx, class SessionRx>
-    make_session_queue(const boost::asio::any_io_executor&);
+    friend std::pair<SessionTx, SessionRx>
+    make_session_queue(const boost::asio::any_io_executor& executor);
     explicit SessionTx(std::shared_ptr<detail::SessionSenders> senders)
         : senders_(std::move(senders)) {}
     std::shared_ptr<detail::SessionSenders> senders_;
 };
 
+// The receiving end. Not for use from two coroutines at once.
+//
+// To race the queue against a timer or another queue, race `ready()` (which takes nothing) and
+// take the message with `try_recv()` afterwards: a `recv()` that loses a race may already have
+// taken a message, which is then gone.
 class SessionRx {
 public:
     SessionRx(SessionRx&&) noexcept;
@@ -124,16 +129,19 @@ public:
     SessionRx& operator=(const SessionRx&) = delete;
     ~SessionRx();
 
-    // The next message, or none once the queue is closed. Cancellable (per-operation
-    // cancellation), so it can race a timer; a cancelled wait loses no message.
+    // The next message, or none once the queue is closed.
     boost::asio::awaitable<std::optional<SessionMsg>> recv();
+    // Returns once a message is waiting or the queue is closed. Cancellable (per-operation
+    // cancellation, as `||` does): a cancelled wait throws and takes nothing.
+    boost::asio::awaitable<void> ready();
     // A message already queued, without waiting; none when the queue is empty or closed.
     std::optional<SessionMsg> try_recv();
-    // Whether the queue is closed and empty (learnt by a recv or try_recv).
+    // Whether the queue was found closed and empty by `recv` or `try_recv`.
     bool closed() const { return closed_; }
 
 private:
-    friend std::pair<SessionTx, SessionRx> make_session_queue(const boost::asio::any_io_executor&);
+    friend std::pair<SessionTx, SessionRx>
+    make_session_queue(const boost::asio::any_io_executor& executor);
     explicit SessionRx(std::shared_ptr<detail::SessionQueue> queue) : queue_(std::move(queue)) {}
     void release();
     std::shared_ptr<detail::SessionQueue> queue_;
