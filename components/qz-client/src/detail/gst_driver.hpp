@@ -1,0 +1,21 @@
+#pragma once
+// GStreamer's process-wide pieces: its one-time initialisation, and a GLib main loop on a
+// thread of its own where the calls that wait on GStreamer's streaming threads (state changes,
+// the last unref of a pipeline) run, so that neither an Asio thread nor a GStreamer callback
+// ever waits for them.
+
+#include "qz/protocol/result.hpp"
+
+#include <functional>
+#include <string>
+
+namespace qz::client::detail {
+
+// Initialises GStreamer once; later calls give the first call's outcome.
+qz::Result<void, std::string> gst_ready();
+
+// Runs fn on the GLib thread, in submission order; never waits for it. Inline when called
+// from that thread.
+void gst_driver_run(std::function<void()> fn);
+
+} // namespace qz::client::detail
