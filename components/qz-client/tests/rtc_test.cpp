@@ -339,8 +339,9 @@ TEST_F(Rtc, BadInputIsAnErrorNotACrash) {
                 const SessionDescription bad{SdpType::offer, sdp};
                 auto set = co_await side.pc->set_remote_description(bad);
                 EXPECT_FALSE(set) << sdp;
-                if (!set)
+                if (!set) {
                     EXPECT_FALSE(set.error().empty());
+                }
             }
             // An answer without an offer of ours is refused by the stack itself.
             auto other = make_side();
