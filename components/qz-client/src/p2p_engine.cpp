@@ -12,7 +12,7 @@
 namespace qz::client::p2p {
 
 namespace asio = boost::asio;
-namespace rtc = protocol::gateway::rtc;
+namespace sig = protocol::gateway::rtc;
 namespace transfer = protocol::transfer;
 
 namespace detail {
@@ -278,7 +278,7 @@ bool P2pEngine::cancel(const Uuid& transfer_id) {
 }
 
 void P2pEngine::handle_signal(const Uuid& from, const Uuid& transfer_id, RtcSignal signal) {
-    const auto* request = std::get_if<rtc::Request>(&signal);
+    const auto* request = std::get_if<sig::Request>(&signal);
     if (!request) {
         std::lock_guard lock(inner_->sessions_mutex_);
         auto it = inner_->sessions_.find(transfer_id);
@@ -299,7 +299,7 @@ void P2pEngine::handle_signal(const Uuid& from, const Uuid& transfer_id, RtcSign
     if (!inner_->tasks_.send) {
         // Nothing could serve it; answered like a file that cannot be sent, with no event.
         inner_->on_signal(OutgoingSignal{
-            from, transfer_id, rtc::Reject{protocol::gateway::RejectReason::unavailable}});
+            from, transfer_id, sig::Reject{protocol::gateway::RejectReason::unavailable}});
         return;
     }
 
@@ -322,7 +322,7 @@ void P2pEngine::handle_signal(const Uuid& from, const Uuid& transfer_id, RtcSign
     }
     if (!admitted) {
         inner_->on_signal(
-            OutgoingSignal{from, transfer_id, rtc::Reject{protocol::gateway::RejectReason::busy}});
+            OutgoingSignal{from, transfer_id, sig::Reject{protocol::gateway::RejectReason::busy}});
         return;
     }
     inner_->tasks_.send(inner_, transfer_id, from, offer_id, std::move(*file), std::move(rx));
@@ -339,8 +339,8 @@ void P2pEngine::shutdown() {
         (void)entry.tx.send(session_msg::Cancel{});
 }
 
-std::vector<RtcIceServer> ice_servers(const std::vector<IceServer>& servers) {
-    std::vector<RtcIceServer> out;
+std::vector<rtc::IceServer> ice_servers(const std::vector<IceServer>& servers) {
+    std::vector<rtc::IceServer> out;
     out.reserve(servers.size());
     for (const auto& s : servers)
         out.push_back({s.urls, s.username.value_or(""), s.credential.value_or("")});

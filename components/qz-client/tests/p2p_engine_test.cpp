@@ -17,7 +17,7 @@ namespace {
 
 namespace asio = boost::asio;
 namespace json = protocol::json;
-namespace rtc = protocol::gateway::rtc;
+namespace sig = protocol::gateway::rtc;
 namespace transfer = protocol::transfer;
 using protocol::gateway::RejectReason;
 
@@ -46,7 +46,7 @@ P2pFile p2p_file(const Uuid& offer) {
 }
 
 RtcSignal request(const Uuid& offer) {
-    return rtc::Request{offer};
+    return sig::Request{offer};
 }
 
 // "cancel", or the signal's JSON, for each message queued now.
@@ -218,7 +218,7 @@ TEST_F(P2pEngineTest, RequestsThatStartNothing) {
         EXPECT_EQ(events.size(), before_events) << c.name;
     }
     // The running send kept its peer.
-    engine.handle_signal(kAlice, id(0x10), rtc::Answer{"sdp"});
+    engine.handle_signal(kAlice, id(0x10), sig::Answer{"sdp"});
     EXPECT_EQ(drain(start_of(id(0x10))->rx),
               std::vector<std::string>{R"({"type":"answer","sdp":"sdp"})"});
 }
@@ -228,13 +228,13 @@ TEST_F(P2pEngineTest, SignalsReachATransferOnlyFromItsPeer) {
     engine.handle_signal(kAlice, id(0x10), request(kOfferA));
     auto receiving = engine.receive(kBob, p2p_file(kOfferB), "/dl/b");
 
-    engine.handle_signal(kAlice, id(0x10), rtc::Answer{"v=0"});
-    engine.handle_signal(kMallory, id(0x10), rtc::Answer{"forged"});
-    engine.handle_signal(kBob, id(0x10), rtc::Cancel{});  // the other transfer's peer
-    engine.handle_signal(kAlice, id(0x99), rtc::Relay{}); // no such transfer
-    engine.handle_signal(kBob, receiving, rtc::Offer{"v=0"});
-    engine.handle_signal(kAlice, receiving, rtc::Reject{RejectReason::busy});
-    engine.handle_signal(kBob, receiving, rtc::Candidate{"c", "0", 0});
+    engine.handle_signal(kAlice, id(0x10), sig::Answer{"v=0"});
+    engine.handle_signal(kMallory, id(0x10), sig::Answer{"forged"});
+    engine.handle_signal(kBob, id(0x10), sig::Cancel{});  // the other transfer's peer
+    engine.handle_signal(kAlice, id(0x99), sig::Relay{}); // no such transfer
+    engine.handle_signal(kBob, receiving, sig::Offer{"v=0"});
+    engine.handle_signal(kAlice, receiving, sig::Reject{RejectReason::busy});
+    engine.handle_signal(kBob, receiving, sig::Candidate{"c", "0", 0});
 
     EXPECT_EQ(drain(start_of(id(0x10))->rx),
               std::vector<std::string>{R"({"type":"answer","sdp":"v=0"})"});
@@ -435,7 +435,7 @@ TEST(P2pEngineIceServers, MapsInOrderWithEmptyTextsForAbsentValues) {
         {{"turn:b:3478?transport=udp", "turns:b:5349"}, "user", "secret"},
     };
     EXPECT_EQ(ice_servers(in),
-              (std::vector<RtcIceServer>{
+              (std::vector<rtc::IceServer>{
                   {{"stun:a:3478"}, "", ""},
                   {{"turn:b:3478?transport=udp", "turns:b:5349"}, "user", "secret"}}));
     EXPECT_TRUE(ice_servers({}).empty());
@@ -486,10 +486,10 @@ TEST_F(P2pEngineTest, TaskAwaitsItsQueue) {
             seen.push_back(won.index() == 0 ? "ready" : "timer");
         };
         co_await race(std::chrono::milliseconds(20));
-        engine.handle_signal(kBob, transfer_id, rtc::Offer{"v=0"});
+        engine.handle_signal(kBob, transfer_id, sig::Offer{"v=0"});
         co_await race(std::chrono::seconds(20));
         other = std::thread([&] {
-            engine.handle_signal(kBob, transfer_id, rtc::Relay{});
+            engine.handle_signal(kBob, transfer_id, sig::Relay{});
             engine.inner()->finish(transfer_id, Outcome::done());
         });
         while (auto m = co_await rx.recv())
@@ -543,7 +543,7 @@ TEST_F(P2pEngineTest, ConcurrentUse) {
                 Uuid offer = i % 2 ? kOfferA : kOfferB;
                 engine.share(offer, shared_file("f"));
                 engine.handle_signal(user, transfer_id, request(offer));
-                engine.handle_signal(user, transfer_id, rtc::Answer{"sdp"});
+                engine.handle_signal(user, transfer_id, sig::Answer{"sdp"});
                 if (i % 7 == 0)
                     engine.unshare(offer);
                 (void)engine.cancel(transfer_id);

@@ -15,6 +15,7 @@
 
 #include "qz/client/api.hpp"
 #include "qz/client/p2p_offers.hpp"
+#include "qz/client/rtc.hpp"
 #include "qz/protocol/api_responses.hpp"
 #include "qz/protocol/gateway_signal.hpp"
 #include "qz/protocol/models/attachment.hpp"
@@ -199,6 +200,9 @@ public:
     // Drops the entry without any event (a send whose file check failed); true when it was there.
     bool remove_session(const Uuid& transfer_id);
 
+    // The shared runtime the engine and its transfers run on.
+    const boost::asio::any_io_executor& executor() const { return executor_; }
+
 private:
     friend class P2pEngine;
 
@@ -254,16 +258,8 @@ private:
     std::shared_ptr<Inner> inner_;
 };
 
-// A WebRTC ICE server description.
-struct RtcIceServer {
-    std::vector<std::string> urls;
-    std::string username;   // empty when none
-    std::string credential; // empty when none
-
-    bool operator==(const RtcIceServer&) const = default;
-};
-
-// The ICE server descriptions of the server's list, in order.
-std::vector<RtcIceServer> ice_servers(const std::vector<IceServer>& servers);
+// The WebRTC stack's ICE servers for the server's list, in order; an absent username or
+// credential becomes empty.
+std::vector<rtc::IceServer> ice_servers(const std::vector<IceServer>& servers);
 
 } // namespace qz::client::p2p

@@ -13,7 +13,8 @@ inline constexpr std::string_view kTransport =
 
 // Server address checks.
 inline constexpr std::string_view kHttpsRequired = "HTTPS 주소가 필요합니다";
-inline constexpr std::string_view kCertifiedHttps = "인증서가 있는 https:// 서버 주소를 입력하세요.";
+inline constexpr std::string_view kCertifiedHttps =
+    "인증서가 있는 https:// 서버 주소를 입력하세요.";
 // An answer that is not the record the call expects; the reader's text follows.
 inline constexpr std::string_view kBadAnswer = "잘못된 응답: ";
 
@@ -34,5 +35,9 @@ inline constexpr std::string_view kRelayBusy =
 inline constexpr std::string_view kRelayHttpBefore = "서버 중계에 연결하지 못했습니다 (HTTP ";
 inline constexpr std::string_view kRelayHttpAfter = ").";
 inline constexpr std::string_view kRelayConnectFailed = "서버 중계에 연결하지 못했습니다: ";
+
+// A transfer's peer connection; the stack's text follows.
+inline constexpr std::string_view kRtcInitFailed = "WebRTC 초기화 실패: ";
+inline constexpr std::string_view kNoPeerConnection = "internal: no peer connection";
 
 } // namespace qz::client::texts
