@@ -279,4 +279,11 @@ asio::awaitable<std::string> Session::receiver_error(const std::optional<Link>& 
     co_return text;
 }
 
+PcFactory default_pc_factory() {
+    return [](boost::asio::any_io_executor ex, rtc::Config config,
+              std::shared_ptr<rtc::Handler> handler) {
+        return rtc::PeerConnection::create(std::move(ex), std::move(config), std::move(handler));
+    };
+}
+
 } // namespace qz::client::p2p
