@@ -216,9 +216,10 @@ using SdpPtr = std::unique_ptr<GstSDPMessage, SdpDeleter>;
 
 Err<SdpPtr> parse_sdp(const std::string& text) {
     GstSDPMessage* msg = nullptr;
-    if (gst_sdp_message_new_from_text(text.c_str(), &msg) != GST_SDP_OK || !msg)
+    const GstSDPResult parsed = gst_sdp_message_new_from_text(text.c_str(), &msg);
+    SdpPtr owned(msg); // the message is made before parsing, so a failed parse leaves one too
+    if (parsed != GST_SDP_OK || !msg)
         return qz::unexpected(std::string("invalid SDP"));
-    SdpPtr owned(msg);
     // The parser takes nearly anything; a description needs at least these.
     const gchar* version = gst_sdp_message_get_version(msg);
     if (!version || std::string_view(version) != "0" || !gst_sdp_message_get_origin(msg) ||

@@ -14,6 +14,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// Under the sanitizers: GLib's library constructor keeps one buffer for the life of the
+// process. Its stack is only known with the full unwinder, and only that one is suppressed, so
+// a leak of ours through GLib still shows.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
+
 namespace qz::client::rtc {
 namespace {
 
