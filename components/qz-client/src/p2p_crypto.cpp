@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -220,4 +221,39 @@ std::optional<Keys> Handshake::finish(Handshake handshake,
     return Keys{std::move(*sealer), std::move(*opener)};
 }
 
+void detail::DigestFree::operator()(EVP_MD_CTX* c) const {
+    EVP_MD_CTX_free(c);
+}
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+}
+
+void Sha256::update(std::span<const std::uint8_t> bytes) {
+    EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
+}
+
+std::array<std::uint8_t, 32> Sha256::finish() {
+    std::array<std::uint8_t, 32> out{};
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx_.get(), out.data(), &n);
+    EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr);
+    return out;
+}
+
 } // namespace qz::client::p2p_crypto
+
+namespace qz::client::p2p {
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0xf];
+    }
+    return out;
+}
+
+} // namespace qz::client::p2p

@@ -174,5 +174,25 @@ TEST(Sealing, FailedOpenLeavesCounterUnchanged) {
     EXPECT_EQ(kind2->kind, 2); // the reader decides what an unknown kind means
 }
 
+// Known answers, and the same digest whether the bytes come at once or in pieces.
+TEST(Sha256, DigestTextOfAFile) {
+    const std::string abc = "abc";
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size());
+    Sha256 whole;
+    whole.update(bytes);
+    EXPECT_EQ(p2p::hex(whole.finish()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(p2p::hex(whole.finish()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"); // afresh
+
+    Sha256 pieces;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        pieces.update(bytes.subspan(i, 1));
+    EXPECT_EQ(p2p::hex(pieces.finish()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::uint8_t edge[] = {0x00, 0x0f, 0xf0, 0xff};
+    EXPECT_EQ(p2p::hex(edge), "000ff0ff");
+}
+
 } // namespace
 } // namespace qz::client::p2p_crypto

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,7 @@
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace qz::client::p2p_crypto {
 
@@ -138,4 +140,29 @@ private:
     std::array<std::uint8_t, kPublicKeySize> public_{};
 };
 
+namespace detail {
+struct DigestFree {
+    void operator()(EVP_MD_CTX* c) const;
+};
+} // namespace detail
+
+// The running SHA-256 of a file's bytes, as both ends of a transfer compute it.
+class Sha256 {
+public:
+    Sha256();
+    void update(std::span<const std::uint8_t> bytes);
+    // The digest; the state starts afresh afterwards.
+    std::array<std::uint8_t, 32> finish();
+
+private:
+    std::unique_ptr<EVP_MD_CTX, detail::DigestFree> ctx_;
+};
+
 } // namespace qz::client::p2p_crypto
+
+namespace qz::client::p2p {
+
+// Lower-case hexadecimal, two digits per byte, most significant nibble first.
+std::string hex(std::span<const std::uint8_t> bytes);
+
+} // namespace qz::client::p2p
