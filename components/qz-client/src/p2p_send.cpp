@@ -668,6 +668,10 @@ asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string 
             co_return WriteResult{Kind::local_failure, std::string(kFileChanged)};
         const std::span<const std::uint8_t> bytes(chunk.data(), n);
         digest.update(bytes);
+        // Aborted by the sending task: not every stack's send notices cancellation itself.
+        const auto state = co_await asio::this_coro::cancellation_state;
+        if (state.cancelled() != asio::cancellation_type::none)
+            co_return WriteResult{Kind::link_failure, std::string(texts::kSendFailed)};
         if (auto put = co_await link.send_bytes(bytes); !put)
             co_return WriteResult{Kind::link_failure, std::move(put.error())};
         sent->store(total, std::memory_order_relaxed);
