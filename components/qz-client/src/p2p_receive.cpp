@@ -20,6 +20,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <random>
 
@@ -144,11 +145,13 @@ public:
         s_.set_total(offer_.size);
         Outcome outcome = co_await receive_inner();
         if (outcome.kind != Outcome::Kind::done) {
-            (void)co_await qz::client::detail::on_blocking_pool(blocking_, [part = part_] {
+            // Named: g++ 12 destroys a temporary closure of a co_await expression twice.
+            auto remove = [part = part_] {
                 std::error_code ec;
                 std::filesystem::remove(part, ec);
                 return ec;
-            });
+            };
+            (void)co_await qz::client::detail::on_blocking_pool(blocking_, std::move(remove));
         }
         if (outcome.kind == Outcome::Kind::cancelled)
             signal(sig::Cancel{});

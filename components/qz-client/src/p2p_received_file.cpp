@@ -105,8 +105,11 @@ ReceivedFile::check_header(Session& session, const std::optional<Link>& link, st
 
 asio::awaitable<std::optional<Outcome>> ReceivedFile::open(Session& session,
                                                            const std::optional<Link>& link) {
-    auto opened =
-        co_await on_blocking_pool(blocking_, [part = part_] { return open_partial(part); });
+    // Named: g++ 12 destroys a temporary closure of a co_await expression twice.
+    auto work = [part = part_] {
+        return open_partial(part);
+    };
+    auto opened = co_await on_blocking_pool(blocking_, std::move(work));
     if (opened.fd < 0) {
         const auto text = with_reason(texts::kCannotCreate, opened.error);
         co_return Outcome::failed(co_await session.receiver_error(link, text));
@@ -125,8 +128,10 @@ ReceivedFile::data(Session& session, const std::optional<Link>& link, Bytes byte
     if (received_ > expected_)
         co_return Outcome::failed(co_await session.receiver_error(link, texts::kTooMuchData));
     digest_.update(bytes);
-    auto written = co_await on_blocking_pool(
-        blocking_, [fd = fd_, b = std::move(bytes)] { return write_all(fd, b); });
+    auto work = [fd = fd_, b = std::move(bytes)] {
+        return write_all(fd, b);
+    };
+    auto written = co_await on_blocking_pool(blocking_, std::move(work));
     if (written) {
         const auto text = with_reason(texts::kWriteFailed, written);
         co_return Outcome::failed(co_await session.receiver_error(link, text));
@@ -142,7 +147,10 @@ asio::awaitable<Outcome> ReceivedFile::done(Session& session, const std::optiona
     if (fd < 0)
         co_return Outcome::failed(std::string(texts::kNoFile));
 
-    auto synced = co_await on_blocking_pool(blocking_, [fd] { return sync_and_close(fd); });
+    auto sync = [fd] {
+        return sync_and_close(fd);
+    };
+    auto synced = co_await on_blocking_pool(blocking_, std::move(sync));
     if (synced) {
         const auto text = with_reason(texts::kSaveFailed, synced);
         co_return Outcome::failed(co_await session.receiver_error(link, text));
@@ -152,8 +160,10 @@ asio::awaitable<Outcome> ReceivedFile::done(Session& session, const std::optiona
     if (received_ != expected_ || hex(digest_.finish()) != sha256)
         co_return Outcome::failed(co_await session.receiver_error(link, texts::kDigestMismatch));
 
-    auto renamed = co_await on_blocking_pool(
-        blocking_, [from = part_, to = destination_] { return rename_no_replace(from, to); });
+    auto rename = [from = part_, to = destination_] {
+        return rename_no_replace(from, to);
+    };
+    auto renamed = co_await on_blocking_pool(blocking_, std::move(rename));
     if (renamed) {
         const auto text = with_reason(texts::kSaveFailed, renamed);
         co_return Outcome::failed(co_await session.receiver_error(link, text));
