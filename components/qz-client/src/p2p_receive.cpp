@@ -1,7 +1,7 @@
 #include "qz/client/p2p_receive.hpp"
 
 #include "detail/blocking.hpp"
-#include "detail/module_log.hpp"
+#include "detail/p2p_common.hpp"
 #include "qz/client/files.hpp"
 #include "qz/client/p2p_received_file.hpp"
 #include "qz/client/p2p_relay.hpp"
@@ -50,13 +50,9 @@ constexpr auto kDrainWait = std::chrono::seconds(3);
 
 constexpr auto kToken = asio::as_tuple(asio::use_awaitable);
 
-spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger =
-        qz::client::detail::module_logger("qz_client::p2p");
-    return *logger;
-}
+using detail::log;
 
-using Bell = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+using detail::Bell;
 
 std::minstd_rand& rng() {
     thread_local std::minstd_rand r{std::random_device{}()};
@@ -403,7 +399,7 @@ private:
         if (state != rtc::PeerConnectionState::failed || !s_.pc())
             co_return std::nullopt;
         if (a.header_seen)
-            co_return Outcome::failed(std::string(texts::kConnectionLost));
+            co_return Outcome::failed(std::string(texts::kLinkLost));
         if (a.fallback)
             co_return SwitchToRelay{true};
         co_return Outcome::failed(s_.relay_explanation());
@@ -501,7 +497,7 @@ private:
             co_return Outcome::failed(s_.relay_explanation());
         }
         if (a.lost_at && now - *a.lost_at > kLinkLostGrace)
-            co_return Outcome::failed(std::string(texts::kConnectionLost));
+            co_return Outcome::failed(std::string(texts::kLinkLost));
         if (a.header_seen && !a.lost_at && now - a.last_activity > kStallLimit)
             co_return Outcome::failed(std::string(texts::kStalled));
         co_return std::nullopt;

@@ -1,7 +1,7 @@
 #include "qz/client/p2p_relay.hpp"
 
 #include "detail/gateway_socket.hpp"
-#include "detail/module_log.hpp"
+#include "detail/p2p_common.hpp"
 #include "qz/client/texts.hpp"
 #include "qz/client/transport.hpp"
 #include "qz/protocol/url.hpp"
@@ -33,10 +33,7 @@ namespace {
 constexpr auto kToken = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kPairingNotice = R"({"type":"paired"})";
 
-spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger = qz::client::detail::module_logger("qz_client::p2p");
-    return *logger;
-}
+using detail::log;
 
 std::string text_of(std::string_view a, std::string_view b = {}) {
     std::string out(a);

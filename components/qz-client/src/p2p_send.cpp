@@ -1,6 +1,6 @@
 #include "qz/client/p2p_send.hpp"
 
-#include "detail/module_log.hpp"
+#include "detail/p2p_common.hpp"
 #include "qz/client/p2p_crypto.hpp"
 #include "qz/client/p2p_relay.hpp"
 #include "qz/client/texts.hpp"
@@ -42,8 +42,8 @@ constexpr std::string_view kNoConnection = "받는 사람과 연결하지 못했
 constexpr std::string_view kNoConnectionTimeout = "받는 사람과 연결하지 못했습니다 (시간 초과).";
 constexpr std::string_view kRelayPeerFailed = "받는 사람이 서버 중계에 연결하지 못했습니다.";
 constexpr std::string_view kRelayPeerAbsent = "받는 사람이 서버 중계에 연결하지 않았습니다.";
-constexpr std::string_view kLinkLost = "전송 중 연결이 끊어졌습니다.";
-constexpr std::string_view kStalled = "전송이 멈췄습니다 (응답 없음).";
+using texts::kLinkLost;
+using texts::kStalled;
 constexpr std::string_view kReceiverError = "받는 쪽 오류: ";
 constexpr std::string_view kCannotOpen = "파일을 열 수 없습니다: ";
 constexpr std::string_view kReadFailed = "파일 읽기 실패: ";
@@ -52,11 +52,7 @@ constexpr std::string_view kRelayTwice = "internal: relay requested twice";
 
 constexpr std::string_view kChannelLabel = "qz-file";
 
-spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger =
-        qz::client::detail::module_logger("qz_client::p2p");
-    return *logger;
-}
+using detail::log;
 
 std::string str(std::string_view a, std::string_view b = {}) {
     std::string s(a);
@@ -65,7 +61,7 @@ std::string str(std::string_view a, std::string_view b = {}) {
 }
 
 // Rings at most once until heard; closing it wakes every waiter for good.
-using Bell = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+using detail::Bell;
 
 // An unbounded queue with one reader that can be raced without losing items: `ready` takes
 // nothing, `try_pop` takes what is there.

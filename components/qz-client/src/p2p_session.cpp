@@ -1,6 +1,6 @@
 #include "qz/client/p2p_session.hpp"
 
-#include "detail/module_log.hpp"
+#include "detail/p2p_common.hpp"
 #include "qz/client/texts.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -28,14 +28,9 @@ namespace {
 
 constexpr auto kToken = asio::as_tuple(asio::use_awaitable);
 
-spdlog::logger& log() {
-    static const std::shared_ptr<spdlog::logger> logger =
-        qz::client::detail::module_logger("qz_client::p2p");
-    return *logger;
-}
+using detail::log;
 
-// Rings at most once until heard; the waiter looks at the state itself after each ring.
-using Bell = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+using detail::Bell;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "qz/client/p2p.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
+#include "support/ids.hpp"
 
 #include <atomic>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -21,11 +22,7 @@ namespace sig = protocol::gateway::rtc;
 namespace transfer = protocol::transfer;
 using protocol::gateway::RejectReason;
 
-Uuid id(std::uint8_t n) {
-    Uuid u;
-    u.bytes[15] = n;
-    return u;
-}
+using test::id;
 const Uuid kOfferA = id(0xA1);
 const Uuid kOfferB = id(0xB1);
 const Uuid kAlice = id(0x01);

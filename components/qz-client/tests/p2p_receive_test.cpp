@@ -8,6 +8,7 @@
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/devserver.hpp"
+#include "support/ids.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -30,11 +31,7 @@ using test::await;
 
 template <class T> using StackResult = qz::Result<T, std::string>;
 
-Uuid id(std::uint8_t n) {
-    Uuid u;
-    u.bytes[15] = n;
-    return u;
-}
+using test::id;
 const Uuid kOwner = id(0x02);
 const Uuid kOffer = id(0x03);
 

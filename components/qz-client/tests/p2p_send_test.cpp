@@ -6,6 +6,7 @@
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/devserver.hpp"
+#include "support/ids.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -32,11 +33,7 @@ using namespace std::chrono_literals;
 
 template <class T> using StackResult = qz::Result<T, std::string>;
 
-Uuid id(std::uint8_t n) {
-    Uuid u;
-    u.bytes[15] = n;
-    return u;
-}
+using test::id;
 const Uuid kTransfer = id(0x10);
 const Uuid kPeer = id(0x02);
 const Uuid kOffer = id(0x30);

@@ -4,6 +4,7 @@
 #include "qz/client/p2p_session.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
+#include "support/ids.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -23,11 +24,7 @@ namespace transfer = protocol::transfer;
 using test::await;
 using Clock = std::chrono::steady_clock;
 
-Uuid id(std::uint8_t n) {
-    Uuid u;
-    u.bytes[15] = n;
-    return u;
-}
+using test::id;
 const Uuid kTransfer = id(0x10);
 const Uuid kPeer = id(0x02);
 

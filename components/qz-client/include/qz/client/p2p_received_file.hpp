@@ -16,6 +16,7 @@
 #include "qz/client/p2p_crypto.hpp"
 #include "qz/client/p2p_link.hpp"
 #include "qz/client/p2p_session.hpp"
+#include "qz/client/texts.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -45,8 +46,8 @@ inline constexpr std::string_view kNoAnswer =
     "보낸 사람의 응답이 없습니다. 상대 앱이 꺼져 있거나 공유가 중지되었을 수 있습니다.";
 inline constexpr std::string_view kSenderCancelled = "보낸 사람이 전송을 취소했습니다.";
 inline constexpr std::string_view kNoSdpAnswer = "SDP answer 생성 실패";
-inline constexpr std::string_view kConnectionLost = "전송 중 연결이 끊어졌습니다.";
-inline constexpr std::string_view kStalled = "전송이 멈췄습니다 (응답 없음).";
+using qz::client::texts::kLinkLost;
+using qz::client::texts::kStalled;
 inline constexpr std::string_view kUnexpectedMessage = "알 수 없는 전송 메시지";
 inline constexpr std::string_view kSenderError = "보낸 쪽 오류: ";
 inline constexpr std::string_view kSenderNoRelayConnect =

@@ -5,7 +5,9 @@
 // with the relay as fallback), streams the file with its SHA-256 and ends with one outcome.
 //
 //     TransferTasks tasks;
-//     tasks.send = p2p::sending_task({rt.blocking_executor()});
+//     p2p::SendOptions send;
+//     send.blocking = rt.blocking_executor();
+//     tasks.send = p2p::sending_task(std::move(send));
 //     P2pEngine engine(rt.executor(), P2pConfig{}, on_signal, on_event, tasks);
 //
 // Per transfer three tasks run: the sending task, the writer (from link open to its report)

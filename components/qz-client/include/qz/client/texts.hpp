@@ -40,4 +40,8 @@ inline constexpr std::string_view kRelayConnectFailed = "서버 중계에 연결
 inline constexpr std::string_view kRtcInitFailed = "WebRTC 초기화 실패: ";
 inline constexpr std::string_view kNoPeerConnection = "internal: no peer connection";
 
+// A running transfer, on either side.
+inline constexpr std::string_view kLinkLost = "전송 중 연결이 끊어졌습니다.";
+inline constexpr std::string_view kStalled = "전송이 멈췄습니다 (응답 없음).";
+
 } // namespace qz::client::texts
