@@ -4,7 +4,7 @@
 #include "detail/gateway_socket.hpp"
 #include "detail/module_log.hpp"
 #include "detail/gateway_wake.hpp"
-#include "detail/utf8.hpp"
+#include "qz/protocol/text.hpp"
 #include "qz/client/api.hpp"
 #include "qz/protocol/models/identity.hpp"
 
@@ -61,15 +61,6 @@ spdlog::logger& log() {
     return *logger;
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto d = qz::client::detail::utf8::decode(s, i);
-        if (!d.valid)
-            return false;
-        i += d.length;
-    }
-    return true;
-}
 
 bool has_magic(std::span<const std::uint8_t> bytes, const char (&magic)[5]) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
@@ -186,7 +177,7 @@ private:
                 continue;
             }
             std::string_view text(reinterpret_cast<const char*>(opened->data()), opened->size());
-            if (!valid_utf8(text))
+            if (!qz::protocol::text::is_utf8(text))
                 co_return End::lost;
             on_event(s, text);
         }

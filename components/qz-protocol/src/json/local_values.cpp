@@ -12,47 +12,12 @@ namespace {
 
 constexpr std::string_view kPathString = "path string";
 
-// Length of the well-formed UTF-8 sequence at s[at], or 0 (overlong forms, surrogates and
-// values above U+10FFFF are not well formed).
-std::size_t utf8_length(std::string_view s, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(s[i]);
-    };
-    const unsigned char c = byte(at);
-    if (c < 0x80)
-        return 1;
-    std::size_t n = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (s.size() - at < n || byte(at + 1) < lo || byte(at + 1) > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    return n;
-}
+using text::is_utf8;
 
-bool is_utf8(std::string_view s) {
-    for (std::size_t at = 0; at < s.size();) {
-        const std::size_t n = utf8_length(s, at);
-        if (n == 0)
-            return false;
-        at += n;
-    }
-    return true;
+// Length of the well-formed UTF-8 sequence at s[at], or 0.
+std::size_t utf8_length(std::string_view s, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    return text::utf8_length(p + at, p + s.size());
 }
 
 // The time as written: whole seconds and the nanoseconds left over.

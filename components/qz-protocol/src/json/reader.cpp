@@ -18,42 +18,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 using text::hex_value;
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-inline std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = p[0];
-    // The common case first: a three-byte sequence outside the E0/ED special ranges (Hangul).
-    if (c > 0xE0 && c < 0xF0 && c != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-        (p[2] & 0xC0) == 0x80)
-        return 3;
-    std::size_t n = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < n)
-        return 0;
-    if (p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return n;
-}
+using text::utf8_length;
 
 using text::append_utf8;
 
