@@ -1,13 +1,8 @@
 #include "qz/client/p2p.hpp"
 
+#include "detail/p2p_common.hpp"
+
 #include <algorithm>
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/experimental/channel_error.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
-#include <deque>
 
 namespace qz::client::p2p {
 
@@ -17,18 +12,8 @@ namespace transfer = protocol::transfer;
 
 namespace detail {
 
-struct SessionQueue {
-    explicit SessionQueue(const asio::any_io_executor& executor) : bell(executor, 1) {}
-
-    std::mutex mutex;
-    std::deque<SessionMsg> items;
-    bool senders_gone = false;
-    bool receiver_gone = false;
-    // Rung after every change the receiver waits for; one pending ring is enough, because the
-    // receiver looks at `items` itself after each ring.
-    asio::experimental::concurrent_channel<void(boost::system::error_code)> bell;
-
-    void ring() { (void)bell.try_send(boost::system::error_code{}); }
+struct SessionQueue : Inbox<SessionMsg> {
+    using Inbox::Inbox;
 };
 
 // Shared by every copy of one queue's sending end.
@@ -36,13 +21,7 @@ struct SessionSenders {
     explicit SessionSenders(std::shared_ptr<SessionQueue> q) : queue(std::move(q)) {}
     SessionSenders(const SessionSenders&) = delete;
     SessionSenders& operator=(const SessionSenders&) = delete;
-    ~SessionSenders() {
-        {
-            std::lock_guard lock(queue->mutex);
-            queue->senders_gone = true;
-        }
-        queue->ring();
-    }
+    ~SessionSenders() { queue->close(); }
     std::shared_ptr<SessionQueue> queue;
 };
 
@@ -56,15 +35,7 @@ std::pair<SessionTx, SessionRx> make_session_queue(const asio::any_io_executor& 
 bool SessionTx::send(SessionMsg msg) const {
     if (!senders_)
         return false;
-    auto& q = *senders_->queue;
-    {
-        std::lock_guard lock(q.mutex);
-        if (q.receiver_gone)
-            return false;
-        q.items.push_back(std::move(msg));
-    }
-    q.ring();
-    return true;
+    return senders_->queue->push(std::move(msg));
 }
 
 SessionRx::SessionRx(SessionRx&& other) noexcept
@@ -86,45 +57,23 @@ SessionRx::~SessionRx() {
 void SessionRx::release() {
     if (!queue_)
         return;
-    std::deque<SessionMsg> dropped;
-    {
-        std::lock_guard lock(queue_->mutex);
-        queue_->receiver_gone = true;
-        dropped.swap(queue_->items);
-    }
-    queue_->bell.close();
+    queue_->drop();
     queue_.reset();
 }
 
 std::optional<SessionMsg> SessionRx::try_recv() {
     if (!queue_ || closed_)
         return std::nullopt;
-    std::lock_guard lock(queue_->mutex);
-    if (!queue_->items.empty()) {
-        auto msg = std::move(queue_->items.front());
-        queue_->items.pop_front();
+    if (auto msg = queue_->try_pop())
         return msg;
-    }
-    closed_ = queue_->senders_gone;
+    closed_ = queue_->ended();
     return std::nullopt;
 }
 
 asio::awaitable<void> SessionRx::ready() {
     if (!queue_ || closed_)
         co_return;
-    for (;;) {
-        {
-            std::lock_guard lock(queue_->mutex);
-            if (!queue_->items.empty() || queue_->senders_gone)
-                co_return;
-        }
-        auto [ec] = co_await queue_->bell.async_receive(asio::as_tuple(asio::use_awaitable));
-        if (ec == asio::experimental::error::channel_cancelled ||
-            ec == asio::error::operation_aborted)
-            throw boost::system::system_error(ec);
-        if (ec)
-            co_return; // only this end closes the bell
-    }
+    co_await queue_->ready();
 }
 
 asio::awaitable<std::optional<SessionMsg>> SessionRx::recv() {

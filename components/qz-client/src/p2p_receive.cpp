@@ -54,10 +54,7 @@ using detail::log;
 
 using detail::Bell;
 
-std::minstd_rand& rng() {
-    thread_local std::minstd_rand r{std::random_device{}()};
-    return r;
-}
+using detail::rng;
 
 // Reads one `LinkRx` on its own task and hands its events over one at a time, so that the
 // receiving task can wait on them together with its other sources without a lost race ever
@@ -515,8 +512,7 @@ private:
 } // namespace
 
 RelayUse relay_use(const P2pConfig& config, std::uint64_t size) {
-    if (config.relay_policy == P2pRelay::off || !config.relay ||
-        (config.relay_max_bytes && size > *config.relay_max_bytes))
+    if (!relay_usable(config, size))
         return RelayUse::none;
     return config.relay_policy == P2pRelay::always ? RelayUse::follow : RelayUse::fallback;
 }

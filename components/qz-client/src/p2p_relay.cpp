@@ -35,11 +35,7 @@ constexpr std::string_view kPairingNotice = R"({"type":"paired"})";
 
 using detail::log;
 
-std::string text_of(std::string_view a, std::string_view b = {}) {
-    std::string out(a);
-    out += b;
-    return out;
-}
+using detail::text_of;
 
 std::string refusal_text(unsigned status) {
     switch (status) {

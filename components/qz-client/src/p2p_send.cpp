@@ -16,7 +16,6 @@
 #include <boost/system/system_error.hpp>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -54,70 +53,12 @@ constexpr std::string_view kChannelLabel = "qz-file";
 
 using detail::log;
 
-std::string str(std::string_view a, std::string_view b = {}) {
-    std::string s(a);
-    s += b;
-    return s;
-}
+using detail::text_of;
 
 // Rings at most once until heard; closing it wakes every waiter for good.
 using detail::Bell;
 
-// An unbounded queue with one reader that can be raced without losing items: `ready` takes
-// nothing, `try_pop` takes what is there.
-template <class T> class Inbox {
-public:
-    explicit Inbox(const asio::any_io_executor& ex) : bell_(ex, 1) {}
-
-    void push(T item) {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_)
-                return;
-            items_.push_back(std::move(item));
-        }
-        (void)bell_.try_send(boost::system::error_code{});
-    }
-    void close() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        (void)bell_.try_send(boost::system::error_code{});
-    }
-    std::optional<T> try_pop() {
-        std::lock_guard lock(mutex_);
-        if (items_.empty())
-            return std::nullopt;
-        auto item = std::move(items_.front());
-        items_.pop_front();
-        return item;
-    }
-    // Closed and nothing left to read.
-    bool ended() {
-        std::lock_guard lock(mutex_);
-        return closed_ && items_.empty();
-    }
-    // Returns once an item is waiting or the queue is closed; throws when cancelled.
-    asio::awaitable<void> ready() {
-        for (;;) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!items_.empty() || closed_)
-                    co_return;
-            }
-            auto [ec] = co_await bell_.async_receive(kToken);
-            if (ec)
-                throw boost::system::system_error(ec);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<T> items_;
-    bool closed_ = false;
-    Bell bell_;
-};
+using detail::Inbox;
 
 // Waits until the bell is closed (or cancelled); used to stop helper tasks from outside.
 asio::awaitable<void> until_closed(std::shared_ptr<Bell> bell) {
@@ -408,12 +349,11 @@ private:
 
         auto idle = std::make_shared<Bell>(ex, 1);
         asio::steady_timer ticker(ex);
-        std::minstd_rand pick(std::random_device{}());
         for (;;) {
             std::optional<Attempt> end;
             bool reacted = false;
             // Several sources may be ready at once; start at a random one so none starves.
-            const unsigned first = pick() % 5;
+            const unsigned first = detail::rng()() % 5;
             for (unsigned k = 0; k < 5 && !reacted; ++k) {
                 switch ((first + k) % 5) {
                 case 0:
@@ -486,7 +426,7 @@ private:
             if (!s_.pc() || s_.remote_applied())
                 co_return std::nullopt;
             if (auto bad = answer_syntax_error(answer->sdp))
-                co_return Outcome::failed(str(kBadAnswer, *bad));
+                co_return Outcome::failed(text_of(kBadAnswer, *bad));
             rtc::SessionDescription remote{rtc::SdpType::answer, std::move(answer->sdp)};
             auto applied = co_await s_.set_remote(std::move(remote));
             if (!applied)
@@ -553,7 +493,7 @@ private:
             if (a.writer_started && a.sent->load(std::memory_order_relaxed) == s_.total())
                 a.peer_confirmed = true;
         } else if (auto* error = std::get_if<control::Error>(&*message)) {
-            return Outcome::failed(str(kReceiverError, error->message));
+            return Outcome::failed(text_of(kReceiverError, error->message));
         }
         return std::nullopt;
     }
@@ -621,10 +561,7 @@ private:
 } // namespace
 
 RoutePlan route_plan(const P2pConfig& config, std::uint64_t size) {
-    using protocol::api::P2pRelay;
-    const bool relay_usable =
-        config.relay && !(config.relay_max_bytes && size > *config.relay_max_bytes);
-    if (config.relay_policy == P2pRelay::off || !relay_usable)
+    if (!relay_usable(config, size))
         return RoutePlan::direct_only;
     return config.relay_policy == P2pRelay::always ? RoutePlan::relay_only
                                                    : RoutePlan::direct_then_relay;
@@ -636,7 +573,7 @@ asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string 
     using Kind = WriteResult::Kind;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        co_return WriteResult{Kind::local_failure, str(kCannotOpen, system_text(errno))};
+        co_return WriteResult{Kind::local_failure, text_of(kCannotOpen, system_text(errno))};
     std::setvbuf(file.get(), nullptr, _IOFBF, kFileReadBuffer);
 
     const Control header = control::Header{std::move(filename), size, true};
@@ -650,7 +587,7 @@ asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string 
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
         if (n == 0) {
             if (std::ferror(file.get()))
-                co_return WriteResult{Kind::local_failure, str(kReadFailed, system_text(errno))};
+                co_return WriteResult{Kind::local_failure, text_of(kReadFailed, system_text(errno))};
             if (total != size)
                 co_return WriteResult{Kind::local_failure, std::string(kFileChanged)};
             const auto sum = digest.finish();
@@ -697,7 +634,7 @@ asio::awaitable<void> handle_request(std::shared_ptr<Inner> engine, Uuid transfe
         // Every admitted transfer ends with one outcome, also when something underneath threw.
         log().warn("sending task failed transfer_id={} error=\"{}\"",
                    protocol::to_string(transfer_id), e.what());
-        outcome = Outcome::failed(str("internal: ", e.what()));
+        outcome = Outcome::failed(text_of("internal: ", e.what()));
     }
     engine->finish(transfer_id, std::move(*outcome));
 }

@@ -14,7 +14,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
-#include <deque>
 #include <mutex>
 
 namespace qz::client::p2p {
@@ -36,19 +35,8 @@ using detail::Bell;
 
 namespace detail {
 
-struct PcEventQueue {
-    explicit PcEventQueue(const asio::any_io_executor& ex) : bell(ex, 1) {}
-    std::mutex mutex;
-    std::deque<PcEvent> items;
-    Bell bell;
-
-    void push(PcEvent event) {
-        {
-            std::lock_guard lock(mutex);
-            items.push_back(std::move(event));
-        }
-        (void)bell.try_send(boost::system::error_code{});
-    }
+struct PcEventQueue : Inbox<PcEvent> {
+    using Inbox::Inbox;
 };
 
 // The watched "ICE gathering complete" boolean of one peer connection. Its one writer is the
@@ -129,26 +117,11 @@ Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 
 std::optional<PcEvent> Session::try_pc_event() {
-    std::lock_guard lock(pc_events_->mutex);
-    if (pc_events_->items.empty())
-        return std::nullopt;
-    auto e = std::move(pc_events_->items.front());
-    pc_events_->items.pop_front();
-    return e;
+    return pc_events_->try_pop();
 }
 
 asio::awaitable<void> Session::pc_event_ready() {
-    for (;;) {
-        {
-            std::lock_guard lock(pc_events_->mutex);
-            if (!pc_events_->items.empty())
-                co_return;
-        }
-        auto [ec] = co_await pc_events_->bell.async_receive(kToken);
-        if (ec == asio::experimental::error::channel_cancelled ||
-            ec == asio::error::operation_aborted)
-            throw boost::system::system_error(ec);
-    }
+    co_await pc_events_->ready();
 }
 
 asio::awaitable<PcEvent> Session::next_pc_event() {

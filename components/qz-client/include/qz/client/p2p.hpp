@@ -63,6 +63,13 @@ struct P2pConfig {
     P2pRelay relay_policy = P2pRelay::auto_;
 };
 
+// Whether a file of `size` bytes may travel through the relay under `config`: the policy is not
+// "off", a relay is known and the file is within its limit. Both sides decide their route by it.
+inline bool relay_usable(const P2pConfig& config, std::uint64_t size) {
+    return config.relay_policy != P2pRelay::off && config.relay &&
+           !(config.relay_max_bytes && size > *config.relay_max_bytes);
+}
+
 // A message into a running transfer.
 namespace session_msg {
 struct Signal {

@@ -69,7 +69,7 @@ inline Outcome rtc_failure(std::string error) {
 using PcFactory = std::function<qz::Result<std::shared_ptr<rtc::PeerConnection>, std::string>(
     boost::asio::any_io_executor, rtc::Config, std::shared_ptr<rtc::Handler>)>;
 
-// The WebRTC stack's own factory. Defined only in builds that include the stack.
+// The WebRTC stack's own factory.
 PcFactory default_pc_factory();
 
 namespace detail {
