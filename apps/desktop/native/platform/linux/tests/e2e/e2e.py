@@ -173,15 +173,17 @@ def t_window():
 
 def t_screenshot():
     shot = os.path.join(OUT, "main-window.png")
-    wid = window_id()
-    subprocess.run(["import", "-window", wid, shot], check=True, timeout=30)
     assert page.evaluate("document.documentElement.lang") == "ko"
     assert page.evaluate("document.fonts.check('17px \"Noto Sans CJK KR\"', '웹 화면')")
     text = page.evaluate("document.body.innerText")
     assert "웹 화면을 준비하고 있습니다" in text, text
-    # Something was painted: the screenshot is not one flat colour.
-    sd = x("identify", "-format", "%[fx:standard_deviation]", shot)
-    assert float(sd) > 0.01, sd
+
+    def painted():
+        # Something was painted: the window's image is not one flat colour.
+        page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        subprocess.run(["import", "-window", window_id(), shot], check=True, timeout=30)
+        return float(x("identify", "-format", "%[fx:standard_deviation]", shot) or 0) > 0.01
+    wait_for(painted, "the window shows the page")
 
 
 def t_build_info():
