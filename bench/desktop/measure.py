@@ -92,7 +92,7 @@ def main():
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         page = Page(port, prefix, deadline=60, poll=0.005)
-        page.evaluate(PAINTED)
+        page.evaluate_settled(PAINTED)
         first_paint = time.monotonic() - started
         page.ws.sock.close()
         time.sleep(a.idle)  # the measured quantity is the idle footprint itself

@@ -126,22 +126,17 @@ def window_id(visible=True):
 cdp_port = free_port()
 root1, env1 = home("first")
 env1["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{cdp_port}"
+# Fake capture devices, but no automatic answer: the program's own permission rule decides.
+env1["QTWEBENGINE_CHROMIUM_FLAGS"] = "--use-fake-device-for-media-stream"
 log1 = open(os.path.join(OUT, "program.log"), "w")
 first = subprocess.Popen([PROGRAM, "--default-server", DEFAULT_SERVER], env=env1, stdout=log1, stderr=subprocess.STDOUT)
 page = Page(cdp_port, APP)
 
 
 def wait_ready(extra="true"):
-    """The document is complete (a context replaced while loading is asked again)."""
-    def ready():
-        try:
-            return page.evaluate("new Promise(r => { const t = () => (document.readyState === 'complete' && "
-                                 + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
-        except RuntimeError as e:
-            if "context" in str(e):
-                return False
-            raise
-    wait_for(ready, "page ready")
+    """The document is complete (and `extra` holds)."""
+    page.evaluate_settled("new Promise(r => { const t = () => (document.readyState === 'complete' && "
+                          + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
 
 
 wait_ready("window.__QZ_BRIDGE__ !== undefined")
@@ -270,6 +265,7 @@ def t_foreign_frame_has_no_bridge():
     wait_ready()
     result = page.evaluate(f"""new Promise(r => {{
         const f = document.createElement('iframe'); f.src = {json.dumps(FOREIGN + '/frame2')};
+        f.allow = 'microphone; camera';
         f.onload = () => {{
             let reach;
             try {{ reach = typeof f.contentWindow.qt; }} catch (e) {{ reach = e.name; }}
@@ -286,6 +282,10 @@ def t_foreign_frame_has_no_bridge():
     world = page.call("Page.createIsolatedWorld", frameId=child["id"])["executionContextId"]
     r = page.call("Runtime.evaluate", expression="typeof qt + ' ' + typeof window.__QZ_BRIDGE__", contextId=world, returnByValue=True)
     assert r["result"]["value"] == "undefined undefined", (r, frames)
+    # Media capture asked by the foreign frame is denied (the app origin's is granted).
+    r = page.call("Runtime.evaluate", contextId=world, awaitPromise=True, returnByValue=True, userGesture=True,
+                  expression="navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)")
+    assert r["result"]["value"] == "NotAllowedError", r
 
 
 def t_opener():
@@ -320,6 +320,11 @@ def t_close_hides_and_second_start_shows():
     assert page.evaluate("location.href") == APP + "index.html", "the same page lives on"
 
 
+def t_media_capture_for_the_app_origin():
+    got = page.evaluate("navigator.mediaDevices.getUserMedia({audio: true}).then(s => { s.getTracks().forEach(t => t.stop()); return 'granted'; }, e => e.name)")
+    assert got == "granted", got
+
+
 def t_profile_persists():
     assert os.path.isdir(os.path.join(root1, "data", "net.tamsel.kelvo", "web"))
 
@@ -337,6 +342,7 @@ for name, fn in [
     ("links and window.open go to the opener", t_opener),
     ("close hides; a second start shows it and exits 0", t_close_hides_and_second_start_shows),
     ("named persistent profile", t_profile_persists),
+    ("media capture granted to the app origin", t_media_capture_for_the_app_origin),
     ("a foreign frame gets no bridge", t_foreign_frame_has_no_bridge),
 ]:
     check(name, fn)
