@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QWebEngineUrlScheme>
 #include <functional>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ inline QApplication& gui_app() {
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         }
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // As the program does: the app scheme is known to the engine before the application.
+        QWebEngineUrlScheme scheme("qzapp");
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+        QWebEngineUrlScheme::registerScheme(scheme);
         return new QApplication(argc, argv);
     }();
     return *app;
