@@ -22,11 +22,13 @@ inline QApplication& gui_app() {
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         }
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        // As the program does: the app scheme is known to the engine before the application.
-        QWebEngineUrlScheme scheme("qzapp");
-        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-        QWebEngineUrlScheme::registerScheme(scheme);
+        // As the program does: the schemes are known to the engine before the application.
+        for (const char* name : {"qzapp", "qzfile"}) {
+            QWebEngineUrlScheme scheme(name);
+            scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+            scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+            QWebEngineUrlScheme::registerScheme(scheme);
+        }
         return new QApplication(argc, argv);
     }();
     return *app;
