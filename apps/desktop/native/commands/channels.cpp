@@ -6,34 +6,61 @@
 namespace qz::desktop::commands {
 
 boost::asio::awaitable<Answer> create_channel(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call,
-                                         key<protocol::api::CreateChannelRequest>("req"));
+    Args a(call);
+    a.get<protocol::api::CreateChannelRequest>("req");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> update_channel(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("channelId"),
-                                         key<protocol::api::UpdateChannelRequest>("req"));
+    Args a(call);
+    a.get<Uuid>("channelId");
+    a.get<protocol::api::UpdateChannelRequest>("req");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> delete_channel(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("channelId"));
+    Args a(call);
+    a.get<Uuid>("channelId");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> open_dm(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("userId"));
+    Args a(call);
+    a.get<Uuid>("userId");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> list_webhooks(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("channelId"));
+    Args a(call);
+    a.get<Uuid>("channelId");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> create_webhook(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("channelId"),
-                                         key<std::string>("name"));
+    Args a(call);
+    a.get<Uuid>("channelId");
+    a.get<std::string>("name");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 boost::asio::awaitable<Answer> delete_webhook(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call, key<Uuid>("webhookId"));
+    Args a(call);
+    a.get<Uuid>("webhookId");
+    if (!a)
+        co_return a.failure();
+    co_return co_await unbuilt_signed_in(app, call);
 }
 
 } // namespace qz::desktop::commands
