@@ -1,0 +1,2 @@
+// What every screen shares: the session store, actions, storage, permissions, requests.
+export {};

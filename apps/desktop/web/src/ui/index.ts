@@ -1,0 +1,2 @@
+// Shared interface elements.
+export {};
