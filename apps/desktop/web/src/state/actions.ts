@@ -153,12 +153,13 @@ export async function loadHistory(channelId: Id, older = false): Promise<void> {
   if (mark === "loading" || (older && mark === "complete")) return;
   const first = s.messages[channelId]?.[0];
   if (older && !first) return;
+  const had = new Set((s.messages[channelId] ?? []).map((m) => m.id));
   setState(withHistory(channelId, "loading"));
   try {
     const page = (await CommandBridge.listMessages(channelId, older && first ? { before: first.id } : {})) as Message[];
     const now = getState().messages[channelId] ?? [];
     // Older pages go in front; a newest page replaces the window but keeps what arrived meanwhile.
-    const list = mergeMissing(page, now);
+    const list = mergeMissing(page, older ? now : now.filter((m) => !had.has(m.id)));
     setState({
       messages: { ...getState().messages, [channelId]: list },
       ...withHistory(channelId, page.length < kPageSize ? "complete" : "partial"),
