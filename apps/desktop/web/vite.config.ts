@@ -1,3 +1,4 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 
@@ -7,6 +8,9 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   base: "/",
   plugins: [react()],
+  resolve: {
+    alias: { "@fonts": fileURLToPath(new URL("./node_modules/@fontsource/noto-sans-kr/files", import.meta.url)) },
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,
