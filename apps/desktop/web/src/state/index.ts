@@ -52,3 +52,4 @@ export { StorageKeys, readText, writeText, readJson, writeJson, isStringList, is
 export { profilePicture, isPicturePath } from "./avatars";
 export * from "./permissions";
 export { useSession } from "./use_session";
+export { logout } from "./logout";
