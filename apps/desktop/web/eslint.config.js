@@ -6,12 +6,15 @@ import globals from "globals";
 // Only src/bridge/ may reach the native side: invoke commands, hear events, read raw
 // answers or open addresses. Everything else goes through the bridge's index.
 const nativeGlobals = [
+  { name: "__QZ_BRIDGE__", message: "Only src/bridge/ talks to the native side." },
   { name: "qt", message: "Only src/bridge/ talks to the native side." },
   { name: "XMLHttpRequest", message: "Raw answers are read in src/bridge/." },
   { name: "fetch", message: "Requests go through the bridge (api_call)." },
   { name: "WebSocket", message: "The gateway lives on the native side." },
 ];
 const nativeProperties = [
+  { object: "window", property: "__QZ_BRIDGE__", message: "Only src/bridge/ talks to the native side." },
+  { object: "globalThis", property: "__QZ_BRIDGE__", message: "Only src/bridge/ talks to the native side." },
   { object: "window", property: "qt", message: "Only src/bridge/ talks to the native side." },
   { object: "window", property: "open", message: "Addresses are opened through the bridge." },
   { object: "globalThis", property: "qt", message: "Only src/bridge/ talks to the native side." },

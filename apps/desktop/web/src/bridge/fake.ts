@@ -1,7 +1,7 @@
-// The scripted stand-in for the native side that every web test uses. It speaks the same
-// web-channel protocol as the shell's bridge object, so the real transport and wire run on
-// top of it: a module in Vitest, a bundled init script in the browser tests.
-import type { QtTransport } from "./transport";
+// The scripted stand-in for the native side that every web test uses. It takes the place of
+// the shell's `window.__QZ_BRIDGE__`, so the real wire runs on top of it: a module in Vitest,
+// a bundled init script in the browser tests.
+import { kBridgeGlobal, type NativeBridge } from "./transport";
 
 export interface FakeCall {
   id: number;
@@ -24,10 +24,6 @@ export interface FakeAnswer {
 
 type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer);
 
-const kObject = "bridge";
-const kSignal = 5;
-const kSlot = 6;
-
 function fromBase64(text: string): Uint8Array {
   const bin = atob(text);
   const out = new Uint8Array(bin.length);
@@ -39,19 +35,23 @@ export class FakeNative {
   readonly calls: FakeCall[] = [];
   private readonly rules = new Map<string, Rule>();
   private readonly held: { call: FakeCall; answer: FakeAnswer }[] = [];
-  private connected = false;
-  private readonly backlog: string[] = [];
+  private readonly listeners = new Set<(text: string) => void>();
 
-  readonly transport: QtTransport;
+  readonly bridge: NativeBridge = {
+    send: (text) => this.onCall(text),
+    onMessage: (listener) => {
+      this.listeners.add(listener);
+      return () => this.listeners.delete(listener);
+    },
+  };
 
   constructor() {
-    this.transport = { send: (data: string) => this.fromPage(data), onmessage: null };
     this.answer("plugin:window|is_maximized", { ok: false });
   }
 
-  /** Puts the fake where the page looks for the shell's transport. */
+  /** Puts the fake where the page looks for the shell's bridge. */
   install(target: object = globalThis): this {
-    (target as { qt?: unknown }).qt = { webChannelTransport: this.transport };
+    (target as Record<string, unknown>)[kBridgeGlobal] = this.bridge;
     return this;
   }
 
@@ -90,37 +90,11 @@ export class FakeNative {
     this.toPage(JSON.stringify({ channel: ref.__channel, message }));
   }
 
+  // Like the shell, answers arrive later, never inside the call.
   private toPage(text: string): void {
-    if (!this.connected) {
-      this.backlog.push(text);
-      return;
-    }
-    this.signal(text);
-  }
-
-  private signal(text: string): void {
-    const msg = JSON.stringify({ type: 1, object: kObject, signal: kSignal, args: [text] });
-    queueMicrotask(() => this.transport.onmessage?.({ data: msg }));
-  }
-
-  private fromPage(data: string): void {
-    const m = JSON.parse(data) as { type: number; id?: number; method?: number; args?: unknown[]; signal?: number };
-    if (m.type === 3) {
-      const info = {
-        [kObject]: {
-          methods: [["deleteLater", 0], ["destroyed", 1], ["objectNameChanged", 2], ["message", kSignal], ["call", kSlot], ["call(QString)", kSlot]],
-          signals: [["destroyed", 1], ["objectNameChanged", 2], ["message", kSignal]],
-          properties: [[0, "objectName", [1, 2], kObject]],
-          enums: {},
-        },
-      };
-      queueMicrotask(() => this.transport.onmessage?.({ data: JSON.stringify({ type: 10, id: 0, data: info }) }));
-    } else if (m.type === 7 && m.signal === kSignal) {
-      this.connected = true;
-      for (const text of this.backlog.splice(0)) this.signal(text);
-    } else if (m.type === 6 && m.method === kSlot && typeof m.args?.[0] === "string") {
-      this.onCall(m.args[0]);
-    }
+    queueMicrotask(() => {
+      for (const listener of [...this.listeners]) listener(text);
+    });
   }
 
   private onCall(text: string): void {
@@ -133,10 +107,6 @@ export class FakeNative {
     this.calls.push(call);
     const rule = this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
-    if (answer.held) {
-      this.held.push({ call, answer });
-      return;
-    }
     if (answer.delayMs) setTimeout(() => this.finish(call, answer), answer.delayMs);
     else this.finish(call, answer);
   }

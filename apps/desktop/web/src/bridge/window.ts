@@ -1,5 +1,6 @@
 // The current window's own title-bar operations and the drag region.
 import { invoke } from "./commands";
+import { shellBridge } from "./transport";
 
 export const windowOps = {
   minimize: () => invoke<null>("plugin:window|minimize"),
@@ -24,5 +25,5 @@ export function dragRegion(event: { button: number; target: EventTarget | null; 
 
 /** Whether the page runs inside the desktop shell (and so draws its own window controls). */
 export function inShell(): boolean {
-  return Boolean((globalThis as { qt?: { webChannelTransport?: unknown } }).qt?.webChannelTransport);
+  return shellBridge() !== null;
 }

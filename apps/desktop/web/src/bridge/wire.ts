@@ -4,7 +4,7 @@
 //   events   {"event":name,"payload":v}
 //   channels {"__channel":"<id>"} as an argument; {"channel":"<id>","message":v} back.
 // Payloads are data: parsed with JSON.parse, never evaluated or spliced into markup.
-import { connectWebChannel, shellTransport, type QtTransport, type Transport } from "./transport";
+import { shellBridge, type NativeBridge } from "./transport";
 
 export interface InvokeOptions {
   /** A raw request body, sent Base64-encoded (only "append_paste" takes one). */
@@ -71,13 +71,11 @@ export class Wire {
   private readonly pending = new Map<number, Pending>();
   private readonly channels = new Map<string, Channel>();
   private readonly listeners = new Map<string, Set<Listener>>();
-  private transport: Promise<Transport>;
+  private readonly bridge: NativeBridge | null;
 
-  constructor(qt: QtTransport | null) {
-    this.transport = qt
-      ? connectWebChannel(qt, (text) => this.receive(text))
-      : Promise.reject(new Error("native bridge unavailable"));
-    this.transport.catch(() => undefined);
+  constructor(bridge: NativeBridge | null) {
+    this.bridge = bridge;
+    bridge?.onMessage((text) => this.receive(text));
   }
 
   invoke<T = unknown>(name: string, args?: Record<string, unknown>, options?: InvokeOptions): Promise<T> {
@@ -99,11 +97,13 @@ export class Wire {
       });
     }
     return new Promise<T>((resolve, reject) => {
+      if (!this.bridge) {
+        for (const c of channels) this.channels.delete(c);
+        reject(new Error("native bridge unavailable"));
+        return;
+      }
       this.pending.set(id, { resolve: resolve as (v: unknown) => void, reject, channels });
-      this.transport.then(
-        (t) => t.send(text),
-        (error: unknown) => this.settle(id, (p) => p.reject(error)),
-      );
+      this.bridge.send(text);
     });
   }
 
@@ -169,11 +169,11 @@ let shared: Wire | null = null;
 
 /** The page's one wire, connected on first use. */
 export function wire(): Wire {
-  shared ??= new Wire(shellTransport());
+  shared ??= new Wire(shellBridge());
   return shared;
 }
 
-/** Tests start each case on a fresh wire over the (fake) transport installed then. */
+/** Tests start each case on a fresh wire over the (fake) bridge installed then. */
 export function resetWire(): void {
   shared = null;
 }

@@ -19,6 +19,8 @@ describe("lint rules", () => {
     ["src/features/timeline/list.ts", 'import { x } from "../composer";\nexport const y = x;\n', []],
     ["src/app/thing.ts", 'import { x } from "../features/composer/draft";\nexport const y = x;\n', ["no-restricted-imports"]],
     ["src/state/thing.ts", "export const t = window.qt;\n", ["no-restricted-properties"]],
+    ["src/app/thing.ts", 'export const t = () => window.__QZ_BRIDGE__.send("x");\n', ["no-restricted-properties"]],
+    ["src/app/thing.ts", "export const t = __QZ_BRIDGE__;\n", ["no-restricted-globals"]],
     ["src/ui/thing.ts", "export const x = new XMLHttpRequest();\n", ["no-restricted-globals"]],
     ["src/ui/thing.ts", 'export const f = () => fetch("/x");\n', ["no-restricted-globals"]],
     ["src/ui/thing.ts", 'export const o = () => window.open("https://x");\n', ["no-restricted-properties"]],
