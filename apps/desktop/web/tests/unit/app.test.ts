@@ -91,3 +91,35 @@ describe("shortcuts", () => {
     expect(getState().panel).toBeNull();
   });
 });
+
+describe("gateway listeners", () => {
+  it("idle, retry (a negative delay is 0), status, and a refused session after leaving the call", async () => {
+    const { gatewayListeners } = await import("../../src/app/gateway_listeners");
+    const { hooks } = await import("../../src/state");
+    const order: string[] = [];
+    const leave = hooks.leaveVoice;
+    hooks.leaveVoice = async () => {
+      order.push(`leave in ${getState().phase}`);
+    };
+    sessionStore.setState({ ...baseState() });
+    const stop = gatewayListeners();
+    try {
+      box.fake.emit("gateway://idle", true);
+      box.fake.emit("gateway://retry", { attempt: 4, delay_ms: -20 });
+      box.fake.emit("gateway://status", "disconnected");
+      box.fake.emit("gateway://event", { t: "activity_update", d: { unseen: 2 } });
+      box.fake.emit("gateway://event", "not an event");
+      await settle();
+      const s = getState();
+      expect([s.localIdle, s.connRetry?.attempt, s.conn, s.onlineDevices, s.activityUnseen]).toEqual([true, 4, "disconnected", null, 2]);
+      expect(s.connRetry!.at).toBeLessThanOrEqual(Date.now());
+      box.fake.emit("gateway://status", "unauthorized");
+      await settle();
+      expect(order).toEqual(["leave in app"]);
+      expect([getState().phase, getState().loginNotice]).toEqual(["login", "세션이 만료되었거나 계정이 비활성화되었습니다. 다시 로그인해 주세요."]);
+    } finally {
+      stop();
+      hooks.leaveVoice = leave;
+    }
+  });
+});
