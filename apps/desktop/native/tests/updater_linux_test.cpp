@@ -102,7 +102,7 @@ TEST_F(ExecutableUpdateTest, AVerifiedPackageReplacesTheProgramWhichRunsAgain) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        installer.restart();
+        (void)installer.restart(); // returns only when the exec failed
         ::_exit(99);
     }
     int status = 0;
