@@ -69,7 +69,10 @@ export class Updates {
     handle(req: IncomingMessage, res: ServerResponse): void {
         const method = req.method ?? "GET";
         const target = req.url ?? "/";
-        const status = this.answer(method, splitTarget(target).pathname, req, res);
+        const path = splitTarget(target).pathname;
+        // A failure queued through the control API wins, as on the REST routes.
+        const forced = this.observer.takeFailure(method, path);
+        const status = forced ? json(res, forced.status, forced.body) : this.answer(method, path, req, res);
         this.observer.record({ method, target, mode: "open", sealed: false, headers: recordedHeaders(req), body: null, body_size: 0, status });
     }
 
