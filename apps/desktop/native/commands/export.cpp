@@ -1,10 +1,10 @@
 // "save_org_export": the organisation contact export, written where the user chooses.
+#include "app/blocking.hpp"
 #include "app/handle.hpp"
 #include "commands/dispatch.hpp"
 #include "org_export.hpp"
 
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -151,8 +151,6 @@ std::tm local_today() {
     return day;
 }
 
-template <class F> boost::asio::awaitable<std::invoke_result_t<F&>> call(F& f) { co_return f(); }
-
 } // namespace
 
 boost::asio::awaitable<Answer> save_org_export(AppHandle& app, Call call_) {
@@ -183,8 +181,7 @@ boost::asio::awaitable<Answer> save_org_export(AppHandle& app, Call call_) {
         co_return Answer::text(fmt::format(fmt::runtime(kWrongExtension), extension));
 
     auto write = [&] { return write_replacing(*path, *bytes); };
-    auto writing = call(write);
-    auto written = co_await boost::asio::co_spawn(app.blocking, std::move(writing), boost::asio::use_awaitable);
+    auto written = co_await on_blocking_pool(app.blocking, write);
     if (!written)
         co_return Answer::text(written.error());
     co_return ok(true);

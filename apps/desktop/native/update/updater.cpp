@@ -1,13 +1,12 @@
 #include "update/updater.hpp"
 
+#include "app/blocking.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/transport.hpp"
 #include "qz/protocol/url.hpp"
 #include "update/minisign.hpp"
 #include "update/texts.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <charconv>
@@ -154,8 +153,6 @@ std::optional<Bytes> read_file(const std::filesystem::path& path) {
     return out;
 }
 
-template <class F> boost::asio::awaitable<std::invoke_result_t<F&>> call(F& f) { co_return f(); }
-
 } // namespace
 
 qz::Result<Endpoint, std::string> endpoint(std::string_view server) {
@@ -259,11 +256,9 @@ boost::asio::awaitable<qz::Result<void, std::string>> download_and_install(
     auto http = make_client(executor, std::move(s));
     if (!http) co_return Out(qz::unexpected(std::move(http).error()));
 
-    // Named, not temporaries of the co_await expression: g++ 12 destroys those twice.
     const std::string_view version = update.version;
     auto begin = [&installer, version] { return installer.begin(version); };
-    auto begun = call(begin);
-    auto package = co_await boost::asio::co_spawn(blocking, std::move(begun), boost::asio::use_awaitable);
+    auto package = co_await on_blocking_pool(blocking, begin);
     if (!package) co_return Out(qz::unexpected(std::move(package).error()));
 
     struct Received {
@@ -297,8 +292,7 @@ boost::asio::awaitable<qz::Result<void, std::string>> download_and_install(
     if (auto verified = verifier->finish(); !verified) co_return Out(qz::unexpected(std::move(verified).error()));
 
     auto put_in_place = [sink] { return sink->install(); };
-    auto placing = call(put_in_place);
-    auto installed = co_await boost::asio::co_spawn(blocking, std::move(placing), boost::asio::use_awaitable);
+    auto installed = co_await on_blocking_pool(blocking, put_in_place);
     if (!installed) co_return Out(qz::unexpected(std::move(installed).error()));
     co_return Out();
 }
