@@ -16,12 +16,20 @@ TEST(Base64, CanonicalTextsDecodeAndRoundTrip) {
         const auto text = encode(bytes(plain));
         EXPECT_EQ(decode(text), bytes(plain)) << text;
     }
+    for (std::size_t n = 0; n < 8; ++n) {
+        std::vector<std::uint8_t> high(n);
+        for (std::size_t i = 0; i < n; ++i) high[i] = static_cast<std::uint8_t>(0xf0 + i);
+        EXPECT_EQ(decode(encode(high)), high) << n;
+    }
     EXPECT_EQ(encode(bytes("A")), "QQ==");
     EXPECT_EQ(decode("+/+/"), (std::vector<std::uint8_t>{0xfb, 0xff, 0xbf}));
 }
 
 TEST(Base64, EveryNonCanonicalFormIsRefused) {
     for (std::string_view text : {
+             "A", "AA", "AAA", // not whole groups
+             "AA=A", "=AAA", // padding inside a group
+             "AA\n=",    // a line end inside the padding
              "QQ",       // padding left out
              "QQ=",      // padding short
              "QQ==\n",   // a line end
