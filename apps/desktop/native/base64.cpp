@@ -27,30 +27,31 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::size_t pad = 0;
     if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    const std::size_t data = text.size() - pad;
-    std::uint32_t acc = 0;
-    for (std::size_t i = 0; i < data; ++i) {
-        const std::uint8_t v = kTable[static_cast<unsigned char>(text[i])];
-        if (v == kInvalid) return std::nullopt; // also an '=' before the padding
-        acc = (acc << 6) | v;
-        if (i % 4 == 3) {
-            out.push_back(static_cast<std::uint8_t>(acc >> 16));
-            out.push_back(static_cast<std::uint8_t>(acc >> 8));
-            out.push_back(static_cast<std::uint8_t>(acc));
-            acc = 0;
-        }
+    std::vector<std::uint8_t> out(text.size() / 4 * 3 - pad);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint8_t* to = out.data();
+    // Whole groups: four characters, three bytes; one test of the or-ed table values finds any
+    // character outside the alphabet (an '=' before the padding included).
+    const std::size_t whole = pad == 0 ? text.size() : text.size() - 4;
+    for (std::size_t i = 0; i < whole; i += 4) {
+        const std::uint8_t a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]], d = kTable[in[i + 3]];
+        if ((a | b | c | d) & 0x80) return std::nullopt;
+        const std::uint32_t v = (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6) | d;
+        *to++ = static_cast<std::uint8_t>(v >> 16);
+        *to++ = static_cast<std::uint8_t>(v >> 8);
+        *to++ = static_cast<std::uint8_t>(v);
     }
-    // The last group: 2 characters carry one byte (4 spare bits), 3 carry two (2 spare bits).
-    if (pad == 2) {
-        if ((acc & 0xf) != 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(acc >> 4));
-    } else if (pad == 1) {
-        if ((acc & 0x3) != 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(acc >> 10));
-        out.push_back(static_cast<std::uint8_t>(acc >> 2));
-    }
+    if (pad == 0) return out;
+    // The last group: 2 characters carry one byte (4 spare bits), 3 carry two (2 spare bits);
+    // the spare bits must be zero, so each byte string has one text.
+    const std::size_t i = whole;
+    const std::uint8_t a = kTable[in[i]], b = kTable[in[i + 1]];
+    const std::uint8_t c = pad == 1 ? kTable[in[i + 2]] : 0;
+    if ((a | b | c) & 0x80) return std::nullopt;
+    const std::uint32_t v = (std::uint32_t{a} << 18) | (std::uint32_t{b} << 12) | (std::uint32_t{c} << 6);
+    if ((v & (pad == 2 ? 0xffffu : 0xffu)) != 0) return std::nullopt;
+    *to++ = static_cast<std::uint8_t>(v >> 16);
+    if (pad == 1) *to = static_cast<std::uint8_t>(v >> 8);
     return out;
 }
 
