@@ -49,7 +49,10 @@ boost::asio::awaitable<Answer> check_update(AppHandle& app, Call) {
     auto endpoint = update::endpoint(*server);
     if (!endpoint)
         co_return Answer::text(endpoint.error());
-    auto found = co_await update::check(app.executor, *endpoint, std::string(app.context.version));
+    auto check = update::Check::prepare(app.executor, std::move(*endpoint), std::string(app.context.version));
+    if (!check)
+        co_return Answer::text(check.error());
+    auto found = co_await check->run();
     if (!found) // the slot keeps what an earlier check found
         co_return Answer::text(fmt::format(fmt::runtime(texts::kCheckFailed), found.error()));
     std::optional<update::UpdateInfo> info;

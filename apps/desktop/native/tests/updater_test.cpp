@@ -77,7 +77,9 @@ protected:
         return *e;
     }
     qz::Result<std::optional<FoundUpdate>, std::string> check_at(const HttpsServer& s, std::string current = "1.7.0") {
-        return client::test::await(rt_, check(rt_.executor(), endpoint_of(s), std::move(current)));
+        auto check = Check::prepare(rt_.executor(), endpoint_of(s), std::move(current));
+        if (!check) return qz::unexpected(check.error());
+        return client::test::await(rt_, check->run());
     }
     qz::Result<void, std::string> install(const FoundUpdate& u, std::string_view key, std::vector<Progress>& events) {
         return client::test::await(rt_, download_and_install(rt_.executor(), rt_.blocking_executor(), u, key, installer_,

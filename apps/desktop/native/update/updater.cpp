@@ -183,20 +183,24 @@ UpdateInfo FoundUpdate::info() const {
     return i;
 }
 
-boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> check(
-    boost::asio::any_io_executor executor, const Endpoint& endpoint, std::string current, Target target) {
-    using Out = qz::Result<std::optional<FoundUpdate>, std::string>;
-    const auto running = Version::parse(current);
-    if (!running) co_return Out(qz::unexpected(format(texts::kBadVersion, current)));
+qz::Result<Check, std::string> Check::prepare(boost::asio::any_io_executor executor, Endpoint endpoint,
+                                              std::string current, Target target) {
+    auto running = Version::parse(current);
+    if (!running) return qz::unexpected(format(texts::kBadVersion, current));
     auto s = settings(endpoint);
     s.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kCheckLimit);
-    auto http = make_client(executor, std::move(s));
-    if (!http) co_return Out(qz::unexpected(std::move(http).error()));
+    auto http = make_client(std::move(executor), std::move(s));
+    if (!http) return qz::unexpected(std::move(http).error());
+    return Check(std::move(*http), std::move(endpoint), std::move(current), std::move(*running), target);
+}
 
+boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> Check::run() const {
+    using Out = qz::Result<std::optional<FoundUpdate>, std::string>;
+    const Endpoint& endpoint = endpoint_;
     std::string address = endpoint.address;
-    replace_all(address, "{{target}}", target.os);
-    replace_all(address, "{{arch}}", target.arch);
-    replace_all(address, "{{current_version}}", current);
+    replace_all(address, "{{target}}", target_.os);
+    replace_all(address, "{{arch}}", target_.arch);
+    replace_all(address, "{{current_version}}", current_);
 
     auto body = std::make_shared<std::string>();
     Receiver receiver{
@@ -209,7 +213,7 @@ boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> chec
             body->append(reinterpret_cast<const char*>(piece.data()), piece.size());
             return std::nullopt;
         }};
-    auto head = co_await fetch(**http, std::move(address), endpoint.certificate.has_value(), std::move(receiver));
+    auto head = co_await fetch(*http_, std::move(address), endpoint.certificate.has_value(), std::move(receiver));
     if (!head) co_return Out(qz::unexpected(std::move(head).error()));
     if (head->status == 204) co_return Out(std::nullopt);
     if (head->status != 200) co_return Out(qz::unexpected(format(texts::kStatus, head->status)));
@@ -219,14 +223,14 @@ boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> chec
     const auto offered = Version::parse(answer->version);
     if (!offered) co_return Out(qz::unexpected(format(texts::kBadVersion, answer->version)));
     // No downgrades and no reinstalls: only a version above the running one is an update.
-    if (!(*offered > *running)) co_return Out(std::nullopt);
+    if (!(*offered > running_)) co_return Out(std::nullopt);
     const auto package = Url::parse(answer->url);
     if (!package || (package->scheme() != "http" && package->scheme() != "https"))
         co_return Out(qz::unexpected(format(texts::kBadPackageAddress, answer->url)));
 
     FoundUpdate found;
     found.version = answer->version;
-    found.current = std::move(current);
+    found.current = current_;
     found.notes = std::move(answer->notes);
     if (answer->pub_date) {
         auto date = ReleaseDate::parse(*answer->pub_date);

@@ -63,10 +63,28 @@ struct FoundUpdate {
     UpdateInfo info() const;
 };
 
-// One check. Nothing when the server has no version above `current`. The error is the
-// updater's reason, without the command's prefix.
-boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> check(
-    boost::asio::any_io_executor executor, const Endpoint& endpoint, std::string current, Target target = {});
+// A check made ready: its HTTP client with the endpoint's settings and the time limit.
+class Check {
+public:
+    // The error is the updater's own text (the client cannot be set up, the running version is
+    // not a version).
+    static qz::Result<Check, std::string> prepare(boost::asio::any_io_executor executor, Endpoint endpoint,
+                                                  std::string current, Target target = {});
+    // Nothing when the server has no version above the running one. The error is the
+    // updater's reason, without the command's prefix.
+    boost::asio::awaitable<qz::Result<std::optional<FoundUpdate>, std::string>> run() const;
+
+private:
+    Check(std::shared_ptr<client::HttpClient> http, Endpoint endpoint, std::string current, Version running,
+          Target target)
+        : http_(std::move(http)), endpoint_(std::move(endpoint)), current_(std::move(current)),
+          running_(std::move(running)), target_(target) {}
+    std::shared_ptr<client::HttpClient> http_;
+    Endpoint endpoint_;
+    std::string current_;
+    Version running_;
+    Target target_;
+};
 
 // Receives one chunk's running total and the announced length.
 using OnProgress = std::function<void(const Progress&)>;
