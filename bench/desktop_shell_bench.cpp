@@ -26,7 +26,7 @@ Figures measure(const std::string& kind) {
     std::string cmd =
         "/usr/bin/python3 " QZ_SOURCE_DIR "/bench/desktop/measure.py --idle 30 --kind " + kind;
     cmd += kind == "kelvo" ? " --program " QZ_KELVO_PROGRAM
-                           : " --page " QZ_SOURCE_DIR "/apps/desktop/native/standin/index.html";
+                           : " --dist " QZ_BENCH_DIST;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 512> buf{};

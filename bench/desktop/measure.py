@@ -4,10 +4,12 @@ proportional set size of its whole process tree after it idled for --idle second
 Prints one JSON object: {"first_paint_s": …, "idle_pss_mib": …}.
 
   measure.py --kind kelvo --program build-release/bin/norvale-kelvo --idle 30
-  measure.py --kind chromium --page apps/desktop/native/standin/index.html --idle 30
+  measure.py --kind chromium --dist apps/desktop/web/dist --idle 30   (served on loopback)
 """
 
 import argparse
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -15,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/platform/linux/tests/e2e"))
@@ -64,7 +67,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kind", choices=["kelvo", "chromium"], required=True)
     ap.add_argument("--program")
-    ap.add_argument("--page")
+    ap.add_argument("--dist", help="the page's folder, served to chromium over loopback HTTP")
     ap.add_argument("--idle", type=float, default=30)
     a = ap.parse_args()
 
@@ -80,19 +83,22 @@ def main():
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         cmd, prefix = [a.program], "qzapp://localhost/"
     else:
-        url = "file://" + os.path.abspath(a.page)
+        quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *args: None})
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(quiet, directory=a.dist))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
         cmd = [shutil.which("chromium") or "chromium", "--headless", "--disable-gpu", "--disable-quic",
                "--no-first-run", "--disable-background-networking", "--disable-component-update",
                "--disable-sync", f"--user-data-dir={scratch}/chromium", "--window-size=1280,820",
                f"--remote-debugging-port={port}", url]
         if os.geteuid() == 0:
             cmd.insert(1, "--no-sandbox")
-        prefix = "file://"
+        prefix = url
     started = time.monotonic()
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         page = Page(port, prefix, deadline=60, poll=0.005)
-        page.evaluate(PAINTED)
+        page.evaluate_settled(PAINTED)
         first_paint = time.monotonic() - started
         page.ws.sock.close()
         time.sleep(a.idle)  # the measured quantity is the idle footprint itself

@@ -1,6 +1,6 @@
 #include "platform/linux/page_bridge.hpp"
 
-#include "platform/linux/app_page.hpp"
+#include "commands/wire.hpp"
 #include "platform/linux/log.hpp"
 #include "platform/linux/schemes.hpp"
 
@@ -39,7 +39,7 @@ QString origin_of(const QUrl& url) {
 
 } // namespace
 
-PageBridge::PageBridge(AppPage* page, std::string window_label, QString app_origin,
+PageBridge::PageBridge(QWebEnginePage* page, std::string window_label, QString app_origin,
                        BlobStore& blobs, CallSink sink)
     : QObject(page), page_(page), window_label_(std::move(window_label)),
       app_origin_(std::move(app_origin)), blobs_(blobs), sink_(std::move(sink)),
@@ -92,34 +92,40 @@ void PageBridge::schedule_sweep() {
     sweep_.start(std::max<std::chrono::milliseconds::rep>(wait.count(), 0) + 1);
 }
 
-QString bridge_script(const QString& channel_js, const QString& token, const QString& app_origin) {
-    // The metadata block keeps the script to the app origin; the token is a hex literal, so it
-    // cannot break out of its quotes.
-    return QStringLiteral("// ==UserScript==\n// @include ") + app_origin +
-           QStringLiteral("/*\n// ==/UserScript==\n") + QStringLiteral("(function () {\n") +
-           channel_js + QStringLiteral(R"JS(
-if (typeof qt !== 'object' || !qt.webChannelTransport) { return; }
+QString bridge_script(const QString& token, const QStringList& origins, int call_index) {
+    // The metadata block keeps the script to those origins. The token is hex and the object
+    // name a constant, so neither can break out of its quotes.
+    QString meta = QStringLiteral("// ==UserScript==\n");
+    for (const QString& origin : origins) {
+        meta += QStringLiteral("// @include ") + origin + QStringLiteral("/*\n");
+    }
+    meta += QStringLiteral("// ==/UserScript==\n");
+    return meta + QStringLiteral(R"JS((function () {
+'use strict';
+const real = window.qt && window.qt.webChannelTransport;
+if (!real) { return; }
 const token = ')JS") +
            token + QStringLiteral(R"JS(';
-const listeners = [];
-const waiting = [];
-let native = null;
-new QWebChannel(qt.webChannelTransport, function (channel) {
-    native = channel.objects.)JS") +
-           QString::fromLatin1(PageBridge::kChannelName) + QStringLiteral(R"JS(;
-    native.message.connect(function (text) {
-        for (const l of listeners.slice()) { try { l(text); } catch (e) { console.error(e); } }
-    });
-    for (const text of waiting.splice(0)) { native.call(token, text); }
-});
-const bridge = Object.freeze({
-    send(text) { if (native) { native.call(token, String(text)); } else { waiting.push(String(text)); } },
-    onMessage(listener) {
-        listeners.push(listener);
-        return function () { const i = listeners.indexOf(listener); if (i >= 0) { listeners.splice(i, 1); } };
+const object = ')JS") +
+           QString::fromLatin1(PageBridge::kChannelName) + QStringLiteral(R"JS(';
+const callIndex = )JS") +
+           QString::number(call_index) + QStringLiteral(R"JS(;
+const transport = Object.freeze({
+    send(data) {
+        let m;
+        try { m = JSON.parse(String(data)); } catch (e) { return; }
+        if (m !== null && typeof m === 'object' && m.type === 6 && m.object === object) {
+            if (m.method !== callIndex && m.method !== 'call') { return; }
+            m.args = [token].concat(Array.isArray(m.args) ? m.args : []);
+        }
+        real.send(JSON.stringify(m));
     },
+    get onmessage() { return real.onmessage; },
+    set onmessage(listener) { real.onmessage = listener; },
 });
-Object.defineProperty(window, '__QZ_BRIDGE__', { value: bridge, enumerable: false, configurable: false, writable: false });
+Object.defineProperty(window, 'qt', {
+    value: Object.freeze({ webChannelTransport: transport }), enumerable: true, writable: false, configurable: false,
+});
 })();
 )JS");
 }

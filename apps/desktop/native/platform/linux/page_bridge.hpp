@@ -1,9 +1,9 @@
 #pragma once
 // The page's end of the command bridge over QWebChannel: one slot takes a call text, one
 // signal carries answers, events and channel messages back. The web engine gives the channel's
-// transport to the top-level document only, and the launch token lives in a script injected
-// into that document alone (at the app origin), so a call is trusted only when it carries the
-// token and the page is still at the app origin when it arrives.
+// transport to the top-level document only; a script injected there alone (at the app origin)
+// wraps that transport so that every call carries the launch token, which no page script can
+// read. A call is trusted only with the token and while the page is at the app origin.
 //
 // Raw answers become one-time addresses on the app scheme, read once by the page's own
 // XMLHttpRequest and dropped unread after a minute.
@@ -13,22 +13,22 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <functional>
 #include <string>
 
 namespace qz::desktop::platform::qt {
 
-class AppPage;
-
 class PageBridge final : public QObject, public platform::PageLink {
     Q_OBJECT
 public:
-    // The object name the page's script looks for on the channel.
-    static constexpr const char* kChannelName = "qzBridge";
+    // The object's name on the channel.
+    static constexpr const char* kChannelName = "bridge";
     using CallSink = std::function<void(std::string_view text, const platform::Caller& caller)>;
 
-    PageBridge(AppPage* page, std::string window_label, QString app_origin, BlobStore& blobs,
+    PageBridge(QWebEnginePage* page, std::string window_label, QString app_origin, BlobStore& blobs,
                CallSink sink);
 
     // A fresh random token for this launch (hex of 32 random bytes).
@@ -39,6 +39,7 @@ public:
     void send_raw(std::uint64_t id, std::vector<std::uint8_t> bytes) override;
 
 public slots:
+    // The page's script adds `token`; the page itself sends `text` alone.
     void call(const QString& token, const QString& text);
 
 signals:
@@ -48,7 +49,7 @@ private:
     void keep_raw(std::uint64_t id, std::vector<std::uint8_t> bytes);
     void schedule_sweep();
 
-    AppPage* page_;
+    QWebEnginePage* page_;
     std::string window_label_;
     QString app_origin_;
     BlobStore& blobs_;
@@ -57,9 +58,11 @@ private:
     QTimer sweep_;
 };
 
-// The script run at document creation in the top-level document of the app origin only: the
-// channel client and a frozen `window.__QZ_BRIDGE__` {send(text), onMessage(listener)} that
-// adds the launch token to every call. `channel_js` is Qt's qwebchannel.js.
-QString bridge_script(const QString& channel_js, const QString& token, const QString& app_origin);
+// The script run at document creation in the top-level document at `origins` only (the app
+// origin; the development origin too in development builds). It replaces `qt.webChannelTransport`
+// by a frozen wrapper that passes the channel's messages on, puts the launch token first in
+// every invocation of the bridge's call slot (`call_index`) and drops invocations of its other
+// members (deleteLater).
+QString bridge_script(const QString& token, const QStringList& origins, int call_index);
 
 } // namespace qz::desktop::platform::qt

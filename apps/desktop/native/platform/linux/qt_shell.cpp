@@ -7,7 +7,6 @@
 #include "platform/linux/schemes.hpp"
 
 #include <QApplication>
-#include <QFile>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebChannel>
@@ -24,14 +23,6 @@ namespace {
 
 QString qstr(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString channel_client() {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("the web channel client script is missing from Qt");
-    }
-    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
@@ -86,9 +77,9 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     context_ = &context;
     hooks_ = std::move(hooks);
     origin_ = QUrl(qstr(context.origin));
-#ifdef QZ_WEB_DEV
-    dev_origin_ = QUrl(qstr(context.dev_url));
-#endif
+    if (context.dev_build) {
+        dev_origin_ = QUrl(qstr(context.dev_url));
+    }
     const std::string app_scheme = origin_.scheme().toStdString();
     schemes_.declare(app_scheme); // before the QApplication exists, as the engine requires
 
@@ -137,8 +128,12 @@ void QtShell::create_main_window() {
 
     QWebEngineScript script;
     script.setName(QStringLiteral("qz-bridge"));
-    script.setSourceCode(bridge_script(channel_client(), bridge->launch_token(),
-                                       origin_.toString(QUrl::RemovePath)));
+    QStringList origins{origin_.toString(QUrl::RemovePath)};
+    if (!dev_origin_.isEmpty()) {
+        origins << dev_origin_.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+    }
+    const int call_index = bridge->metaObject()->indexOfMethod("call(QString,QString)");
+    script.setSourceCode(bridge_script(bridge->launch_token(), origins, call_index));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

@@ -1,7 +1,6 @@
 #include "platform/linux/instance.hpp"
+#include "qt_app.hpp"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,29 +9,16 @@
 
 using qz::desktop::platform::SingleInstance;
 using qz::desktop::platform::qt::LocalInstance;
+using qz::desktop::platform::qt::testing::gui_app;
+using qz::desktop::platform::qt::testing::spin_until;
 
 namespace {
 
 class Instance : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "qz_desktop_linux_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    void SetUp() override { gui_app(); }
     QTemporaryDir dir_;
 };
-
-bool spin_until(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10'000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return done();
-}
 
 } // namespace
 

@@ -120,3 +120,13 @@ class Page:
         if "exceptionDetails" in r:
             raise RuntimeError(f"page threw: {r['exceptionDetails']}")
         return r["result"].get("value")
+
+    def evaluate_settled(self, expression, deadline=30):
+        """evaluate, asked again while a load replaces the document (and its context)."""
+        end = time.monotonic() + deadline
+        while True:
+            try:
+                return self.evaluate(expression)
+            except RuntimeError as e:
+                if "context" not in str(e) or time.monotonic() > end:
+                    raise

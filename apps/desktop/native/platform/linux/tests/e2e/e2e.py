@@ -126,36 +126,57 @@ def window_id(visible=True):
 cdp_port = free_port()
 root1, env1 = home("first")
 env1["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{cdp_port}"
+# Fake capture devices, but no automatic answer: the program's own permission rule decides.
+env1["QTWEBENGINE_CHROMIUM_FLAGS"] = "--use-fake-device-for-media-stream"
 log1 = open(os.path.join(OUT, "program.log"), "w")
 first = subprocess.Popen([PROGRAM, "--default-server", DEFAULT_SERVER], env=env1, stdout=log1, stderr=subprocess.STDOUT)
 page = Page(cdp_port, APP)
 
 
 def wait_ready(extra="true"):
-    """The document is complete (a context replaced while loading is asked again)."""
-    def ready():
-        try:
-            return page.evaluate("new Promise(r => { const t = () => (document.readyState === 'complete' && "
-                                 + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
-        except RuntimeError as e:
-            if "context" in str(e):
-                return False
-            raise
-    wait_for(ready, "page ready")
+    """The app's page (not the blank document before it) is complete, and `extra` holds."""
+    page.evaluate_settled("new Promise(r => { const t = () => (location.href.startsWith('" + APP + "') && "
+                          "document.readyState === 'complete' && " + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
 
 
-wait_ready("window.__QZ_BRIDGE__ !== undefined")
+# The test's own channel client, as the web interface has one: the page's transport, the
+# bridge object's call slot and message signal.
+CLIENT = """window.__test = new Promise((resolve, reject) => {
+    const t = qt.webChannelTransport;
+    const listeners = [];
+    t.onmessage = (m) => {
+        const d = JSON.parse(m.data);
+        if (d.type === 10 && d.id === 'init') {
+            const o = d.data.bridge;
+            const slot = o.methods.find(x => x[0] === 'call')[1];
+            const signal = o.signals.find(x => x[0] === 'message')[1];
+            t.send(JSON.stringify({type: 7, object: 'bridge', signal}));
+            let id = 1;
+            resolve({
+                send: (text) => t.send(JSON.stringify({type: 6, object: 'bridge', method: slot, args: [text], id: id++})),
+                raw: (message) => t.send(JSON.stringify(message)),
+                onMessage: (f) => { listeners.push(f); return () => listeners.splice(listeners.indexOf(f), 1); },
+            });
+        } else if (d.type === 1) {
+            for (const l of listeners.slice()) { l(d.args[0]); }
+        }
+    };
+    t.send(JSON.stringify({type: 3, id: 'init'}));
+    setTimeout(() => reject(new Error('no bridge object')), 10000);
+}); true"""
+wait_ready("typeof qt === 'object'")
+page.evaluate(CLIENT)
 
 
 def invoke(call, deadline_ms=10000):
     """The page sends one call text over its bridge; answers the matching answer text."""
-    return page.evaluate(f"""new Promise(resolve => {{
+    return page.evaluate(f"""window.__test.then(bridge => new Promise(resolve => {{
         const call = {json.dumps(call)};
         const id = JSON.parse(call).id;
-        const off = window.__QZ_BRIDGE__.onMessage(t => {{ const m = JSON.parse(t); if (m.id === id) {{ off(); resolve(t); }} }});
-        window.__QZ_BRIDGE__.send(call);
+        const off = bridge.onMessage(t => {{ const m = JSON.parse(t); if (m.id === id) {{ off(); resolve(t); }} }});
+        bridge.send(call);
         setTimeout(() => resolve('timeout'), {deadline_ms});
-    }})""")
+    }}))""")
 
 
 def t_window():
@@ -239,29 +260,21 @@ def t_frame_blocked():
     assert all(not h.startswith("/frame") for h in Foreign.hits), Foreign.hits
 
 
-def t_call_without_token_refused():
-    # The page's own transport, spoken by hand without the launch token; the page's client
-    # keeps getting everything else meanwhile.
-    answer = page.evaluate("""new Promise(resolve => {
-        const t = qt.webChannelTransport;
-        const prev = t.onmessage;
-        const done = (v) => { t.onmessage = prev; resolve(v); };
-        t.onmessage = (m) => {
-            const d = JSON.parse(m.data);
-            if (d.id === 'qz-test-init') {
-                const call = d.data.qzBridge.methods.find(x => x[0] === 'call')[1];
-                t.send(JSON.stringify({type: 6, object: 'qzBridge', method: call,
-                                       args: ['not-the-token', '{"id":77,"invoke":"build_info"}'], id: 'qz-test-call'}));
-                return;
-            }
-            if (d.id === 'qz-test-call') { return; }
-            if (d.type === 1 && d.args && String(d.args[0]).includes('"id":77')) { done(d.args[0]); return; }
-            prev(m);
-        };
-        t.send(JSON.stringify({type: 3, id: 'qz-test-init'}));
-        setTimeout(() => done('timeout'), 5000);
-    })""")
-    assert json.loads(answer) == {"id": 77, "err": "Command build_info not allowed"}, answer
+def t_transport_holds():
+    # The page cannot put the raw transport back, and the bridge's other members are not
+    # reachable through it (deleteLater would end the bridge).
+    kept = page.evaluate("""(() => {
+        const before = qt.webChannelTransport;
+        try { window.qt = {webChannelTransport: null}; } catch (e) {}
+        try { Object.defineProperty(window, 'qt', {value: {}}); } catch (e) {}
+        try { qt.webChannelTransport = null; } catch (e) {}
+        return qt.webChannelTransport === before && Object.isFrozen(before);
+    })()""")
+    assert kept is True
+    page.evaluate("window.__test.then(b => { b.raw({type: 6, object: 'bridge', method: 'deleteLater', args: [], id: 99}); "
+                  "b.raw({type: 6, object: 'bridge', method: 3, args: [], id: 98}); return true; })")
+    answer = json.loads(invoke('{"id":5,"invoke":"build_info"}'))
+    assert answer.get("ok", {}).get("version") == "1.7.0", answer
 
 
 def t_foreign_frame_has_no_bridge():
@@ -270,6 +283,7 @@ def t_foreign_frame_has_no_bridge():
     wait_ready()
     result = page.evaluate(f"""new Promise(r => {{
         const f = document.createElement('iframe'); f.src = {json.dumps(FOREIGN + '/frame2')};
+        f.allow = 'microphone; camera';
         f.onload = () => {{
             let reach;
             try {{ reach = typeof f.contentWindow.qt; }} catch (e) {{ reach = e.name; }}
@@ -284,8 +298,12 @@ def t_foreign_frame_has_no_bridge():
     tree = page.call("Page.getFrameTree")["frameTree"]
     child = next(c["frame"] for c in tree.get("childFrames", []) if c["frame"]["url"].startswith(FOREIGN))
     world = page.call("Page.createIsolatedWorld", frameId=child["id"])["executionContextId"]
-    r = page.call("Runtime.evaluate", expression="typeof qt + ' ' + typeof window.__QZ_BRIDGE__", contextId=world, returnByValue=True)
-    assert r["result"]["value"] == "undefined undefined", (r, frames)
+    r = page.call("Runtime.evaluate", expression="typeof qt", contextId=world, returnByValue=True)
+    assert r["result"]["value"] == "undefined", (r, frames)
+    # Media capture asked by the foreign frame is denied (the app origin's is granted).
+    r = page.call("Runtime.evaluate", contextId=world, awaitPromise=True, returnByValue=True, userGesture=True,
+                  expression="navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)")
+    assert r["result"]["value"] == "NotAllowedError", r
 
 
 def t_opener():
@@ -323,11 +341,14 @@ def t_close_hides_and_second_start_shows():
 def t_save_dialog_writes():
     """A real save dialog: the export's file name is typed into it and the file is written."""
     target = os.path.join(root1, "home", "export-e2e.csv")
+    # Sent without waiting: the answer comes only once the dialog is answered below.
     page.evaluate("""window.__qz_saved = null;
-        { const off = window.__QZ_BRIDGE__.onMessage(t => { const m = JSON.parse(t);
-            if (m.id === 41) { off(); window.__qz_saved = t; } });
-          window.__QZ_BRIDGE__.send(JSON.stringify({id: 41, invoke: "save_org_export",
-            args: {format: "csv", content: "이름\\r\\n"}})); }
+        window.__test.then(bridge => {
+            const off = bridge.onMessage(t => { const m = JSON.parse(t);
+                if (m.id === 41) { off(); window.__qz_saved = t; } });
+            bridge.send(JSON.stringify({id: 41, invoke: "save_org_export",
+                args: {format: "csv", content: "이름\\r\\n"}}));
+        });
         true""")
     dialog = wait_for(lambda: x("xdotool", "search", "--onlyvisible", "--name", "조직도 연락처 내보내기").split(),
                       "the save dialog")[0]
@@ -339,6 +360,11 @@ def t_save_dialog_writes():
     assert json.loads(answer) == {"id": 41, "ok": True}, answer
     with open(target, "rb") as f:
         assert f.read() == b"\xef\xbb\xbf" + "이름\r\n".encode(), "BOM and UTF-8 text"
+
+
+def t_media_capture_for_the_app_origin():
+    got = page.evaluate("navigator.mediaDevices.getUserMedia({audio: true}).then(s => { s.getTracks().forEach(t => t.stop()); return 'granted'; }, e => e.name)")
+    assert got == "granted", got
 
 
 def t_profile_persists():
@@ -354,11 +380,12 @@ for name, fn in [
     ("injected inline script is inert", t_inline_script_inert),
     ("navigation away refused", t_navigation_refused),
     ("a foreign frame is blocked by the policy", t_frame_blocked),
-    ("a call without the launch token is refused", t_call_without_token_refused),
+    ("the page's transport carries the token and nothing else of the bridge", t_transport_holds),
     ("links and window.open go to the opener", t_opener),
     ("close hides; a second start shows it and exits 0", t_close_hides_and_second_start_shows),
     ("named persistent profile", t_profile_persists),
     ("a real save dialog writes the contact export", t_save_dialog_writes),
+    ("media capture granted to the app origin", t_media_capture_for_the_app_origin),
     ("a foreign frame gets no bridge", t_foreign_frame_has_no_bridge),
 ]:
     check(name, fn)
