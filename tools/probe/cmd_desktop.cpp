@@ -35,6 +35,8 @@ int desktop(Args args) {
             home = std::filesystem::path(v);
         } else if (a == "--default-server") {
             options.default_server = std::string(v);
+        } else if (a == "--update-pubkey") {
+            options.update_pubkey = std::string(v);
         } else if (a == "--deadline-ms") {
             unsigned long long ms = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), ms);
@@ -61,7 +63,7 @@ int desktop(Args args) {
     return status;
 }
 
-const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--deadline-ms N] — the desktop "
+const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--update-pubkey B64] [--deadline-ms N] — the desktop "
                                "core's headless door: bridge wire lines on stdin and stdout",
                     desktop};
 

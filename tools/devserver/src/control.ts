@@ -9,6 +9,8 @@ import type { Gateway, ServerEvent } from "./gateway.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
 import { parseUuid } from "./ids.js";
+import { PublishError } from "./updates.js";
+import type { Updates } from "./updates.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -91,7 +93,7 @@ export class Control {
     readonly token = randomBytes(18).toString("base64url");
     private server: Server | null = null;
 
-    constructor(private readonly app: App, private readonly recorder: Recorder) {}
+    constructor(private readonly app: App, private readonly recorder: Recorder, private readonly updates: Updates) {}
 
     async listen(port: number): Promise<string> {
         this.server = createServer((req, res) => void this.handle(req, res));
@@ -229,6 +231,16 @@ export class Control {
                 if (typeof key !== "string" || !account || !qr.approve(key, account.id)) throw new ControlError(404, "no such QR sign-in or account");
                 return { ok: true };
             }
+            case "POST /updates/publish":
+                try {
+                    return this.updates.publish(body);
+                } catch (e) {
+                    if (e instanceof PublishError) throw new ControlError(400, e.message);
+                    throw e;
+                }
+            case "POST /updates/clear":
+                this.updates.clear();
+                return { ok: true };
             default:
                 throw new ControlError(404, `unknown control call ${what}`);
         }

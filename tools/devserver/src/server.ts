@@ -8,6 +8,7 @@ import { Api } from "./http.js";
 import { Gateway } from "./gateway.js";
 import { Relay } from "./relay.js";
 import { Control, Recorder } from "./control.js";
+import { Updates } from "./updates.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
 import { QrLogins } from "./rest/auth.js";
@@ -52,12 +53,14 @@ export async function start(options: StartOptions): Promise<Running> {
     const relay = new Relay(store);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
+    const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app), ...personalRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];
     const make = (): Server => {
         const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
+            if (updates.handles(req)) return updates.handle(req, res);
             api.handle(req, res).catch((e: unknown) => {
                 console.error("devserver: request failed:", e);
                 res.destroy();
@@ -76,7 +79,7 @@ export async function start(options: StartOptions): Promise<Running> {
     await listen(v6, port, "::1").catch(() => servers.pop());
 
     const certificate = publishCertificate(tls.der, port, options.home ?? homedir());
-    const control = new Control(app, recorder);
+    const control = new Control(app, recorder, updates);
     const controlUrl = await control.listen(options.controlPort ?? 0);
     return {
         port, control: controlUrl, certificate, app,

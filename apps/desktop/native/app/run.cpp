@@ -38,6 +38,7 @@ int run(platform::Platform& platform, RunOptions options) {
     Settings settings = Settings::from_environment(ctx.identifier);
     if (options.default_server)
         settings.default_server = update::baked(*options.default_server);
+    settings.update_pubkey = options.update_pubkey;
     AppState state;
     client::LoginChoice login_choice;
     update::Pending pending;

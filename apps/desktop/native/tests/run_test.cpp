@@ -46,7 +46,10 @@ struct RunFixture : testing::AppFixture {
                                   notifications, tray, badge, idle,  self_update, page};
     }
     RunOptions options(std::function<context::AppContext()> make = context::make_door_context) {
-        return RunOptions{std::move(make), std::make_shared<spdlog::sinks::ostream_sink_mt>(log), std::nullopt};
+        RunOptions o;
+        o.make_context = std::move(make);
+        o.log_sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+        return o;
     }
 };
 

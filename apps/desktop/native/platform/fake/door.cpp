@@ -52,6 +52,7 @@ class Door final : public platform::Shell {
 public:
     Door(std::istream& in, std::ostream& out, DoorOptions options)
         : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_),
+          dialogs_(harness_), self_update_(harness_, [this] { quit(0); }),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
           link_(std::make_shared<DoorLink>(*this)),
           platform_{*this, schemes_, instance_, opener_, dialogs_, credentials_, notifications_,
@@ -62,6 +63,8 @@ public:
             caller_.script(l);
             return qz::Result<void, std::string>();
         });
+        harness_.add("dialog", [this](const json::Value& l) { return dialogs_.script(l); });
+        harness_.add("updater", [this](const json::Value& l) { return self_update_.script(l); });
         harness_.add("opener", [this](const json::Value& l) {
             script_failure(l, opener_.answers());
             return qz::Result<void, std::string>();
@@ -73,6 +76,7 @@ public:
         o.make_context = options_.make_context;
         o.log_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         o.default_server = options_.default_server;
+        o.update_pubkey = options_.update_pubkey;
         return qz::desktop::run(platform_, std::move(o));
     }
 

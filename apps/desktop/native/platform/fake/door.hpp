@@ -24,6 +24,7 @@ namespace qz::desktop::fake {
 
 struct DoorOptions {
     std::optional<std::string> default_server;
+    std::optional<std::string> update_pubkey; // in place of the context's update key
     std::chrono::milliseconds deadline{30000};
     std::function<context::AppContext()> make_context = context::make_door_context;
 };

@@ -10,6 +10,7 @@
 //   {"fake":"opener","fail":"text"|null}     the next open or reveal fails
 
 #include "platform/fake/harness.hpp"
+#include "platform/fake/updater.hpp"
 #include "platform/platform.hpp"
 
 #include <functional>
@@ -95,14 +96,21 @@ public:
     std::map<std::string, platform::SchemeHandler> handlers_;
 };
 
+// {"fake":"dialog","save":"/abs/path"|"file:///…"|"https://…"|"cancel"|"none"}: the next save
+// dialog's answer (a place as the dialog returns it, cancelled, or no answer at all).
 class FakeDialogs final : public platform::Dialogs {
 public:
+    explicit FakeDialogs(Harness& h) : harness_(h) {}
     // Unscripted dialogs are cancelled.
     void pick_files(std::string_view, std::string, bool, Picked done) override { done(std::nullopt); }
-    void save_file(std::string_view, std::string, std::string, std::vector<platform::FileFilter>,
-                   Saved done, std::function<void(std::string)>) override {
-        done(std::nullopt);
-    }
+    void save_file(std::string_view window, std::string title, std::string default_name,
+                   std::vector<platform::FileFilter> filters, Saved done,
+                   std::function<void(std::string)> failed) override;
+    qz::Result<void, std::string> script(const protocol::json::Value& line);
+
+private:
+    Harness& harness_;
+    Answers<std::string> saves_;
 };
 
 class FakeCredentials final : public platform::CredentialStore {
@@ -142,12 +150,6 @@ public:
 class FakeIdle final : public platform::Idle {
 public:
     qz::Result<std::uint64_t, std::string> seconds_since_input() override { return std::uint64_t{0}; }
-};
-
-class FakeSelfUpdate final : public platform::SelfUpdate {
-public:
-    platform::Status install(std::span<const std::uint8_t>) override { return platform::failed("no installer"); }
-    platform::Status restart() override { return platform::failed("no installer"); }
 };
 
 } // namespace qz::desktop::fake

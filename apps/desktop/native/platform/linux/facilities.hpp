@@ -1,13 +1,12 @@
 #pragma once
 // The Linux facilities that their own modules build (credential store, notifications, tray,
-// badge, idle seconds, self-update). Each factory is defined in that facility's file; until a
+// badge, idle seconds). Each factory is defined in that facility's file; until a
 // facility is built, its *_unbuilt.cpp answers every request with "not available yet".
 
 #include "platform/badge.hpp"
 #include "platform/credentials.hpp"
 #include "platform/idle.hpp"
 #include "platform/notifications.hpp"
-#include "platform/self_update.hpp"
 #include "platform/tray.hpp"
 
 #include <memory>
@@ -19,7 +18,6 @@ std::unique_ptr<Notifications> make_notifications();
 std::unique_ptr<Tray> make_tray();
 std::unique_ptr<Badge> make_badge();
 std::unique_ptr<Idle> make_idle();
-std::unique_ptr<SelfUpdate> make_self_update();
 
 // The one answer of a facility that is not built yet.
 inline std::string unbuilt(std::string_view facility) {

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -67,6 +68,13 @@ qz::Result<SingleInstance::Role, std::string> LocalInstance::knock() {
         }
         QThread::msleep(static_cast<unsigned long>(kRetryPause.count()));
     }
+}
+
+void LocalInstance::release_for_exec() {
+    if (lock_) {
+        lock_->unlock();
+    }
+    QFile::remove(socket_path());
 }
 
 qz::Result<void, std::string> LocalInstance::listen() {

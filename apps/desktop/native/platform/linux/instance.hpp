@@ -25,6 +25,10 @@ public:
     qz::Result<Role, std::string> claim(HandOver on_second_start) override;
     // Primary only, once the QApplication exists: starts taking knocks.
     qz::Result<void, std::string> listen();
+    // Just before this process executes the updated program in its place: the lock and the
+    // socket name go, so the new program (the same process id) becomes the primary instead of
+    // knocking on itself. Any thread; file operations only.
+    void release_for_exec();
 
     QString lock_path() const { return base_ + ".lock"; }
     QString socket_path() const { return base_ + ".sock"; }

@@ -24,8 +24,12 @@ LinuxPlatform::LinuxPlatform(int& argc, char** argv)
       shell_(std::make_unique<QtShell>(argc, argv, shell_paths(), schemes_, instance_,
                                        [this](const QUrl& url) { open_external(url); })),
       dialogs_([this](std::string_view label) { return shell_->widget(label); }),
-      platform_{*shell_,         schemes_, instance_, opener_, dialogs_,      *credentials_,
-                *notifications_, *tray_,   *badge_,   *idle_,  *self_update_, shell_->page_link()} {
+      // The program as installed now, before an update could replace the file, and its
+      // arguments as given, before Qt takes its own out of them.
+      self_update_(ExecutableUpdate::running_executable(), std::vector<std::string>(argv, argv + argc),
+                   [this] { instance_.release_for_exec(); }),
+      platform_{*shell_,         schemes_, instance_, opener_, dialogs_,     *credentials_,
+                *notifications_, *tray_,   *badge_,   *idle_,  self_update_, shell_->page_link()} {
 }
 
 void LinuxPlatform::open_external(const QUrl& url) {

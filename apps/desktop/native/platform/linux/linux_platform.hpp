@@ -9,6 +9,7 @@
 #include "platform/linux/opener.hpp"
 #include "platform/linux/qt_shell.hpp"
 #include "platform/linux/schemes.hpp"
+#include "platform/linux/updater_linux.hpp"
 #include "platform/platform.hpp"
 
 #include <memory>
@@ -35,7 +36,7 @@ private:
     std::unique_ptr<Tray> tray_ = make_tray();
     std::unique_ptr<Badge> badge_ = make_badge();
     std::unique_ptr<Idle> idle_ = make_idle();
-    std::unique_ptr<SelfUpdate> self_update_ = make_self_update();
+    ExecutableUpdate self_update_;
     platform::Platform platform_;
 };
 

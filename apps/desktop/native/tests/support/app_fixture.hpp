@@ -83,13 +83,13 @@ struct AppFixture {
     fake::FakeSchemes schemes;
     fake::FakeInstance instance;
     fake::FakeOpener opener{harness};
-    fake::FakeDialogs dialogs;
+    fake::FakeDialogs dialogs{harness};
     fake::FakeCredentials credentials;
     fake::FakeNotifications notifications;
     fake::FakeTray tray;
     fake::FakeBadge badge;
     fake::FakeIdle idle;
-    fake::FakeSelfUpdate self_update;
+    fake::FakeSelfUpdate self_update{harness, nullptr};
     std::shared_ptr<RecordingLink> page = std::make_shared<RecordingLink>();
     platform::Platform platform{shell,         schemes, instance, opener, dialogs,     credentials,
                                 notifications, tray,    badge,    idle,   self_update, page};

@@ -338,6 +338,30 @@ def t_close_hides_and_second_start_shows():
     assert page.evaluate("location.href") == APP + "index.html", "the same page lives on"
 
 
+def t_save_dialog_writes():
+    """A real save dialog: the export's file name is typed into it and the file is written."""
+    target = os.path.join(root1, "home", "export-e2e.csv")
+    # Sent without waiting: the answer comes only once the dialog is answered below.
+    page.evaluate("""window.__qz_saved = null;
+        window.__test.then(bridge => {
+            const off = bridge.onMessage(t => { const m = JSON.parse(t);
+                if (m.id === 41) { off(); window.__qz_saved = t; } });
+            bridge.send(JSON.stringify({id: 41, invoke: "save_org_export",
+                args: {format: "csv", content: "이름\\r\\n"}}));
+        });
+        true""")
+    dialog = wait_for(lambda: x("xdotool", "search", "--onlyvisible", "--name", "조직도 연락처 내보내기").split(),
+                      "the save dialog")[0]
+    x("xdotool", "windowfocus", "--sync", dialog)
+    x("xdotool", "key", "--window", dialog, "ctrl+a")
+    x("xdotool", "type", "--window", dialog, "--delay", "20", target)
+    x("xdotool", "key", "--window", dialog, "Return")
+    answer = wait_for(lambda: page.evaluate("window.__qz_saved"), "the export's answer")
+    assert json.loads(answer) == {"id": 41, "ok": True}, answer
+    with open(target, "rb") as f:
+        assert f.read() == b"\xef\xbb\xbf" + "이름\r\n".encode(), "BOM and UTF-8 text"
+
+
 def t_media_capture_for_the_app_origin():
     got = page.evaluate("navigator.mediaDevices.getUserMedia({audio: true}).then(s => { s.getTracks().forEach(t => t.stop()); return 'granted'; }, e => e.name)")
     assert got == "granted", got
@@ -360,6 +384,7 @@ for name, fn in [
     ("links and window.open go to the opener", t_opener),
     ("close hides; a second start shows it and exits 0", t_close_hides_and_second_start_shows),
     ("named persistent profile", t_profile_persists),
+    ("a real save dialog writes the contact export", t_save_dialog_writes),
     ("media capture granted to the app origin", t_media_capture_for_the_app_origin),
     ("a foreign frame gets no bridge", t_foreign_frame_has_no_bridge),
 ]:
