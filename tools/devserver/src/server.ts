@@ -17,6 +17,9 @@ import { channelRoutes } from "./rest/channels.js";
 import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
 import { offerRoutes } from "./rest/offers.js";
+import { webhookRoutes } from "./rest/webhooks.js";
+import { overwriteRoutes } from "./rest/overwrites.js";
+import { adminRoutes } from "./rest/admin.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -51,7 +54,8 @@ export async function start(options: StartOptions): Promise<Running> {
     const relay = new Relay(store);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
-    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app)]);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
+        ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];
