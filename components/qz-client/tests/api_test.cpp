@@ -136,6 +136,13 @@ TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
     }
 }
 
+TEST(ApiAddress, NonAsciiPathBytesArePercentEncodedAndTheRestKept) {
+    Runtime rt(1);
+    auto c = offline(rt, "https://kelvo.example.com");
+    EXPECT_EQ(c.req("GET", "/search/한 a%2F").target(), "/api/v1/search/%ED%95%9C a%2F");
+    EXPECT_EQ(c.req("GET", "/x/\xff\x80").target(), "/api/v1/x/%FF%80");
+}
+
 TEST(ApiAddress, DownloadSourcesNameTheirPaths) {
     const Uuid a = uuid("0190A1B2-C3D4-7E5F-8A9B-0C1D2E3F4A5B");
     const Uuid b = uuid("0190a1b2-c3d4-7e5f-8a9b-000000000002");
@@ -218,6 +225,9 @@ TEST(ApiNetwork, UnreachableServerAndBadTokensAreNetworkErrorsWithoutTheToken) {
 // ---- Against the dev server ----
 
 constexpr std::string_view kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
+constexpr std::string_view kVoice = "c3d1a7f0-2e58-4b9a-8d20-000000000005";
+constexpr std::string_view kJiwoo = "5f0e3c2a-8b41-4d7e-9a10-000000000002";
+constexpr std::string_view kRoleLead = "0b9c7a4e-1d2f-4a60-8c11-000000000003";
 
 class ApiLive : public ::testing::Test {
 protected:
@@ -329,6 +339,94 @@ TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     EXPECT_EQ(text(*body, "content"), post.content);
     EXPECT_EQ(text(calls[3], "target"),
               "/api/v1/channels/" + std::string(kGeneral) + "/messages?limit=2");
+}
+
+TEST_F(ApiLive, MessageOperationsSendTheirPathsQueriesAndBodies) {
+    auto api = jiwoo();
+    const Uuid general = uuid(kGeneral);
+    auto all = run(api.list_messages_query(general, {}));
+    ASSERT_TRUE(all) << all.error().display();
+    ASSERT_GE(all->size(), 3u);
+    qz::protocol::api::ListMessagesQuery window;
+    window.before = all->back().id;
+    window.after = all->front().id;
+    window.around = (*all)[1].id;
+    window.limit = 50;
+    ASSERT_TRUE(run(api.list_messages_query(general, window)));
+
+    qz::protocol::api::CreateMessageRequest post;
+    post.content = "고칠 글";
+    auto sent = run(api.send_message(general, post));
+    ASSERT_TRUE(sent) << sent.error().display();
+    qz::protocol::api::UpdateMessageRequest edit;
+    edit.content = "고친 글";
+    auto edited = run(api.edit_message(general, sent->id, edit));
+    ASSERT_TRUE(edited) << edited.error().display();
+    EXPECT_EQ(edited->content, "고친 글");
+    ASSERT_TRUE(run(api.delete_message(general, sent->id)));
+    auto twice = run(api.delete_message(general, sent->id));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().as<ClientError::Api>()->code, "not_found");
+
+    const std::string base = "/api/v1/channels/" + std::string(kGeneral) + "/messages";
+    auto calls = recorded("/api/v1/channels/");
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(text(calls[0], "target"), base);
+    EXPECT_EQ(text(calls[1], "target"),
+              base + "?before=" + qz::protocol::to_string(*window.before) +
+                  "&after=" + qz::protocol::to_string(*window.after) +
+                  "&around=" + qz::protocol::to_string(*window.around) + "&limit=50");
+    EXPECT_EQ(text(calls[3], "method"), "PATCH");
+    EXPECT_EQ(text(calls[3], "body_text"), R"({"content":"고친 글","embeds":null,"buttons":null})");
+    EXPECT_EQ(text(calls[4], "method"), "DELETE");
+    EXPECT_EQ(text(calls[4], "target"), base + "/" + qz::protocol::to_string(sent->id));
+}
+
+TEST_F(ApiLive, OverwriteRoleAndVoiceOperations) {
+    auto admin = client(server_->sign_in("admin", "kelvo-admin"));
+    server_->control_post("/requests/clear", "{}");
+    const Uuid general = uuid(kGeneral);
+    const Uuid jiwoo_id = uuid(kJiwoo);
+    qz::protocol::api::SetOverwriteRequest sets{~std::uint64_t{0}, 0};
+    ASSERT_TRUE(run(admin.set_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id, sets)));
+    ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id)));
+    ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::role, jiwoo_id)));
+    auto calls = recorded("/api/v1/channels/");
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string overwrites = "/api/v1/channels/" + std::string(kGeneral) + "/overwrites/";
+    EXPECT_EQ(text(calls[0], "target"), overwrites + "user/" + std::string(kJiwoo));
+    EXPECT_EQ(text(calls[0], "body_text"), R"({"allow":18446744073709551615,"deny":0})");
+    EXPECT_EQ(text(calls[2], "target"), overwrites + "role/" + std::string(kJiwoo));
+
+    qz::protocol::api::SetUserRolesRequest roles{{uuid(kRoleLead)}};
+    auto member = run(admin.set_user_roles(jiwoo_id, roles));
+    ASSERT_TRUE(member) << member.error().display();
+    EXPECT_EQ(member->role_ids, roles.role_ids);
+    ASSERT_TRUE(run(admin.set_user_roles(jiwoo_id, {})));
+    qz::protocol::api::UpdateRoleRequest rename;
+    rename.name = "팀 리드";
+    auto role = run(admin.update_role(uuid(kRoleLead), rename));
+    ASSERT_TRUE(role) << role.error().display();
+    EXPECT_EQ(role->name, "팀 리드");
+
+    auto join = run(admin.voice_join(uuid(kVoice)));
+    ASSERT_TRUE(join) << join.error().display();
+    EXPECT_FALSE(join->mute_on_join);
+    EXPECT_FALSE(join->token.value.empty());
+    auto off_voice = run(admin.voice_join(general));
+    ASSERT_FALSE(off_voice);
+    EXPECT_EQ(off_voice.error().as<ClientError::Api>()->code, "bad_request");
+}
+
+TEST_F(ApiLive, GenericAnswersComeInDocumentForm) {
+    auto api = jiwoo();
+    server_->control_post(
+        "/fail", R"({"status":200,"sealed_raw":"{\"b\":{\"z\":1,\"a\":[{\"y\":1,\"x\":2}]},\"a\":1,\"a\":2}"})");
+    auto got = run(api.request_json("GET", "/users/@me", std::nullopt, std::nullopt));
+    ASSERT_TRUE(got) << got.error().display();
+    std::string written;
+    json::write_value(written, *got);
+    EXPECT_EQ(written, R"({"a":2,"b":{"a":[{"x":2,"y":1}],"z":1}})");
 }
 
 TEST_F(ApiLive, SignInGivesAClientForTheNewTokenOnTheSameConnections) {
