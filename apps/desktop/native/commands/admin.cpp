@@ -1,73 +1,132 @@
 // User, role, bot and configuration commands.
+#include "app/app_state.hpp"
+#include "app/handle.hpp"
 #include "commands/dispatch.hpp"
-#include "commands/unbuilt.hpp"
-#include "qz/protocol/api_requests.hpp"
+#include "commands/rest.hpp"
+#include "qz/protocol/api.hpp"
+#include "qz/protocol/models/identity.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace qz::desktop::commands {
 
+namespace papi = protocol::api;
+using rest::answer;
+using rest::path;
+using rest::with_body;
+
 boost::asio::awaitable<Answer> create_user(AppHandle& app, Call call) {
     Args a(call);
-    a.get<protocol::api::CreateUserRequest>("req");
+    const auto req = a.get<papi::CreateUserRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Member>(with_body(api->req("POST", "/users"), req)));
 }
 
 boost::asio::awaitable<Answer> update_user(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("userId");
-    a.get<protocol::api::UpdateUserRequest>("req");
+    const auto user = a.get<Uuid>("userId");
+    const auto req = a.get<papi::UpdateUserRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Member>(
+        with_body(api->req("PATCH", path("/users/", user)), req)));
 }
 
 boost::asio::awaitable<Answer> set_user_roles(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("userId");
-    a.get<std::vector<Uuid>>("roleIds");
+    const auto user = a.get<Uuid>("userId");
+    const papi::SetUserRolesRequest roles{a.get<std::vector<Uuid>>("roleIds")};
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->set_user_roles(user, roles));
 }
 
 boost::asio::awaitable<Answer> create_bot(AppHandle& app, Call call) {
     Args a(call);
-    a.get<protocol::api::CreateBotRequest>("req");
+    const auto req = a.get<papi::CreateBotRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    // The bot's token goes to the page in the answer and nowhere else.
+    co_return answer(co_await api->send<papi::CreateBotResponse>(with_body(api->req("POST", "/bots"), req)));
 }
 
 boost::asio::awaitable<Answer> create_role(AppHandle& app, Call call) {
     Args a(call);
-    a.get<protocol::api::CreateRoleRequest>("req");
+    const auto req = a.get<papi::CreateRoleRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Role>(with_body(api->req("POST", "/roles"), req)));
 }
 
 boost::asio::awaitable<Answer> update_role(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("roleId");
-    a.get<protocol::api::UpdateRoleRequest>("req");
+    const auto role = a.get<Uuid>("roleId");
+    const auto req = a.get<papi::UpdateRoleRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->update_role(role, req));
 }
 
 boost::asio::awaitable<Answer> delete_role(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("roleId");
+    const auto role = a.get<Uuid>("roleId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->delete_(path("/roles/", role)));
 }
 
+namespace {
+
+// The session's copy of the configuration, taken under the session's own lock. A session that
+// keeps no copy yet answers none, so every call fetches.
+template <class S> std::optional<papi::ClientConfig> config_copy(const S& session) {
+    if constexpr (requires { session.client_config(); })
+        return session.client_config();
+    else
+        return std::nullopt;
+}
+
+} // namespace
+
 boost::asio::awaitable<Answer> client_config(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(app, call);
+    (void)call;
+    std::optional<papi::ClientConfig> copy;
+    std::optional<client::ApiClient> api;
+    {
+        // The session slot first, then the session's lock on its copy: always in this order.
+        auto slot = co_await app.state.session.lock();
+        if (!*slot)
+            co_return Answer::error(unauthorized());
+        copy = config_copy(**slot);
+        api.emplace((*slot)->api());
+    }
+    if (copy)
+        co_return ok(*copy);
+    // Answered only: storing it and applying it to the engine is the session task's business.
+    co_return answer(co_await api->client_config());
 }
 
 } // namespace qz::desktop::commands

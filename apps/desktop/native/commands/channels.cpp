@@ -1,66 +1,100 @@
 // Channel, direct-conversation and webhook commands.
+#include "app/handle.hpp"
 #include "commands/dispatch.hpp"
-#include "commands/unbuilt.hpp"
-#include "qz/protocol/api_channel_requests.hpp"
+#include "commands/rest.hpp"
+#include "qz/protocol/api.hpp"
+#include "qz/protocol/models/channel.hpp"
+
+#include <string>
+#include <vector>
 
 namespace qz::desktop::commands {
 
+namespace papi = protocol::api;
+using rest::answer;
+using rest::path;
+using rest::with_body;
+
 boost::asio::awaitable<Answer> create_channel(AppHandle& app, Call call) {
     Args a(call);
-    a.get<protocol::api::CreateChannelRequest>("req");
+    const auto req = a.get<papi::CreateChannelRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Channel>(with_body(api->req("POST", "/channels"), req)));
 }
 
 boost::asio::awaitable<Answer> update_channel(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
-    a.get<protocol::api::UpdateChannelRequest>("req");
+    const auto channel = a.get<Uuid>("channelId");
+    const auto req = a.get<papi::UpdateChannelRequest>("req");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Channel>(
+        with_body(api->req("PATCH", path("/channels/", channel)), req)));
 }
 
 boost::asio::awaitable<Answer> delete_channel(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
+    const auto channel = a.get<Uuid>("channelId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->delete_(path("/channels/", channel)));
 }
 
 boost::asio::awaitable<Answer> open_dm(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("userId");
+    const papi::OpenDmRequest req{a.get<Uuid>("userId")};
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Channel>(with_body(api->req("POST", "/dms"), req)));
 }
 
 boost::asio::awaitable<Answer> list_webhooks(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
+    const auto channel = a.get<Uuid>("channelId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<std::vector<protocol::Webhook>>(
+        api->req("GET", path("/channels/", channel, "/webhooks"))));
 }
 
 boost::asio::awaitable<Answer> create_webhook(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
-    a.get<std::string>("name");
+    const auto channel = a.get<Uuid>("channelId");
+    const papi::CreateWebhookRequest req{a.get<std::string>("name"), std::nullopt};
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<protocol::Webhook>(
+        with_body(api->req("POST", path("/channels/", channel, "/webhooks")), req)));
 }
 
 boost::asio::awaitable<Answer> delete_webhook(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("webhookId");
+    const auto webhook = a.get<Uuid>("webhookId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->delete_(path("/webhooks/", webhook)));
 }
 
 } // namespace qz::desktop::commands

@@ -1,46 +1,68 @@
 // Permission overwrite and voice commands.
+#include "app/handle.hpp"
 #include "commands/dispatch.hpp"
-#include "commands/unbuilt.hpp"
+#include "commands/rest.hpp"
+#include "qz/protocol/api.hpp"
 #include "qz/protocol/permissions.hpp"
+
+#include <vector>
 
 namespace qz::desktop::commands {
 
+namespace papi = protocol::api;
+using rest::answer;
+using rest::path;
+
 boost::asio::awaitable<Answer> list_overwrites(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
+    const auto channel = a.get<Uuid>("channelId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->send<std::vector<protocol::PermissionOverwrite>>(
+        api->req("GET", path("/channels/", channel, "/overwrites"))));
 }
 
 boost::asio::awaitable<Answer> set_overwrite(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
-    a.get<protocol::OverwriteKind>("kind");
-    a.get<Uuid>("targetId");
-    a.get<std::uint64_t>("allow");
-    a.get<std::uint64_t>("deny");
+    const auto channel = a.get<Uuid>("channelId");
+    const auto kind = a.get<protocol::OverwriteKind>("kind");
+    const auto target = a.get<Uuid>("targetId");
+    papi::SetOverwriteRequest sets;
+    sets.allow = a.get<std::uint64_t>("allow");
+    sets.deny = a.get<std::uint64_t>("deny");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->set_overwrite(channel, kind, target, sets));
 }
 
 boost::asio::awaitable<Answer> delete_overwrite(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
-    a.get<protocol::OverwriteKind>("kind");
-    a.get<Uuid>("targetId");
+    const auto channel = a.get<Uuid>("channelId");
+    const auto kind = a.get<protocol::OverwriteKind>("kind");
+    const auto target = a.get<Uuid>("targetId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->delete_overwrite(channel, kind, target));
 }
 
 boost::asio::awaitable<Answer> voice_join(AppHandle& app, Call call) {
     Args a(call);
-    a.get<Uuid>("channelId");
+    const auto channel = a.get<Uuid>("channelId");
     if (!a)
         co_return a.failure();
-    co_return co_await unbuilt_signed_in(app, call);
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await api->voice_join(channel));
 }
 
 } // namespace qz::desktop::commands
