@@ -1,6 +1,6 @@
 #include "qz/client/api.hpp"
 #include "support/await.hpp"
-#include "support/devserver.hpp"
+#include "support/devserver_suite.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -109,6 +109,9 @@ TEST(ApiAddress, AuthorisationOnlyWithATokenAndSharedClientsAcrossTokens) {
     EXPECT_EQ(signed_in.transfer_client()->settings().stall_timeout,
               std::chrono::milliseconds(60'000));
     EXPECT_FALSE(signed_in.transfer_client()->settings().total_timeout);
+    // Sealed answers are held whole, so only the request client caps them.
+    EXPECT_EQ(signed_in.request_client()->settings().max_body, 64u * 1024 * 1024);
+    EXPECT_FALSE(signed_in.transfer_client()->settings().max_body);
 }
 
 TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
@@ -229,30 +232,8 @@ constexpr std::string_view kVoice = "c3d1a7f0-2e58-4b9a-8d20-000000000005";
 constexpr std::string_view kJiwoo = "5f0e3c2a-8b41-4d7e-9a10-000000000002";
 constexpr std::string_view kRoleLead = "0b9c7a4e-1d2f-4a60-8c11-000000000003";
 
-class ApiLive : public ::testing::Test {
+class ApiLive : public DevServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!DevServer::available())
-            return;
-        try {
-            server_ = DevServer::start().release();
-        } catch (const std::exception& e) {
-            start_error_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_ && start_error_.empty())
-            GTEST_SKIP() << "the dev server needs node";
-        ASSERT_TRUE(server_) << start_error_;
-        // Other suites point HOME elsewhere; the client finds the server's certificate here.
-        setenv("HOME", server_->home().c_str(), 1);
-        server_->control_post("/requests/clear", "{}");
-    }
-
     ApiClient client(std::string token) {
         auto c = ApiClient::create(rt_.executor(), server_->base_url(), std::move(token));
         EXPECT_TRUE(c) << (c ? "" : c.error().display());
@@ -285,12 +266,8 @@ protected:
 
     template <class T> T run(boost::asio::awaitable<T> task) { return await(rt_, std::move(task)); }
 
-    static DevServer* server_;
-    static std::string start_error_;
     Runtime rt_{4};
 };
-DevServer* ApiLive::server_ = nullptr;
-std::string ApiLive::start_error_;
 
 TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     auto api = jiwoo();
@@ -388,7 +365,8 @@ TEST_F(ApiLive, OverwriteRoleAndVoiceOperations) {
     const Uuid general = uuid(kGeneral);
     const Uuid jiwoo_id = uuid(kJiwoo);
     qz::protocol::api::SetOverwriteRequest sets{~std::uint64_t{0}, 0};
-    ASSERT_TRUE(run(admin.set_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id, sets)));
+    ASSERT_TRUE(
+        run(admin.set_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id, sets)));
     ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id)));
     ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::role, jiwoo_id)));
     auto calls = recorded("/api/v1/channels/");
@@ -421,7 +399,8 @@ TEST_F(ApiLive, OverwriteRoleAndVoiceOperations) {
 TEST_F(ApiLive, GenericAnswersComeInDocumentForm) {
     auto api = jiwoo();
     server_->control_post(
-        "/fail", R"({"status":200,"sealed_raw":"{\"b\":{\"z\":1,\"a\":[{\"y\":1,\"x\":2}]},\"a\":1,\"a\":2}"})");
+        "/fail",
+        R"({"status":200,"sealed_raw":"{\"b\":{\"z\":1,\"a\":[{\"y\":1,\"x\":2}]},\"a\":1,\"a\":2}"})");
     auto got = run(api.request_json("GET", "/users/@me", std::nullopt, std::nullopt));
     ASSERT_TRUE(got) << got.error().display();
     std::string written;

@@ -19,83 +19,58 @@ using rest::with_body;
 boost::asio::awaitable<Answer> create_user(AppHandle& app, Call call) {
     Args a(call);
     const auto req = a.get<papi::CreateUserRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Member>(with_body(api->req("POST", "/users"), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Member>(with_body(api.req("POST", "/users"), req));
+    });
 }
 
 boost::asio::awaitable<Answer> update_user(AppHandle& app, Call call) {
     Args a(call);
     const auto user = a.get<Uuid>("userId");
     const auto req = a.get<papi::UpdateUserRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Member>(
-        with_body(api->req("PATCH", path("/users/", user)), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Member>(with_body(api.req("PATCH", path("/users/", user)), req));
+    });
 }
 
 boost::asio::awaitable<Answer> set_user_roles(AppHandle& app, Call call) {
     Args a(call);
     const auto user = a.get<Uuid>("userId");
     const papi::SetUserRolesRequest roles{a.get<std::vector<Uuid>>("roleIds")};
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->set_user_roles(user, roles));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.set_user_roles(user, roles); });
 }
 
 boost::asio::awaitable<Answer> create_bot(AppHandle& app, Call call) {
     Args a(call);
     const auto req = a.get<papi::CreateBotRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
     // The bot's token goes to the page in the answer and nowhere else.
-    co_return answer(co_await api->send<papi::CreateBotResponse>(with_body(api->req("POST", "/bots"), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<papi::CreateBotResponse>(with_body(api.req("POST", "/bots"), req));
+    });
 }
 
 boost::asio::awaitable<Answer> create_role(AppHandle& app, Call call) {
     Args a(call);
     const auto req = a.get<papi::CreateRoleRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Role>(with_body(api->req("POST", "/roles"), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Role>(with_body(api.req("POST", "/roles"), req));
+    });
 }
 
 boost::asio::awaitable<Answer> update_role(AppHandle& app, Call call) {
     Args a(call);
     const auto role = a.get<Uuid>("roleId");
     const auto req = a.get<papi::UpdateRoleRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->update_role(role, req));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.update_role(role, req); });
 }
 
 boost::asio::awaitable<Answer> delete_role(AppHandle& app, Call call) {
     Args a(call);
     const auto role = a.get<Uuid>("roleId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->delete_(path("/roles/", role)));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.delete_(path("/roles/", role)); });
 }
 
 namespace {

@@ -11,90 +11,68 @@
 namespace qz::desktop::commands {
 
 namespace papi = protocol::api;
-using rest::answer;
 using rest::path;
 using rest::with_body;
 
 boost::asio::awaitable<Answer> create_channel(AppHandle& app, Call call) {
     Args a(call);
     const auto req = a.get<papi::CreateChannelRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Channel>(with_body(api->req("POST", "/channels"), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Channel>(with_body(api.req("POST", "/channels"), req));
+    });
 }
 
 boost::asio::awaitable<Answer> update_channel(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
     const auto req = a.get<papi::UpdateChannelRequest>("req");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Channel>(
-        with_body(api->req("PATCH", path("/channels/", channel)), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Channel>(
+            with_body(api.req("PATCH", path("/channels/", channel)), req));
+    });
 }
 
 boost::asio::awaitable<Answer> delete_channel(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->delete_(path("/channels/", channel)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.delete_(path("/channels/", channel));
+    });
 }
 
 boost::asio::awaitable<Answer> open_dm(AppHandle& app, Call call) {
     Args a(call);
     const papi::OpenDmRequest req{a.get<Uuid>("userId")};
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Channel>(with_body(api->req("POST", "/dms"), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Channel>(with_body(api.req("POST", "/dms"), req));
+    });
 }
 
 boost::asio::awaitable<Answer> list_webhooks(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<std::vector<protocol::Webhook>>(
-        api->req("GET", path("/channels/", channel, "/webhooks"))));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<std::vector<protocol::Webhook>>(
+            api.req("GET", path("/channels/", channel, "/webhooks")));
+    });
 }
 
 boost::asio::awaitable<Answer> create_webhook(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
     const papi::CreateWebhookRequest req{a.get<std::string>("name"), std::nullopt};
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<protocol::Webhook>(
-        with_body(api->req("POST", path("/channels/", channel, "/webhooks")), req)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<protocol::Webhook>(
+            with_body(api.req("POST", path("/channels/", channel, "/webhooks")), req));
+    });
 }
 
 boost::asio::awaitable<Answer> delete_webhook(AppHandle& app, Call call) {
     Args a(call);
     const auto webhook = a.get<Uuid>("webhookId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->delete_(path("/webhooks/", webhook)));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.delete_(path("/webhooks/", webhook));
+    });
 }
 
 } // namespace qz::desktop::commands

@@ -27,12 +27,9 @@ boost::asio::awaitable<Answer> list_messages(AppHandle& app, Call call) {
     query.after = a.opt<Uuid>("after");
     query.around = a.opt<Uuid>("around");
     query.limit = kPageSize;
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->list_messages_query(channel, query));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.list_messages_query(channel, query);
+    });
 }
 
 boost::asio::awaitable<Answer> send_message(AppHandle& app, Call call) {
@@ -43,12 +40,8 @@ boost::asio::awaitable<Answer> send_message(AppHandle& app, Call call) {
     message.reply_to = a.opt<Uuid>("replyTo");
     message.thread_id = a.opt<Uuid>("threadId");
     message.also_in_channel = a.opt<bool>("alsoInChannel").value_or(false);
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send_message(channel, message));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.send_message(channel, message); });
 }
 
 boost::asio::awaitable<Answer> edit_message(AppHandle& app, Call call) {
@@ -57,24 +50,17 @@ boost::asio::awaitable<Answer> edit_message(AppHandle& app, Call call) {
     const auto message = a.get<Uuid>("messageId");
     papi::UpdateMessageRequest edit;
     edit.content = a.get<std::string>("content");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->edit_message(channel, message, edit));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.edit_message(channel, message, edit);
+    });
 }
 
 boost::asio::awaitable<Answer> delete_message(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
     const auto message = a.get<Uuid>("messageId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->delete_message(channel, message));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.delete_message(channel, message); });
 }
 
 boost::asio::awaitable<Answer> api_call(AppHandle& app, Call call) {

@@ -10,19 +10,15 @@
 namespace qz::desktop::commands {
 
 namespace papi = protocol::api;
-using rest::answer;
 using rest::path;
 
 boost::asio::awaitable<Answer> list_overwrites(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->send<std::vector<protocol::PermissionOverwrite>>(
-        api->req("GET", path("/channels/", channel, "/overwrites"))));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.send<std::vector<protocol::PermissionOverwrite>>(
+            api.req("GET", path("/channels/", channel, "/overwrites")));
+    });
 }
 
 boost::asio::awaitable<Answer> set_overwrite(AppHandle& app, Call call) {
@@ -33,12 +29,9 @@ boost::asio::awaitable<Answer> set_overwrite(AppHandle& app, Call call) {
     papi::SetOverwriteRequest sets;
     sets.allow = a.get<std::uint64_t>("allow");
     sets.deny = a.get<std::uint64_t>("deny");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->set_overwrite(channel, kind, target, sets));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.set_overwrite(channel, kind, target, sets);
+    });
 }
 
 boost::asio::awaitable<Answer> delete_overwrite(AppHandle& app, Call call) {
@@ -46,23 +39,16 @@ boost::asio::awaitable<Answer> delete_overwrite(AppHandle& app, Call call) {
     const auto channel = a.get<Uuid>("channelId");
     const auto kind = a.get<protocol::OverwriteKind>("kind");
     const auto target = a.get<Uuid>("targetId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->delete_overwrite(channel, kind, target));
+    co_return co_await rest::send(app, a, [&](const client::ApiClient& api) {
+        return api.delete_overwrite(channel, kind, target);
+    });
 }
 
 boost::asio::awaitable<Answer> voice_join(AppHandle& app, Call call) {
     Args a(call);
     const auto channel = a.get<Uuid>("channelId");
-    if (!a)
-        co_return a.failure();
-    auto api = co_await commands::api(app.state);
-    if (!api)
-        co_return Answer::error(api.error());
-    co_return answer(co_await api->voice_join(channel));
+    co_return co_await rest::send(
+        app, a, [&](const client::ApiClient& api) { return api.voice_join(channel); });
 }
 
 } // namespace qz::desktop::commands

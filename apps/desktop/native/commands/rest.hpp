@@ -4,6 +4,7 @@
 // error converted to the error record. Nothing is logged on this road: answers may carry
 // secrets (bot and voice tokens) that only the page may see.
 
+#include "app/handle.hpp"
 #include "commands/frame.hpp"
 #include "qz/client/api.hpp"
 #include "qz/protocol/json/value.hpp"
@@ -29,7 +30,8 @@ template <class... Parts> std::string path(const Parts&... parts) {
 }
 
 // The request with a record as its JSON body.
-template <class T> client::RequestBuilder with_body(client::RequestBuilder request, const T& record) {
+template <class T>
+client::RequestBuilder with_body(client::RequestBuilder request, const T& record) {
     request.json(record);
     return request;
 }
@@ -48,6 +50,20 @@ template <class T> Answer answer(const qz::Result<T, client::ClientError>& r) {
 }
 inline Answer answer(const qz::Result<void, client::ClientError>& r) {
     return r ? Answer::null() : Answer::error(CmdError::from(r.error()));
+}
+
+// The rest of a body once its arguments were read: their error, else "unauthorized" without a
+// session, else the answer of the request that `request` starts on a copy of the session's
+// client. `request` is called once, before the lock's copy goes, and may refer to the body's
+// locals: they outlive the wait.
+template <class Request>
+boost::asio::awaitable<Answer> send(AppHandle& app, const Args& args, Request request) {
+    if (!args)
+        co_return args.failure();
+    auto api = co_await commands::api(app.state);
+    if (!api)
+        co_return Answer::error(api.error());
+    co_return answer(co_await request(std::as_const(*api)));
 }
 
 } // namespace qz::desktop::commands::rest

@@ -24,23 +24,42 @@ TEST(PassThrough, MethodsAreTheFiveUpperCaseNames) {
 
 TEST(PassThrough, PathsThatCouldLeaveOrBendTheRootAreRefusedAsGiven) {
     const std::vector<std::string> bad = {
-        "", "channels", "/users/../admin", "/users//me", "/search?q=x", "/a#b", "/a\\b", "/gateway",
+        "",
+        "channels",
+        "/users/../admin",
+        "/users//me",
+        "/search?q=x",
+        "/a#b",
+        "/a\\b",
+        "/gateway",
         // Escapes that decode into the refused characters, in any case.
-        "/a/%2e%2e/b", "/a/%2E./b", "/a%2fb", "/a%2Fb", "/a%5cb", "/a%5C",
+        "/a/%2e%2e/b",
+        "/a/%2E./b",
+        "/a%2fb",
+        "/a%2Fb",
+        "/a%5cb",
+        "/a%5C",
         // Control bytes, space and DEL.
-        "/a b", "/a\tb", "/a\nb", std::string("/a\0b", 4), "/a\x7f", "/a\x1f",
+        "/a b",
+        "/a\tb",
+        "/a\nb",
+        std::string("/a\0b", 4),
+        "/a\x7f",
+        "/a\x1f",
     };
     for (const auto& p : bad)
         EXPECT_EQ(refused("GET", p), "file: invalid path " + p) << p;
-    for (const char* p : {"/gateway/status", "/users/@me", "/", "/a.b/c.d", "/a%20b", "/a%2", "/검색/한글"})
+    for (const char* p :
+         {"/gateway/status", "/users/@me", "/", "/a.b/c.d", "/a%20b", "/a%2", "/검색/한글"})
         EXPECT_EQ(refused("GET", p), "ok") << p;
 }
 
 TEST(PassThrough, QueryMustBeAnObjectWhenGiven) {
     EXPECT_EQ(refused("GET", "/x", json::Value(json::Object{})), "ok");
     EXPECT_EQ(refused("GET", "/x", std::nullopt), "ok");
-    for (const json::Value& q : {json::Value(json::Array{}), json::Value(json::Array{json::Value(std::uint64_t{1})}),
-                                 json::Value("a=b"), json::Value(std::uint64_t{1}), json::Value(true)})
+    for (const json::Value& q :
+         {json::Value(json::Array{}), json::Value(json::Array{json::Value(std::uint64_t{1})}),
+          json::Value("a=b"), json::Value(std::uint64_t{1}), json::Value(true)})
         EXPECT_EQ(refused("GET", "/x", q), "file: query must be an object");
     // The path is checked before the query.
     EXPECT_EQ(refused("GET", "x", json::Value(json::Array{})), "file: invalid path x");

@@ -5,20 +5,18 @@
 #include "commands/rest.hpp"
 #include "support/app_fixture.hpp"
 #include "support/await.hpp"
-#include "support/devserver.hpp"
+#include "support/devserver_suite.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
-
 #include <sstream>
 
 namespace qz::desktop::commands {
 namespace {
 
 namespace json = protocol::json;
-using client::test::DevServer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -41,28 +39,8 @@ std::string ids(std::string s) {
     return s;
 }
 
-class RestCommands : public ::testing::Test {
+class RestCommands : public client::test::DevServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!DevServer::available())
-            return;
-        try {
-            server_ = DevServer::start().release();
-        } catch (const std::exception& e) {
-            start_error_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_ && start_error_.empty())
-            GTEST_SKIP() << "the dev server needs node";
-        ASSERT_TRUE(server_) << start_error_;
-        setenv("HOME", server_->home().c_str(), 1);
-    }
-
     // Puts a session signed in as `login` into the application state.
     void sign_in(std::string_view login = "admin", std::string_view password = "kelvo-admin") {
         auto api = client::ApiClient::create(f.runtime.executor(), server_->base_url(),
@@ -90,7 +68,9 @@ protected:
         EXPECT_THAT(a, StartsWith("ok:")) << name << " " << args;
         return a.substr(std::min<std::size_t>(3, a.size()));
     }
-    void fail_next(std::string_view control_body) { server_->control_post("/fail", ids(std::string(control_body))); }
+    void fail_next(std::string_view control_body) {
+        server_->control_post("/fail", ids(std::string(control_body)));
+    }
 
     // The recorded API requests, oldest first.
     std::vector<json::Value> recorded() {
@@ -120,11 +100,7 @@ protected:
 
     testing::AppFixture f;
     std::uint64_t next_id_ = 0;
-    static DevServer* server_;
-    static std::string start_error_;
 };
-DevServer* RestCommands::server_ = nullptr;
-std::string RestCommands::start_error_;
 
 const std::string kMessages = ids("/api/v1/channels/$G/messages");
 
@@ -134,32 +110,38 @@ TEST_F(RestCommands, MessagesPageSendEditAndDelete) {
     ASSERT_TRUE(page && page->root().is_array());
     const auto& all = page->root().as_array();
     ASSERT_GE(all.size(), 3u);
-    const auto id = [&](std::size_t i) { return text(all[i], "id"); };
-    ok_of("list_messages", "{\"channelId\":\"$G\",\"before\":\"" + id(2) + "\",\"after\":\"" + id(0) +
-                               "\",\"around\":\"" + id(1) + "\"}");
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-                            "GET " + kMessages + "?limit=50",
-                            "GET " + kMessages + "?before=" + id(2) + "&after=" + id(0) + "&around=" +
-                                id(1) + "&limit=50"));
+    const auto id = [&](std::size_t i) {
+        return text(all[i], "id");
+    };
+    ok_of("list_messages", "{\"channelId\":\"$G\",\"before\":\"" + id(2) + "\",\"after\":\"" +
+                               id(0) + "\",\"around\":\"" + id(1) + "\"}");
+    EXPECT_THAT(sent(), ::testing::ElementsAre("GET " + kMessages + "?limit=50",
+                                               "GET " + kMessages + "?before=" + id(2) + "&after=" +
+                                                   id(0) + "&around=" + id(1) + "&limit=50"));
 
     // The empty text goes out as given; the server's refusal comes back as its own.
     EXPECT_EQ(call("send_message", R"({"channelId":"$G","content":"","alsoInChannel":null})"),
               R"(err:{"code":"empty_message","message":"내용이 없는 메시지는 보낼 수 없습니다."})");
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-                            "POST " + kMessages +
-                            R"( {"content":"","embeds":[],"reply_to":null,"attachment_ids":[],"p2p_files":[],"thread_id":null,"also_in_channel":false,"buttons":[]})"));
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            "POST " + kMessages +
+            R"( {"content":"","embeds":[],"reply_to":null,"attachment_ids":[],"p2p_files":[],"thread_id":null,"also_in_channel":false,"buttons":[]})"));
 
-    auto message = json::Document::parse(ok_of("send_message", R"({"channelId":"$G","content":"고칠 글"})"));
+    auto message =
+        json::Document::parse(ok_of("send_message", R"({"channelId":"$G","content":"고칠 글"})"));
     ASSERT_TRUE(message);
     const std::string m = text(message->root(), "id");
     const std::string at = "{\"channelId\":\"$G\",\"messageId\":\"" + m + "\"";
-    EXPECT_THAT(ok_of("edit_message", at + R"(,"content":"고친 글"})"), HasSubstr(R"("content":"고친 글")"));
+    EXPECT_THAT(ok_of("edit_message", at + R"(,"content":"고친 글"})"),
+                HasSubstr(R"("content":"고친 글")"));
     EXPECT_EQ(call("delete_message", at + "}"), "ok:null");
     fail_next(R"({"status":200,"body":{"deleted":true}})");
     EXPECT_EQ(call("delete_message", at + "}"), "ok:null");
     const auto out = sent();
     ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(out[1], "PATCH " + kMessages + "/" + m + R"( {"content":"고친 글","embeds":null,"buttons":null})");
+    EXPECT_EQ(out[1], "PATCH " + kMessages + "/" + m +
+                          R"( {"content":"고친 글","embeds":null,"buttons":null})");
     EXPECT_EQ(out[2], "DELETE " + kMessages + "/" + m);
 }
 
@@ -190,15 +172,19 @@ TEST_F(RestCommands, AnswersThatAreNotTheRecordOrNotSealedProperly) {
 TEST_F(RestCommands, PassThroughQueriesBodiesAndAnswers) {
     sign_in();
     // Query members in ascending name order, form-encoded.
-    ok_of("api_call", R"({"method":"GET","path":"/channels/$G/messages","query":{"b":1,"a":"x y"}})");
+    ok_of("api_call",
+          R"({"method":"GET","path":"/channels/$G/messages","query":{"b":1,"a":"x y"}})");
     EXPECT_THAT(sent(), ::testing::ElementsAre("GET " + kMessages + "?a=x+y&b=1"));
     // Answers in document form at every depth, the last of a repeated key winning; 204 is null.
     fail_next(R"({"status":200,"sealed_raw":"{\"z\":[{\"b\":1,\"a\":2}],\"a\":1,\"a\":3}"})");
-    EXPECT_EQ(call("api_call", R"({"method":"GET","path":"/users/@me"})"), R"(ok:{"a":3,"z":[{"a":2,"b":1}]})");
+    EXPECT_EQ(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
+              R"(ok:{"a":3,"z":[{"a":2,"b":1}]})");
     fail_next(R"({"status":204})");
-    EXPECT_EQ(call("api_call", R"({"method":"POST","path":"/channels/$G/read","body":null})"), "ok:null");
+    EXPECT_EQ(call("api_call", R"({"method":"POST","path":"/channels/$G/read","body":null})"),
+              "ok:null");
     fail_next(R"({"status":200,"sealed_raw":"[1,2] x"})");
-    EXPECT_THAT(call("api_call", R"({"method":"GET","path":"/users/@me"})"), StartsWith("err:{" + kBadAnswer));
+    EXPECT_THAT(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
+                StartsWith("err:{" + kBadAnswer));
     // Nesting past the reader's limit is refused, not followed.
     fail_next("{\"status\":200,\"sealed_raw\":\"" + std::string(200, '[') + "\"}");
     EXPECT_THAT(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
@@ -212,7 +198,8 @@ TEST_F(RestCommands, PassThroughQueriesBodiesAndAnswers) {
                             R"(DELETE /api/v1/%EA%B2%80%EC%83%89 {"k":[true]})"));
     // A member that cannot be a query pair fails before anything is sent.
     for (const char* q : {R"({"a":null})", R"({"a":[1]})", R"({"a":{}})"})
-        EXPECT_THAT(call("api_call", std::string(R"({"method":"GET","path":"/users/@me","query":)") + q + "}"),
+        EXPECT_THAT(call("api_call",
+                         std::string(R"({"method":"GET","path":"/users/@me","query":)") + q + "}"),
                     StartsWith(R"(err:{"code":"network","message":"서버에 연결할 수 없습니다: )"))
             << q;
     EXPECT_TRUE(recorded().empty());
@@ -220,7 +207,8 @@ TEST_F(RestCommands, PassThroughQueriesBodiesAndAnswers) {
 
 TEST_F(RestCommands, ChannelsDmsAndWebhooks) {
     sign_in();
-    auto made = json::Document::parse(ok_of("create_channel", R"({"req":{"name":"새 채널","kind":"text","extra":1}})"));
+    auto made = json::Document::parse(
+        ok_of("create_channel", R"({"req":{"name":"새 채널","kind":"text","extra":1}})"));
     ASSERT_TRUE(made);
     const std::string c = text(made->root(), "id");
     const std::string at = "{\"channelId\":\"" + c + "\"";
@@ -229,12 +217,17 @@ TEST_F(RestCommands, ChannelsDmsAndWebhooks) {
     ok_of("update_channel", at + R"(,"req":{"category_id":null}})");
     ok_of("update_channel", at + R"(,"req":{"category_id":"$M","is_private":false}})");
     ok_of("open_dm", R"({"userId":"$J"})");
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-        R"(POST /api/v1/channels {"name":"새 채널","kind":"text","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null})",
-        "PATCH " + path + R"( {"name":"이름","topic":null,"position":null,"sync_permissions":false})",
-        "PATCH " + path + R"( {"name":null,"topic":null,"position":null,"category_id":null,"sync_permissions":false})",
-        "PATCH " + path + ids(R"( {"name":null,"topic":null,"position":null,"category_id":"$M","sync_permissions":false,"is_private":false})"),
-        ids(R"(POST /api/v1/dms {"user_id":"$J"})")));
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            R"(POST /api/v1/channels {"name":"새 채널","kind":"text","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null})",
+            "PATCH " + path +
+                R"( {"name":"이름","topic":null,"position":null,"sync_permissions":false})",
+            "PATCH " + path +
+                R"( {"name":null,"topic":null,"position":null,"category_id":null,"sync_permissions":false})",
+            "PATCH " + path +
+                ids(R"( {"name":null,"topic":null,"position":null,"category_id":"$M","sync_permissions":false,"is_private":false})"),
+            ids(R"(POST /api/v1/dms {"user_id":"$J"})")));
 
     EXPECT_EQ(ok_of("list_webhooks", at + "}"), "[]");
     auto hook = json::Document::parse(ok_of("create_webhook", at + R"(,"name":"배포"})"));
@@ -242,7 +235,8 @@ TEST_F(RestCommands, ChannelsDmsAndWebhooks) {
     EXPECT_THAT(text(hook->root(), "url"), StartsWith("https://localhost:"));
     fail_next(R"({"status":204})");
     EXPECT_THAT(call("list_webhooks", at + "}"), StartsWith("err:{" + kBadAnswer));
-    EXPECT_EQ(call("delete_webhook", "{\"webhookId\":\"" + text(hook->root(), "id") + "\"}"), "ok:null");
+    EXPECT_EQ(call("delete_webhook", "{\"webhookId\":\"" + text(hook->root(), "id") + "\"}"),
+              "ok:null");
     EXPECT_EQ(call("delete_channel", at + "}"), "ok:null");
     const auto out = sent();
     ASSERT_EQ(out.size(), 5u);
@@ -253,65 +247,86 @@ TEST_F(RestCommands, ChannelsDmsAndWebhooks) {
 TEST_F(RestCommands, OverwritesKeepTheExactSetsAndVoiceJoinReadsItsRecord) {
     sign_in();
     const std::string target = R"("channelId":"$G","kind":"user","targetId":"$J")";
-    EXPECT_EQ(call("set_overwrite", "{" + target + R"(,"allow":18446744073709551615,"deny":0})"), "ok:null");
+    EXPECT_EQ(call("set_overwrite", "{" + target + R"(,"allow":18446744073709551615,"deny":0})"),
+              "ok:null");
     EXPECT_EQ(ok_of("list_overwrites", R"({"channelId":"$G"})"),
               ids(R"([{"kind":"user","target_id":"$J","allow":34359738367,"deny":0}])"));
     fail_next(R"({"status":200,"body":{"ok":true}})");
     EXPECT_EQ(call("set_overwrite", "{" + target + R"(,"allow":0,"deny":0})"), "ok:null");
     EXPECT_EQ(call("delete_overwrite", "{" + target + "}"), "ok:null");
     const std::string path = ids("/api/v1/channels/$G/overwrites");
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-                            "PUT " + path + ids(R"(/user/$J {"allow":18446744073709551615,"deny":0})"), "GET " + path,
-                            "PUT " + path + ids(R"(/user/$J {"allow":0,"deny":0})"), "DELETE " + path + ids("/user/$J")));
+    EXPECT_THAT(sent(),
+                ::testing::ElementsAre(
+                    "PUT " + path + ids(R"(/user/$J {"allow":18446744073709551615,"deny":0})"),
+                    "GET " + path, "PUT " + path + ids(R"(/user/$J {"allow":0,"deny":0})"),
+                    "DELETE " + path + ids("/user/$J")));
 
     auto join = json::Document::parse(ok_of("voice_join", R"({"channelId":"$V"})"));
     ASSERT_TRUE(join);
     EXPECT_EQ(join->root().find("mute_on_join")->as_bool(), false);
     fail_next(R"({"status":200,"sealed_raw":"{\"url\":\"wss://x\"}"})");
-    EXPECT_EQ(call("voice_join", R"({"channelId":"$V"})"), "err:{" + kBadAnswer + "missing field `token` at line 1 column 17\"}");
-    EXPECT_EQ(call("voice_join", R"({"channelId":"$G"})"), R"(err:{"code":"bad_request","message":"음성 채널이 아닙니다."})");
+    EXPECT_EQ(call("voice_join", R"({"channelId":"$V"})"),
+              "err:{" + kBadAnswer + "missing field `token` at line 1 column 17\"}");
+    EXPECT_EQ(call("voice_join", R"({"channelId":"$G"})"),
+              R"(err:{"code":"bad_request","message":"음성 채널이 아닙니다."})");
 }
 
 TEST_F(RestCommands, UsersRolesBotsAndConfiguration) {
     sign_in();
     ok_of("update_user", R"({"userId":"$J","req":{}})");
-    EXPECT_THAT(ok_of("update_role", R"({"roleId":"$E","req":{}})"), HasSubstr(R"("is_default":true)"));
-    EXPECT_THAT(ok_of("set_user_roles", R"({"userId":"$J","roleIds":[]})"), HasSubstr(R"("role_ids":[])"));
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-        ids(R"(PATCH /api/v1/users/$J {"job_grade":null,"display_name":null,"avatar_url":null,"password":null,"is_disabled":null,"title":null,"phone":null,"mobile":null})"),
-        ids(R"(PATCH /api/v1/roles/$E {"name":null,"color":null,"position":null,"permissions":null})"),
-        ids(R"(PUT /api/v1/users/$J/roles {"role_ids":[]})")));
+    EXPECT_THAT(ok_of("update_role", R"({"roleId":"$E","req":{}})"),
+                HasSubstr(R"("is_default":true)"));
+    EXPECT_THAT(ok_of("set_user_roles", R"({"userId":"$J","roleIds":[]})"),
+                HasSubstr(R"("role_ids":[])"));
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            ids(R"(PATCH /api/v1/users/$J {"job_grade":null,"display_name":null,"avatar_url":null,"password":null,"is_disabled":null,"title":null,"phone":null,"mobile":null})"),
+            ids(R"(PATCH /api/v1/roles/$E {"name":null,"color":null,"position":null,"permissions":null})"),
+            ids(R"(PUT /api/v1/users/$J/roles {"role_ids":[]})")));
 
-    EXPECT_EQ(call("create_user", R"({"req":{"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"비밀-1234"}})"),
-              R"(err:{"code":"conflict","message":"이미 사용 중인 아이디입니다."})");
-    EXPECT_THAT(sent(), ::testing::ElementsAre(
-        R"(POST /api/v1/users {"job_grade":null,"phone":null,"mobile":null,"hire_date":null,"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"<redacted>","temporary_password":null,"role_ids":null})"));
+    EXPECT_EQ(
+        call(
+            "create_user",
+            R"({"req":{"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"비밀-1234"}})"),
+        R"(err:{"code":"conflict","message":"이미 사용 중인 아이디입니다."})");
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            R"(POST /api/v1/users {"job_grade":null,"phone":null,"mobile":null,"hire_date":null,"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"<redacted>","temporary_password":null,"role_ids":null})"));
 
     // The bot's token reaches the page in the answer.
-    auto bot = json::Document::parse(ok_of("create_bot", R"({"req":{"username":"alarm-bot","display_name":"알림봇"}})"));
+    auto bot = json::Document::parse(
+        ok_of("create_bot", R"({"req":{"username":"alarm-bot","display_name":"알림봇"}})"));
     ASSERT_TRUE(bot);
     EXPECT_GE(text(bot->root(), "token").size(), 20u);
     fail_next(R"({"status":200,"sealed_raw":"{\"token\":\"t\"}"})");
-    EXPECT_EQ(call("create_bot", R"({"req":{"username":"b2","display_name":"b"}})"), "err:{" + kBadAnswer + "missing field `user` at line 1 column 13\"}");
+    EXPECT_EQ(call("create_bot", R"({"req":{"username":"b2","display_name":"b"}})"),
+              "err:{" + kBadAnswer + "missing field `user` at line 1 column 13\"}");
 
-    auto role = json::Document::parse(ok_of("create_role", R"({"req":{"name":"검토자","permissions":3}})"));
+    auto role =
+        json::Document::parse(ok_of("create_role", R"({"req":{"name":"검토자","permissions":3}})"));
     ASSERT_TRUE(role);
     EXPECT_EQ(call("delete_role", "{\"roleId\":\"" + text(role->root(), "id") + "\"}"), "ok:null");
-    EXPECT_EQ(call("delete_role", R"({"roleId":"$E"})"), R"(err:{"code":"bad_request","message":"기본 역할은 삭제할 수 없습니다."})");
+    EXPECT_EQ(call("delete_role", R"({"roleId":"$E"})"),
+              R"(err:{"code":"bad_request","message":"기본 역할은 삭제할 수 없습니다."})");
     recorded();
 
     // Without a stored copy each call asks the server, and a failure passes through.
     EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
     fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
     EXPECT_EQ(call("client_config", "{}"), R"(err:{"code":"maintenance","message":"점검 중"})");
-    EXPECT_THAT(sent(), ::testing::ElementsAre("GET /api/v1/client-config", "GET /api/v1/client-config"));
+    EXPECT_THAT(sent(),
+                ::testing::ElementsAre("GET /api/v1/client-config", "GET /api/v1/client-config"));
 }
 
 TEST_F(RestCommands, TokensReachTheAnswerAndNoLogEvenAtTrace) {
     std::ostringstream logged;
-    install_logging(*LogFilter::parse("trace"), std::make_shared<spdlog::sinks::ostream_sink_mt>(logged));
+    install_logging(*LogFilter::parse("trace"),
+                    std::make_shared<spdlog::sinks::ostream_sink_mt>(logged));
     sign_in();
-    auto bot = json::Document::parse(ok_of("create_bot", R"({"req":{"username":"trace-bot","display_name":"봇"}})"));
+    auto bot = json::Document::parse(
+        ok_of("create_bot", R"({"req":{"username":"trace-bot","display_name":"봇"}})"));
     auto join = json::Document::parse(ok_of("voice_join", R"({"channelId":"$V"})"));
     ASSERT_TRUE(bot && join);
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
@@ -333,11 +348,13 @@ TEST_F(RestCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
     const std::vector<Case> cases = {
         {"set_overwrite", R"({"channelId":"$G","kind":"User","targetId":"$J","allow":1,"deny":0})",
          "unknown variant `User`, expected `role` or `user`"},
-        {"set_overwrite", R"({"channelId":"$G","kind":"role","targetId":"$J","allow":1.0,"deny":0})",
+        {"set_overwrite",
+         R"({"channelId":"$G","kind":"role","targetId":"$J","allow":1.0,"deny":0})",
          "invalid type: floating point `1.0`, expected u64"},
         {"set_overwrite", R"({"channelId":"$G","kind":"role","targetId":"$J","allow":-1,"deny":0})",
          "invalid value: integer `-1`, expected u64"},
-        {"set_overwrite", R"({"channelId":"$G","kind":"role","targetId":"$J","allow":0,"deny":18446744073709551616})",
+        {"set_overwrite",
+         R"({"channelId":"$G","kind":"role","targetId":"$J","allow":0,"deny":18446744073709551616})",
          "invalid type: floating point `18446744073709552000.0`, expected u64"},
         {"update_channel", R"({"channelId":"$G","req":{"category_id":5}})",
          "invalid type: integer `5`, expected a formatted UUID string"},
@@ -346,7 +363,8 @@ TEST_F(RestCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
          "UUID parsing failed: invalid character: found `x` at 1"},
         {"create_user", R"({"req":{"email":"e","username":"u","displayName":"d","password":"p"}})",
          "missing field `display_name`"},
-        {"create_user", R"({"req":{"email":"e","username":"u","display_name":"d","password":918273}})",
+        {"create_user",
+         R"({"req":{"email":"e","username":"u","display_name":"d","password":918273}})",
          "invalid type: integer, expected a string"},
     };
     for (const auto& c : cases) {
