@@ -7,10 +7,9 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 
-#include <spdlog/common.h>
-
 #include <functional>
 #include <optional>
+#include <spdlog/common.h>
 #include <string>
 
 namespace qz::desktop {

@@ -1,4 +1,5 @@
 #include "commands/wire.hpp"
+
 #include "commands/base64.hpp"
 #include "qz/protocol/json/writer.hpp"
 
