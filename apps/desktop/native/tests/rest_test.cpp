@@ -75,7 +75,24 @@ protected:
         auto slot = f.state.session.try_lock();
         ASSERT_TRUE(slot);
         start_session(**slot, f.app, *api);
+        slot.reset();
+        // A full session fetches its configuration at once; wait for it so that its request
+        // neither shows among a test's nor takes a failure queued for one.
+        if constexpr (keeps_config<Session>())
+            wait_for_config();
         server_->control_post("/requests/clear", "{}");
+    }
+    void wait_for_config() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            auto slot = f.state.session.try_lock();
+            if (slot && config_stored(**slot))
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the configuration task stored nothing";
+            slot.reset();
+            std::this_thread::yield();
+        }
     }
 
     // The call's answer as "ok:<value>" or "err:<value>".
@@ -102,8 +119,9 @@ protected:
     std::vector<json::Value> recorded() {
         std::vector<json::Value> out;
         const json::Value all = server_->control_get("/requests");
+        // The session's own gateway connection is not a test's request.
         for (const auto& r : all.as_array())
-            if (text(r, "target").starts_with("/api/v1/"))
+            if (text(r, "target").starts_with("/api/v1/") && text(r, "mode") != "gateway")
                 out.push_back(r);
         server_->control_post("/requests/clear", "{}");
         return out;
@@ -354,16 +372,6 @@ TEST_F(RestCommands, ClientConfigAnswersTheStoredCopy) {
     if constexpr (!keeps_config<Session>())
         GTEST_SKIP() << "this session keeps no configuration";
     sign_in();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        auto slot = f.state.session.try_lock();
-        if (slot && config_stored(**slot))
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "the configuration task stored nothing";
-        slot.reset();
-        std::this_thread::yield();
-    }
     recorded();
     fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
     EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
