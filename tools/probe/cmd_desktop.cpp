@@ -61,9 +61,8 @@ int desktop(Args args) {
     return status;
 }
 
-const Registrar reg{"desktop",
-                    "[--home DIR] [--default-server URL] [--deadline-ms N] — the desktop "
-                    "core's headless door: bridge wire lines on stdin and stdout",
+const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--deadline-ms N] — the desktop "
+                               "core's headless door: bridge wire lines on stdin and stdout",
                     desktop};
 
 } // namespace

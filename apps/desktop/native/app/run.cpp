@@ -1,5 +1,4 @@
 #include "app/run.hpp"
-
 #include "app/handle.hpp"
 #include "app/logging.hpp"
 #include "app/page_emitter.hpp"
@@ -44,29 +43,19 @@ int run(platform::Platform& platform, RunOptions options) {
     update::Pending pending;
     client::Runtime runtime;
     PageEmitter emitter(platform.page);
-    AppHandle app{platform,
-                  ctx,
-                  settings,
-                  emitter,
-                  state,
-                  login_choice,
-                  pending,
-                  runtime.executor(),
-                  runtime.blocking_executor()};
+    AppHandle app{platform, ctx, settings, emitter, state, login_choice, pending,
+                  runtime.executor(), runtime.blocking_executor()};
     handle = &app;
     Router router(app, platform.page);
 
     // 5. Picture previews; served by the file registry once it has them.
-    platform.schemes.register_scheme(
-        "qzfile", [](platform::SchemeRequest, platform::SchemeResponder respond) {
-            respond(platform::SchemeResponse{404, "text/plain", {}, {}});
-        });
+    platform.schemes.register_scheme("qzfile", [](platform::SchemeRequest, platform::SchemeResponder respond) {
+        respond(platform::SchemeResponse{404, "text/plain", {}, {}});
+    });
 
     // 6. Hooks: set-up, window events, commands.
     platform::ShellHooks hooks;
-    hooks.setup = [&app] {
-        return setup_step(app);
-    };
+    hooks.setup = [&app] { return setup_step(app); };
     hooks.window_event = [&app](platform::Window& w, const platform::WindowEvent& e) {
         return on_window_event(app, w, e);
     };

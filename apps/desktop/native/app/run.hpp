@@ -7,9 +7,10 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 
+#include <spdlog/common.h>
+
 #include <functional>
 #include <optional>
-#include <spdlog/common.h>
 #include <string>
 
 namespace qz::desktop {

@@ -1,5 +1,4 @@
 #include "commands/wire.hpp"
-
 #include "commands/base64.hpp"
 #include "qz/protocol/json/writer.hpp"
 

@@ -27,7 +27,7 @@ AppContext make_door_context() {
     c.product_name = kProductName;
     c.version = qz::protocol::kVersion;
     c.identifier = kIdentifier;
-    c.description = "Norvale Kelvo desktop program: web-view shell and client core";
+    c.description = "Norvale Kelvo desktop: web-view shell and client core";
     c.code_name = "qz-desktop";
     c.origin = kAppOrigin;
     c.dev_url = kDevUrl;

@@ -23,8 +23,10 @@ struct PickedFile {
     std::string content_type;
     bool operator==(const PickedFile&) const = default;
 };
-QZ_JSON_RECORD(PickedFile, "PickedFile", QZ_FIELD(token, "token", required),
-               QZ_FIELD(name, "name", required), QZ_FIELD(size, "size", required),
+QZ_JSON_RECORD(PickedFile, "PickedFile",
+               QZ_FIELD(token, "token", required),
+               QZ_FIELD(name, "name", required),
+               QZ_FIELD(size, "size", required),
                QZ_FIELD(content_type, "content_type", required));
 
 class Files {

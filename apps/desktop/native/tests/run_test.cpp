@@ -2,7 +2,9 @@
 #include "support/app_fixture.hpp"
 
 #include <gtest/gtest.h>
+
 #include <spdlog/sinks/ostream_sink.h>
+
 #include <stdexcept>
 
 namespace qz::desktop {
@@ -40,12 +42,11 @@ struct RunFixture : testing::AppFixture {
     SecondInstance second;
     std::ostringstream log;
     platform::Platform with(platform::SingleInstance& inst) {
-        return platform::Platform{recording,     schemes, inst,  opener, dialogs,     credentials,
-                                  notifications, tray,    badge, idle,   self_update, page};
+        return platform::Platform{recording, schemes, inst,  opener, dialogs,     credentials,
+                                  notifications, tray, badge, idle,  self_update, page};
     }
     RunOptions options(std::function<context::AppContext()> make = context::make_door_context) {
-        return RunOptions{std::move(make), std::make_shared<spdlog::sinks::ostream_sink_mt>(log),
-                          std::nullopt};
+        return RunOptions{std::move(make), std::make_shared<spdlog::sinks::ostream_sink_mt>(log), std::nullopt};
     }
 };
 
@@ -71,11 +72,8 @@ TEST(Run, AFailedContextEndsWith101AndOneLine) {
     RunFixture f;
     auto p = f.with(f.instance);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        run(p, f.options([]() -> context::AppContext { throw std::runtime_error("bad glob"); })),
-        101);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "the generated application context failed during creation\n");
+    EXPECT_EQ(run(p, f.options([]() -> context::AppContext { throw std::runtime_error("bad glob"); })), 101);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the generated application context failed during creation\n");
     EXPECT_FALSE(f.recording.built);
 }
 

@@ -23,8 +23,7 @@ TEST(Wire, DecodesCallsWithArgumentsOrRawBodies) {
     ASSERT_NE(args.find("a"), nullptr);
     EXPECT_EQ(args.find("a")->as_u64(), 3u); // the last of a repeated key
 
-    auto raw =
-        decode(R"({"id":1,"invoke":"append_paste","bytes":"AAEC/w==","headers":{"x-offset":"0"}})");
+    auto raw = decode(R"({"id":1,"invoke":"append_paste","bytes":"AAEC/w==","headers":{"x-offset":"0"}})");
     const auto& body = std::get<commands::RawBody>(std::get<CallLine>(raw).payload);
     EXPECT_EQ(body.bytes, (std::vector<std::uint8_t>{0, 1, 2, 255}));
     ASSERT_NE(body.header("X-Offset"), nullptr);
@@ -32,8 +31,7 @@ TEST(Wire, DecodesCallsWithArgumentsOrRawBodies) {
 
     // Absent "args" is an empty object.
     auto none = decode(R"({"id":2,"invoke":"build_info"})");
-    EXPECT_TRUE(
-        std::get<protocol::json::Document>(std::get<CallLine>(none).payload).root().is_object());
+    EXPECT_TRUE(std::get<protocol::json::Document>(std::get<CallLine>(none).payload).root().is_object());
 }
 
 TEST(Wire, MalformedCalls) {
@@ -52,8 +50,7 @@ TEST(Wire, MalformedCalls) {
         {R"({"id":1,"invoke":"x","args":{},"bytes":""})", nullptr, "both args and bytes"},
         {R"({"id":1,"invoke":"x","bytes":"AA="})", nullptr, "bytes is not valid Base64"},
         {R"({"id":1,"invoke":"x","bytes":"A A="})", nullptr, "bytes is not valid Base64"},
-        {R"({"id":1,"invoke":"x","bytes":"AA==","headers":{"a":1}})", nullptr,
-         "headers must be an object of strings"},
+        {R"({"id":1,"invoke":"x","bytes":"AA==","headers":{"a":1}})", nullptr, "headers must be an object of strings"},
     };
     for (const auto& c : cases) {
         auto d = decode(c.line);
@@ -82,8 +79,7 @@ TEST(Wire, EncodesInTheAgreedKeyOrder) {
               R"({"id":3,"ok":{"b":1,"a":"</script>\""}})");
     EXPECT_EQ(encode_answer(3, commands::Answer::text("x\"y")), R"({"id":3,"err":"x\"y"})");
     EXPECT_EQ(encode_answer(3, commands::Answer::raw({1, 2, 3})), R"({"id":3,"bytes":"AQID"})");
-    EXPECT_EQ(encode_blob(3, "qzapp://localhost/blob/1"),
-              R"({"id":3,"blob":"qzapp://localhost/blob/1"})");
+    EXPECT_EQ(encode_blob(3, "qzapp://localhost/blob/1"), R"({"id":3,"blob":"qzapp://localhost/blob/1"})");
     EXPECT_EQ(encode_event("files://drag", "true"), R"({"event":"files://drag","payload":true})");
     EXPECT_EQ(encode_channel(R"("k")", "[1]"), R"({"channel":"k","message":[1]})");
     EXPECT_EQ(encode_bad_line("no JSON"), R"({"id":null,"err":"bad line: no JSON"})");
@@ -102,16 +98,15 @@ TEST(Wire, Base64RoundTripsAndRejectsNonCanonicalPadding) {
 
 TEST(Wire, ChannelArgumentsCarryMessagesToThePage) {
     testing::AppFixture f;
-    commands::Call call{
-        "qr_poll", protocol::json::Document::parse(R"({"visibility":{"__channel":"c7"}})").value(),
-        commands::Resolver(1, f.page), f.page};
+    commands::Call call{"qr_poll",
+                        protocol::json::Document::parse(R"({"visibility":{"__channel":"c7"}})").value(),
+                        commands::Resolver(1, f.page), f.page};
     commands::Args a(call);
     const auto ch = a.channel("visibility");
     ASSERT_TRUE(a);
     ch.send(R"(["7f1f0a36-9a55-4c7e-8d3e-2a0b7ac0b1a2",true])");
     EXPECT_EQ(f.page->lines(),
-              std::vector<std::string>{
-                  R"({"channel":"c7","message":["7f1f0a36-9a55-4c7e-8d3e-2a0b7ac0b1a2",true]})"});
+              std::vector<std::string>{R"({"channel":"c7","message":["7f1f0a36-9a55-4c7e-8d3e-2a0b7ac0b1a2",true]})"});
 }
 
 } // namespace

@@ -23,7 +23,8 @@ struct BuildInfo {
     std::optional<std::string> update_server;
     bool operator==(const BuildInfo&) const = default;
 };
-QZ_JSON_RECORD(BuildInfo, "BuildInfo", QZ_FIELD(version, "version", required),
+QZ_JSON_RECORD(BuildInfo, "BuildInfo",
+               QZ_FIELD(version, "version", required),
                QZ_FIELD(default_server, "default_server", optional),
                QZ_FIELD(update_server, "update_server", optional));
 

@@ -1,8 +1,9 @@
 #include "platform/fake/door.hpp"
-
 #include "app/run.hpp"
 #include "commands/wire.hpp"
 #include "platform/fake/fakes.hpp"
+
+#include <spdlog/sinks/stdout_sinks.h>
 
 #include <condition_variable>
 #include <deque>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <thread>
 
 namespace qz::desktop::fake {
@@ -53,11 +53,9 @@ public:
     Door(std::istream& in, std::ostream& out, DoorOptions options)
         : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
-          link_(std::make_shared<DoorLink>(*this)), platform_{
-                                                        *this,          schemes_,     instance_,
-                                                        opener_,        dialogs_,     credentials_,
-                                                        notifications_, tray_,        badge_,
-                                                        idle_,          self_update_, link_} {
+          link_(std::make_shared<DoorLink>(*this)),
+          platform_{*this, schemes_, instance_, opener_, dialogs_, credentials_, notifications_,
+                    tray_, badge_, idle_, self_update_, link_} {
         harness_.add("window", [this](const json::Value& l) { return script_window(l); });
         harness_.add("instance", [this](const json::Value& l) { return script_instance(l); });
         harness_.add("caller", [this](const json::Value& l) {
@@ -154,7 +152,7 @@ private:
     // Open calls and waiting syncs and awaits.
     std::mutex book_;
     std::uint64_t next_seq_ = 0;
-    std::set<std::uint64_t> open_;                             // sequence numbers of open calls
+    std::set<std::uint64_t> open_;                       // sequence numbers of open calls
     std::map<std::uint64_t, std::deque<std::uint64_t>> by_id_; // id → its open sequence numbers
     std::deque<std::pair<std::uint64_t, std::string>> syncs_;  // (seq, N as JSON)
     std::deque<Await> awaits_;
@@ -320,10 +318,8 @@ qz::Result<void, std::string> Door::script_window(const json::Value& l) {
         return qz::unexpected(std::string("window needs an event"));
     using Kind = platform::WindowEvent::Kind;
     static const std::map<std::string, Kind, std::less<>> kKinds = {
-        {"close", Kind::close_requested},
-        {"drag_enter", Kind::drag_enter},
-        {"drag_over", Kind::drag_over},
-        {"drag_leave", Kind::drag_leave},
+        {"close", Kind::close_requested}, {"drag_enter", Kind::drag_enter},
+        {"drag_over", Kind::drag_over},   {"drag_leave", Kind::drag_leave},
         {"drop", Kind::drop}};
     const auto k = kKinds.find(e->as_string());
     if (k == kKinds.end())
@@ -348,8 +344,7 @@ qz::Result<void, std::string> Door::script_instance(const json::Value& l) {
             if (x.is_string())
                 args.push_back(x.as_string());
     const auto* cwd = l.find("cwd");
-    instance_.second_start(std::move(args),
-                           cwd && cwd->is_string() ? cwd->as_string() : std::string());
+    instance_.second_start(std::move(args), cwd && cwd->is_string() ? cwd->as_string() : std::string());
     return {};
 }
 

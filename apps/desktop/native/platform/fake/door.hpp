@@ -10,15 +10,15 @@
 // A line it cannot take prints {"id":null,"err":"bad line: <reason>"}. At the end of input it
 // waits for open calls (up to the deadline), drops the session and answers 0.
 
-#include "app/context_thread.hpp"
-#include "context/app_context.hpp"
-
 #include <chrono>
 #include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "app/context_thread.hpp"
+#include "context/app_context.hpp"
 
 namespace qz::desktop::fake {
 

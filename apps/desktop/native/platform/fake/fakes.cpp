@@ -1,5 +1,4 @@
 #include "platform/fake/fakes.hpp"
-
 #include "context/policy.hpp"
 
 namespace qz::desktop::fake {
@@ -51,8 +50,7 @@ void FakeCaller::script(const protocol::json::Value& line) {
         caller_.origin = v->as_string();
     if (const auto* v = line.find("label"); v && v->is_string())
         caller_.window_label = v->as_string();
-    if (const auto* v = line.find("main_frame");
-        v && v->kind() == protocol::json::Value::Kind::boolean)
+    if (const auto* v = line.find("main_frame"); v && v->kind() == protocol::json::Value::Kind::boolean)
         caller_.main_frame = v->as_bool();
     if (const auto* v = line.find("token"); v && v->kind() == protocol::json::Value::Kind::boolean)
         caller_.token_ok = v->as_bool();

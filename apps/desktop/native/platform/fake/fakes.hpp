@@ -23,27 +23,15 @@ class FakeWindow final : public platform::Window {
 public:
     FakeWindow(Harness& h, std::string label) : harness_(h), label_(std::move(label)) {}
     const std::string& label() const override { return label_; }
-    platform::Status unminimize() override {
-        return request("unminimize", [this] { minimized_ = false; });
-    }
-    platform::Status show() override {
-        return request("show", [this] { visible_ = true; });
-    }
-    platform::Status set_focus() override {
-        return request("focus", [] {});
-    }
-    platform::Status hide() override {
-        return request("hide", [this] { visible_ = false; });
-    }
-    platform::Status minimize() override {
-        return request("minimize", [this] { minimized_ = true; });
-    }
+    platform::Status unminimize() override { return request("unminimize", [this] { minimized_ = false; }); }
+    platform::Status show() override { return request("show", [this] { visible_ = true; }); }
+    platform::Status set_focus() override { return request("focus", [] {}); }
+    platform::Status hide() override { return request("hide", [this] { visible_ = false; }); }
+    platform::Status minimize() override { return request("minimize", [this] { minimized_ = true; }); }
     platform::Status toggle_maximize() override {
         return request("toggle_maximize", [this] { maximized_ = !maximized_; });
     }
-    platform::Status start_dragging() override {
-        return request("start_dragging", [] {});
-    }
+    platform::Status start_dragging() override { return request("start_dragging", [] {}); }
     bool is_maximized() const override { return maximized_; }
     bool is_visible() const override { return visible_; }
 
@@ -110,9 +98,7 @@ public:
 class FakeDialogs final : public platform::Dialogs {
 public:
     // Unscripted dialogs are cancelled.
-    void pick_files(std::string_view, std::string, bool, Picked done) override {
-        done(std::nullopt);
-    }
+    void pick_files(std::string_view, std::string, bool, Picked done) override { done(std::nullopt); }
     void save_file(std::string_view, std::string, std::string, std::vector<platform::FileFilter>,
                    Saved done, std::function<void(std::string)>) override {
         done(std::nullopt);
@@ -121,36 +107,27 @@ public:
 
 class FakeCredentials final : public platform::CredentialStore {
 public:
-    qz::Result<std::optional<std::string>, std::string> get(std::string_view,
-                                                            std::string_view) override {
+    qz::Result<std::optional<std::string>, std::string> get(std::string_view, std::string_view) override {
         return std::optional<std::string>();
     }
-    qz::Result<void, std::string> set(std::string_view, std::string_view,
-                                      std::string_view) override {
+    qz::Result<void, std::string> set(std::string_view, std::string_view, std::string_view) override {
         return qz::unexpected(std::string("credential store unavailable"));
     }
-    qz::Result<bool, std::string> remove(std::string_view, std::string_view) override {
-        return false;
-    }
+    qz::Result<bool, std::string> remove(std::string_view, std::string_view) override { return false; }
 };
 
 class FakeNotifications final : public platform::Notifications {
 public:
-    void show(platform::Notification, Delivered done) override {
-        done(platform::failed("no notification server"));
-    }
+    void show(platform::Notification, Delivered done) override { done(platform::failed("no notification server")); }
     void permission(bool, PermissionAnswer done) override { done("linux", "unknown"); }
-    platform::Status open_settings() override {
-        return platform::failed("no notification settings");
-    }
+    platform::Status open_settings() override { return platform::failed("no notification settings"); }
     platform::Status play_sound() override { return platform::ok(); }
 };
 
 class FakeTray final : public platform::Tray {
 public:
     platform::Status build(const platform::Rgba&, std::string, std::vector<platform::TrayMenuItem>,
-                           std::function<void(const std::string&)>,
-                           std::function<void()>) override {
+                           std::function<void(const std::string&)>, std::function<void()>) override {
         return platform::ok();
     }
     platform::Status set_icon(const platform::Rgba&) override { return platform::ok(); }
@@ -164,16 +141,12 @@ public:
 
 class FakeIdle final : public platform::Idle {
 public:
-    qz::Result<std::uint64_t, std::string> seconds_since_input() override {
-        return std::uint64_t{0};
-    }
+    qz::Result<std::uint64_t, std::string> seconds_since_input() override { return std::uint64_t{0}; }
 };
 
 class FakeSelfUpdate final : public platform::SelfUpdate {
 public:
-    platform::Status install(std::span<const std::uint8_t>) override {
-        return platform::failed("no installer");
-    }
+    platform::Status install(std::span<const std::uint8_t>) override { return platform::failed("no installer"); }
     platform::Status restart() override { return platform::failed("no installer"); }
 };
 

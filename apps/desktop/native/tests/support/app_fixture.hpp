@@ -61,9 +61,7 @@ private:
 class ImmediateShell final : public platform::Shell {
 public:
     explicit ImmediateShell(platform::Window& main) : main_(main) {}
-    platform::Status build(const context::AppContext&, platform::ShellHooks) override {
-        return platform::ok();
-    }
+    platform::Status build(const context::AppContext&, platform::ShellHooks) override { return platform::ok(); }
     int run() override { return 0; }
     void quit(int) override {}
     platform::Window* window(std::string_view label) override {
@@ -102,23 +100,15 @@ struct AppFixture {
     client::LoginChoice login_choice;
     update::Pending pending;
     PageEmitter emitter{page};
-    AppHandle app{platform,
-                  context,
-                  settings,
-                  emitter,
-                  state,
-                  login_choice,
-                  pending,
-                  runtime.executor(),
-                  runtime.blocking_executor()};
+    AppHandle app{platform, context, settings, emitter, state, login_choice, pending,
+                  runtime.executor(), runtime.blocking_executor()};
     Router router{app, page};
     platform::Caller caller{std::string(context::kAppOrigin), "main", true, true};
 
     // Sends one wire line as the page would and answers the answer line.
-    std::string call(std::uint64_t id, const std::string& invoke,
-                     const std::string& args_json = "{}") {
-        const std::string text = "{\"id\":" + std::to_string(id) + ",\"invoke\":\"" + invoke +
-                                 "\",\"args\":" + args_json + "}";
+    std::string call(std::uint64_t id, const std::string& invoke, const std::string& args_json = "{}") {
+        const std::string text =
+            "{\"id\":" + std::to_string(id) + ",\"invoke\":\"" + invoke + "\",\"args\":" + args_json + "}";
         router.take_text(text, caller);
         return page->answer(id);
     }
