@@ -36,7 +36,7 @@ export class Recorder implements Observer {
         if (i < 0) return null;
         const f = this.failures[i]!;
         if (--f.remaining <= 0) this.failures.splice(i, 1);
-        return { status: f.status, body: f.body, raw: f.raw, contentType: f.contentType };
+        return { status: f.status, body: f.body, raw: f.raw, sealedRaw: f.sealedRaw, contentType: f.contentType };
     }
 
     queueFailure(f: QueuedFailure): void {
@@ -149,6 +149,8 @@ export class Control {
                     status,
                     body: (body["body"] ?? { code: "injected", message: "injected failure" }) as Json,
                     raw: typeof body["raw"] === "string" ? body["raw"] : null,
+                    sealedRaw: typeof body["sealed_raw"] === "string" ? Buffer.from(body["sealed_raw"], "utf8")
+                        : typeof body["sealed_raw_b64"] === "string" ? Buffer.from(body["sealed_raw_b64"], "base64") : null,
                     contentType: typeof body["content_type"] === "string" ? body["content_type"] : null,
                     method: typeof body["method"] === "string" ? body["method"] : null,
                     path: typeof body["path"] === "string" ? body["path"] : null,

@@ -19,6 +19,9 @@ import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
 import { personalRoutes } from "./rest/personal.js";
 import { offerRoutes } from "./rest/offers.js";
+import { webhookRoutes } from "./rest/webhooks.js";
+import { overwriteRoutes } from "./rest/overwrites.js";
+import { adminRoutes } from "./rest/admin.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -54,7 +57,8 @@ export async function start(options: StartOptions): Promise<Running> {
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
-    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app), ...personalRoutes(app)]);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];
