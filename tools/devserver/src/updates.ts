@@ -73,7 +73,7 @@ export class Updates {
         // A failure queued through the control API wins, as on the REST routes.
         const forced = this.observer.takeFailure(method, path);
         const status = forced ? json(res, forced.status, forced.body) : this.answer(method, path, req, res);
-        this.observer.record({ method, target, mode: "open", sealed: false, headers: recordedHeaders(req), body: null, body_size: 0, status });
+        this.observer.record({ method, target, mode: "open", sealed: false, headers: recordedHeaders(req), body: null, body_text: null, body_size: 0, status });
     }
 
     private answer(method: string, path: string, req: IncomingMessage, res: ServerResponse): number {
