@@ -32,3 +32,8 @@ export function zoomState(partial: Partial<ZoomState> = {}): ZoomState {
 export function showsZoomGroup(state: ZoomState | null): boolean {
   return !!state && (state.canZoomIn || state.canZoomOut);
 }
+
+/** A PDF page is drawn 2000 pixels wide or 4000 high, whichever scale is smaller. */
+export function pdfPageScale(width: number, height: number): number {
+  return Math.min(2000 / width, 4000 / height);
+}
