@@ -1,12 +1,13 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { ocrLanguageAsset } from "./src/workers/ocr_language_asset";
 
 // The bundle is served from the program's own asset table, so the output must be
 // byte-for-byte repeatable and fit a strict CSP: module scripts only, one style
 // sheet, no inline code, nothing fetched from elsewhere.
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), ocrLanguageAsset()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -26,6 +27,7 @@ export default defineConfig({
   },
   worker: {
     format: "es",
+    plugins: () => [ocrLanguageAsset()],
     rolldownOptions: {
       output: {
         entryFileNames: "assets/[name]-[hash:8].js",

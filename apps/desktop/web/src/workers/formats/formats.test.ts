@@ -4,6 +4,8 @@ import { fixture } from "../../../tests/viewer/fixtures";
 import { parseHwp, paraText } from "./hwp";
 import { parseHwpx, sectionParagraphs } from "./hwpx";
 import { Budget, ContainerLimitError, inflateRawCapped, unzipCapped } from "./limits";
+import { parsePptx, slideShapes } from "./pptx";
+import { legacyShapeText } from "../legacy_text";
 
 const texts = (ps: { text: string }[]) => ps.map((p) => p.text);
 const HANGUL = ["한글 문서 미리보기", "결재 요청: 출장비 12000원", "끝."];
@@ -31,6 +33,26 @@ describe("Korean word-processor readers", () => {
       '<hs:sec><hp:p><hp:run><hp:t>A&amp;B &#xAC00;<hp:tab/>C</hp:t></hp:run></hp:p><hp:p/>' +
       "<hp:p><hp:run><hp:tbl><hp:tc><hp:p><hp:run><hp:t>셀</hp:t></hp:run></hp:p></hp:tc></hp:tbl></hp:run></hp:p></hs:sec>";
     expect(texts(sectionParagraphs(xml))).toEqual(["A&B 가\tC", "", "셀", ""]);
+  });
+});
+
+describe("OpenXML presentations", () => {
+  it("slides in presentation order with their shapes' text", () => {
+    const slides = parsePptx(fixture("slides.pptx"));
+    expect(slides.map((s) => s.shapes.map(legacyShapeText).filter(Boolean))).toEqual([["첫 번째 슬라이드", "신제품 출시 일정"], ["두 번째 슬라이드"]]);
+  });
+
+  it("groups keep their shapes as children; paragraphs and breaks", () => {
+    const xml =
+      "<p:sld><p:cSld><p:spTree><p:sp><p:txBody><a:p><a:r><a:t>제</a:t></a:r><a:r><a:t>목</a:t></a:r></a:p><a:p><a:r><a:t>A</a:t></a:r><a:br/><a:r><a:t>B</a:t></a:r></a:p></p:txBody></p:sp>" +
+      "<p:grpSp><p:sp><p:txBody><a:p><a:r><a:t>안</a:t></a:r></a:p></p:txBody></p:sp></p:grpSp></p:spTree></p:cSld></p:sld>";
+    const shapes = slideShapes(xml);
+    expect(shapes.map(legacyShapeText)).toEqual(["제목\nA\nB", "안"]);
+    expect(shapes[1]?.children?.length).toBe(1);
+  });
+
+  it("a package without slides fails", () => {
+    expect(() => parsePptx(fixture("word.docx"))).toThrow();
   });
 });
 

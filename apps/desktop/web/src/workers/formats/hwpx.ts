@@ -1,40 +1,30 @@
 // HWPX (zipped XML): the text of every paragraph of the body sections, in order.
 import { Budget, DamagedFileError, unzipCapped } from "./limits";
 import type { Paragraph } from "./types";
+import { xmlTokens } from "./xml";
 
 const SECTION = /^Contents\/section(\d+)\.xml$/;
-const TOKEN = /<(\/?)([A-Za-z_][\w.-]*:)?([A-Za-z_][\w.-]*)[^>]*?(\/?)>|([^<]+)/g;
-const ENTITY = /&(#x[0-9a-fA-F]+|#\d+|amp|lt|gt|quot|apos);/g;
-const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
-
-function unescape(text: string): string {
-  return text.replace(ENTITY, (_m, e: string) => {
-    if (e[0] !== "#") return NAMED[e] ?? "";
-    const code = e[1] === "x" ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
-    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : "";
-  });
-}
 
 /** Paragraphs of one section: the concatenated `t` texts of each innermost `p`. */
 export function sectionParagraphs(xml: string): Paragraph[] {
   const out: Paragraph[] = [];
   const open: string[] = []; // text of each open paragraph
   let inText = 0;
-  for (const m of xml.matchAll(TOKEN)) {
-    const [, close, , name, selfClose, text] = m;
-    if (text !== undefined) {
-      if (inText > 0 && open.length) open[open.length - 1] += unescape(text);
-      continue;
-    }
-    if (name === "p") {
-      if (selfClose) out.push({ type: "paragraph", text: "" });
-      else if (close) {
+  const add = (t: string) => {
+    if (open.length) open[open.length - 1] += t;
+  };
+  for (const token of xmlTokens(xml)) {
+    if (token.kind === "text") {
+      if (inText > 0) add(token.text);
+    } else if (token.name === "p") {
+      if (token.kind === "close") {
         const t = open.pop();
         if (t !== undefined) out.push({ type: "paragraph", text: t });
-      } else open.push("");
-    } else if (name === "t" && !selfClose) inText += close ? -1 : 1;
-    else if (name === "tab" && open.length) open[open.length - 1] += "\t";
-    else if (name === "lineBreak" && open.length) open[open.length - 1] += "\n";
+      } else if (token.selfClose) out.push({ type: "paragraph", text: "" });
+      else open.push("");
+    } else if (token.name === "t" && !(token.kind === "open" && token.selfClose)) inText += token.kind === "close" ? -1 : 1;
+    else if (token.kind === "open" && token.name === "tab") add("\t");
+    else if (token.kind === "open" && token.name === "lineBreak") add("\n");
   }
   return out;
 }

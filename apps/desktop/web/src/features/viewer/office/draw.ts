@@ -4,7 +4,7 @@ import type { Block, Shape, Slide } from "../../../workers/formats/types";
 
 export const DRAW_STYLE = `
 :host{all:initial}
-.content{display:inline-block;min-width:100%;box-sizing:border-box;padding:24px;font-family:"Noto Sans CJK KR","Malgun Gothic",sans-serif;color:#1f2430}
+.content{display:block;width:max-content;margin:0 auto;box-sizing:border-box;padding:24px;font-family:"Noto Sans CJK KR","Malgun Gothic",sans-serif;color:#1f2430}
 .page{background:#fff;width:794px;min-height:1123px;box-sizing:border-box;padding:72px 80px;margin:0 auto 24px;box-shadow:0 1px 4px rgba(0,0,0,.18);white-space:pre-wrap;line-height:1.6;font-size:15px}
 .page p{margin:0 0 .4em}
 .page table{border-collapse:collapse;margin:.6em 0}

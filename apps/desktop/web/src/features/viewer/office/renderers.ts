@@ -105,7 +105,7 @@ function odfNode(doc: Document, node: Node, out: Node): void {
     else if (ns === ODF_DRAW && local === "page") next = el(doc, "section", "slide");
     else if (ns === ODF_TEXT && (local === "tracked-changes" || local === "note-citation")) continue;
     if (next !== out) out.appendChild(next);
-    if (next instanceof Element) odfNode(doc, child, next);
+    if (next.nodeType === Node.ELEMENT_NODE) odfNode(doc, child, next);
     else if (next === out) odfNode(doc, child, out);
   }
 }
@@ -137,13 +137,9 @@ const spreadsheet: Render = async (ctx, name, bytes) => {
 };
 
 const pptx: Render = async (ctx, name, bytes) => {
-  await callDocumentWorker<null>(ctx.config.presentation.workerUrl, name, bytes, ctx.signal);
-  const { init } = await import("pptx-preview");
-  const holder = el(ctx.doc, "div", "pptx");
-  ctx.content.append(holder);
-  const previewer = init(holder, { width: 960, height: 540, mode: "list" });
-  await previewer.preview(bytes);
-  neutralise(holder);
+  const slides = await callDocumentWorker<Slide[] | null>(ctx.config.presentation.workerUrl, name, bytes, ctx.signal);
+  if (!slides) throw new Error("not a presentation");
+  ctx.content.append(...drawSlides(ctx.doc, slides));
   return {};
 };
 

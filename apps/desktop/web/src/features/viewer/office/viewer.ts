@@ -26,7 +26,7 @@ export interface DocumentViewer {
   destroy(): void;
 }
 
-const HOST_STYLE = `.fill{display:block;padding:0}.docx-wrapper{background:transparent!important;padding:0!important}`;
+const HOST_STYLE = `.fill{width:auto;padding:0}.docx-wrapper{background:transparent!important;padding:0!important}`;
 
 export function createViewer(host: HTMLElement, config: ViewerConfig, onEvent: (event: ViewerEvent) => void): DocumentViewer {
   const doc = host.ownerDocument;

@@ -6,10 +6,12 @@ export const MIN_SCALE = 0.1;
 export const MAX_SCALE = 4;
 
 const EPSILON = 1e-6;
+/** A step must change the scale by more than this factor, so a fitted 99.6% goes to 110%. */
+const STEP_MARGIN = 1.02;
 
 export function nextStep(scale: number, direction: 1 | -1): number {
-  if (direction > 0) return ZOOM_STEPS.find((s) => s > scale + EPSILON) ?? MAX_SCALE;
-  return [...ZOOM_STEPS].reverse().find((s) => s < scale - EPSILON) ?? MIN_SCALE;
+  if (direction > 0) return ZOOM_STEPS.find((s) => s > scale * STEP_MARGIN) ?? MAX_SCALE;
+  return [...ZOOM_STEPS].reverse().find((s) => s < scale / STEP_MARGIN) ?? MIN_SCALE;
 }
 
 /** The scale that makes content of `contentWidth` fill `available`, within the bounds. */
