@@ -1,11 +1,10 @@
 // The general preview of an attachment: images, PDF, text and Markdown here, office files
 // through the document dialog; album navigation for a run of images.
-import { useEffect, useState, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useState, type ReactNode } from "react";
 import { errorText } from "../../state";
 import { decodeText } from "./decode_text";
 import { DocumentPreviewDialog } from "./document_preview";
 import { isMarkdown, previewKind, type PreviewFile } from "./kinds";
-import { MarkdownFile } from "./markdown";
 import { Modal } from "./modal";
 import type { Loader } from "./office_document_view";
 import { PdfDocumentView } from "./pdf_document_view";
@@ -73,6 +72,9 @@ export function AlbumNavigation({ album }: { album: Album }) {
   );
 }
 
+// The Markdown renderer loads with the first Markdown file, not with the screens.
+const MarkdownFile = lazy(() => import("./markdown").then((m) => ({ default: m.MarkdownFile })));
+
 type Loaded = { kind: "image"; src: string } | { kind: "text"; text: string; markdown: boolean };
 
 function InlinePreview({ file, load, imageSrc }: { file: PreviewFile; load: Loader; imageSrc?: string }) {
@@ -138,7 +140,13 @@ function InlinePreview({ file, load, imageSrc }: { file: PreviewFile; load: Load
       <img className="preview-image" src={loaded.src} alt={file.filename} onError={() => setBroken(true)} />
     );
   }
-  return loaded.markdown ? <MarkdownFile text={loaded.text} /> : <pre className="preview-text">{loaded.text}</pre>;
+  return loaded.markdown ? (
+    <Suspense fallback={<p className="document-state" role="status">{T.fileLoading}</p>}>
+      <MarkdownFile text={loaded.text} />
+    </Suspense>
+  ) : (
+    <pre className="preview-text">{loaded.text}</pre>
+  );
 }
 
 export function AttachmentPreview(props: {

@@ -7,7 +7,8 @@ export function Modal(props: { title: string; className?: string; onClose: () =>
   const { onClose } = props;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
+      // A native dialog above this one takes its own Escape first.
+      if (e.key === "Escape" && !document.querySelector("dialog[open]")) onClose();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

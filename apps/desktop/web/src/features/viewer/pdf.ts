@@ -10,7 +10,7 @@ export type { PDFDocumentProxy, PDFPageProxy, PDFDocumentLoadingTask, RenderTask
 export const PDF_MAX_IMAGE_PIXELS = 32_000_000;
 
 // Only the Korean character maps ship: Korean PDFs that rely on them still read.
-const CMAPS = import.meta.glob("/node_modules/pdfjs-dist/cmaps/{Adobe-Korea1-*,KSC*,UniKS-*}.bcmap", {
+const CMAPS = import.meta.glob("../../../node_modules/pdfjs-dist/cmaps/{Adobe-Korea1-*,KSC*,UniKS-*}.bcmap", {
   query: "?url",
   import: "default",
   eager: true,
