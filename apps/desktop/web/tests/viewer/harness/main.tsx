@@ -20,7 +20,14 @@ declare global {
 function App() {
   const [open, setOpen] = useState(true);
   const actions = <button type="button">내려받기</button>;
-  if (!open) return <p id="closed">closed</p>;
+  if (!open)
+    return (
+      <p id="closed">
+        <button type="button" id="reopen" onClick={() => setOpen(true)}>
+          reopen
+        </button>
+      </p>
+    );
   if (params.get("dialog")) return <DocumentPreviewDialog filename={name} load={bytes} close={() => setOpen(false)} actions={actions} />;
   return (
     <AttachmentPreview
