@@ -63,7 +63,9 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.worker } },
   },
   {
-    files: ["tests/**/*.{ts,tsx}", "*.config.{js,ts}", "scripts/**/*.{js,ts}"],
+    files: ["tests/**/*.{ts,tsx}", "*.config.{js,ts}", "scripts/**/*.{js,mjs,ts}"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    // Fixtures index into tables they just built.
+    rules: { "@typescript-eslint/no-non-null-assertion": "off" },
   },
 );

@@ -18,6 +18,8 @@ export const Perm = {
     SEND_IN_THREADS: 32768,
     SHARE_P2P: 65536,
     USE_APPS: 2 ** 17,
+    MANAGE_APPROVAL_FORMS: 2 ** 18,
+    MANAGE_LEAVE: 2 ** 19,
     CONNECT: 2 ** 20,
     SPEAK: 2 ** 21,
     VIDEO: 2 ** 22,
@@ -25,6 +27,14 @@ export const Perm = {
     CREATE_CHANNELS: 2 ** 24,
     CREATE_PRIVATE_CHANNELS: 2 ** 25,
     START_DMS: 2 ** 26,
+    USE_AI: 2 ** 27,
+    MANAGE_KNOWLEDGE: 2 ** 28,
+    VIEW_AI_USAGE: 2 ** 29,
+    MANAGE_NOTICES: 2 ** 30,
+    CREATE_PRIVATE_VOICE: 2 ** 31,
+    APPEAR_OFFLINE: 2 ** 32,
+    USE_MCP: 2 ** 33,
+    CREATE_APPS: 2 ** 34,
 } as const;
 
 export type PermName = keyof typeof Perm;

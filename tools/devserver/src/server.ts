@@ -16,6 +16,7 @@ import { userRoutes } from "./rest/users.js";
 import { channelRoutes } from "./rest/channels.js";
 import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
+import { personalRoutes } from "./rest/personal.js";
 import { offerRoutes } from "./rest/offers.js";
 import type { App } from "./rest/common.js";
 
@@ -51,7 +52,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const relay = new Relay(store);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
-    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app)]);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app), ...personalRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];

@@ -127,10 +127,14 @@ export function channelRoutes(app: App): Route[] {
             method: "GET", pattern: "/channels/{channel}/members", mode: "sealed", auth: true,
             handler: (ctx) => ok([...visibleChannel(app, me(ctx), uuidParam(ctx, "channel")).members.keys()]),
         },
-        { method: "GET", pattern: "/dms/hidden", mode: "sealed", auth: true, handler: () => ok({}) },
         {
             method: "POST", pattern: "/channels/{channel}/read", mode: "sealed", auth: true,
-            handler: (ctx) => ok(readStateRecord(app.store, visibleChannel(app, me(ctx), uuidParam(ctx, "channel")))),
+            handler: (ctx) => {
+                const read = readStateRecord(app.store, visibleChannel(app, me(ctx), uuidParam(ctx, "channel")));
+                const who = me(ctx);
+                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "read_update", d: read } : null));
+                return ok(read);
+            },
         },
     ];
 }

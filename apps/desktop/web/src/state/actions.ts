@@ -80,6 +80,13 @@ function followUp(before: SessionState, event: ServerEvent): void {
   }
 }
 
+/** A history page as the command answers it; anything else is a failed load. */
+async function listPage(channelId: Id, options: Parameters<typeof CommandBridge.listMessages>[1]): Promise<Message[]> {
+  const page: unknown = await CommandBridge.listMessages(channelId, options);
+  if (!Array.isArray(page)) throw new Error("잘못된 응답입니다.");
+  return page as Message[];
+}
+
 function shownChannel(s: SessionState): Id | null {
   return s.view.kind === "channel" ? s.activeId : null;
 }
@@ -129,7 +136,7 @@ export async function jumpTo(channelId: Id, messageId: Id, rootId?: Id): Promise
   if ((getState().messages[channelId] ?? []).some((m) => m.id === messageId)) return;
   setState(withHistory(channelId, "loading"));
   try {
-    const page = (await CommandBridge.listMessages(channelId, { around: messageId })) as Message[];
+    const page = await listPage(channelId, { around: messageId });
     const index = page.findIndex((m) => m.id === messageId);
     if (index < 0) throw new Error("원문을 찾을 수 없습니다.");
     const last = page[page.length - 1];
@@ -153,12 +160,13 @@ export async function loadHistory(channelId: Id, older = false): Promise<void> {
   if (mark === "loading" || (older && mark === "complete")) return;
   const first = s.messages[channelId]?.[0];
   if (older && !first) return;
+  const had = new Set((s.messages[channelId] ?? []).map((m) => m.id));
   setState(withHistory(channelId, "loading"));
   try {
-    const page = (await CommandBridge.listMessages(channelId, older && first ? { before: first.id } : {})) as Message[];
+    const page = await listPage(channelId, older && first ? { before: first.id } : {});
     const now = getState().messages[channelId] ?? [];
     // Older pages go in front; a newest page replaces the window but keeps what arrived meanwhile.
-    const list = mergeMissing(page, now);
+    const list = mergeMissing(page, older ? now : now.filter((m) => !had.has(m.id)));
     setState({
       messages: { ...getState().messages, [channelId]: list },
       ...withHistory(channelId, page.length < kPageSize ? "complete" : "partial"),
@@ -175,7 +183,7 @@ export async function loadNewer(channelId: Id): Promise<void> {
   const last = window?.[window.length - 1];
   if (!s.detached[channelId] || !last) return;
   try {
-    const page = (await CommandBridge.listMessages(channelId, { after: last.id })) as Message[];
+    const page = await listPage(channelId, { after: last.id });
     let list = getState().messages[channelId] ?? [];
     for (const m of page) list = mergeMessage(list, m);
     const detached = page.length < kPageSize ? without(getState().detached, channelId) : getState().detached;

@@ -254,13 +254,11 @@ function threadUpdate(s: SessionState, d: Record<string, unknown>): Change {
 function channelRemove(s: SessionState, id: Id): Change {
   if (!(id in s.channels)) return null;
   const channels = without(s.channels, id);
-  const change: Partial<SessionState> = {
-    channels,
-    messages: without(s.messages, id),
-    history: without(s.history, id),
-    reads: without(s.reads, id),
-    dmReceipts: without(s.dmReceipts, id),
-  };
+  const change: Partial<SessionState> = { channels };
+  for (const field of ["messages", "history", "reads", "dmReceipts"] as const) {
+    const map = s[field] as Record<Id, unknown>;
+    if (id in map) (change as Record<string, unknown>)[field] = without(map, id);
+  }
   if (s.activeId === id) change.activeId = firstJoinedText(Object.values(channels));
   if (s.panel?.channelId === id) change.panel = null;
   return change;

@@ -5,67 +5,70 @@ import { without } from "./maps";
 import { path, restRequest } from "./rest";
 import type { Id } from "./types";
 
-const newer = (a: Id | undefined, b: Id) => (a !== undefined && a >= b ? a : b);
+type Generational<K extends string, V> = Record<K, Record<Id, V>> & { generation: number };
 
-interface HiddenState {
-  hidden: Record<Id, Id>;
-  generation: number;
+/**
+ * A store of one map (under `key`) that `reset` empties; `guard` applies an answer only when
+ * no reset came between the request and its answer.
+ */
+function generational<K extends string, V>(key: K) {
+  const empty = () => ({ [key]: {} }) as Record<K, Record<Id, V>>;
+  const store = createStore<Generational<K, V>>(() => ({ ...empty(), generation: 0 }));
+  return {
+    store,
+    map: (): Record<Id, V> => store.getState()[key],
+    put: (map: Record<Id, V>) => store.setState({ [key]: map } as Partial<Generational<K, V>>),
+    reset: () => store.setState((s) => ({ ...empty(), generation: s.generation + 1 })),
+    async guard<T>(request: Promise<T>, apply: (answer: T) => void): Promise<void> {
+      const generation = store.getState().generation;
+      const answer = await request;
+      if (store.getState().generation === generation) apply(answer);
+    },
+  };
 }
 
-export const hiddenDmStore = createStore<HiddenState>(() => ({ hidden: {}, generation: 0 }));
+const newer = (a: Id | undefined, b: Id) => (a !== undefined && a >= b ? a : b);
+
+const hidden = generational<"hidden", Id>("hidden");
+export const hiddenDmStore = hidden.store;
 
 export const hiddenDms = {
-  reset(): void {
-    hiddenDmStore.setState((s) => ({ hidden: {}, generation: s.generation + 1 }));
-  },
+  reset: hidden.reset,
   apply(map: Record<Id, Id>): void {
-    const current = hiddenDmStore.getState().hidden;
+    const current = hidden.map();
     let next: Record<Id, Id> | null = null;
     for (const [channel, message] of Object.entries(map)) {
       if (typeof message !== "string") continue;
       const kept = newer(current[channel], message);
       if (kept !== current[channel]) (next ??= { ...current })[channel] = kept;
     }
-    if (next) hiddenDmStore.setState({ hidden: next });
+    if (next) hidden.put(next);
   },
-  async refresh(): Promise<void> {
-    const generation = hiddenDmStore.getState().generation;
-    const map = await restRequest<Record<Id, Id>>("GET", "/dms/hidden");
-    if (hiddenDmStore.getState().generation !== generation) return;
-    if (map && typeof map === "object" && !Array.isArray(map)) hiddenDms.apply(map);
-  },
-  async hide(channelId: Id, messageId: Id): Promise<void> {
-    const generation = hiddenDmStore.getState().generation;
-    await restRequest("PUT", path`/dms/${channelId}/hide`, { body: { message_id: messageId } });
-    if (hiddenDmStore.getState().generation !== generation) return;
-    hiddenDms.apply({ [channelId]: messageId });
-  },
+  refresh: () =>
+    hidden.guard(restRequest<Record<Id, Id>>("GET", "/dms/hidden"), (map) => {
+      if (map && typeof map === "object" && !Array.isArray(map)) hiddenDms.apply(map);
+    }),
+  hide: (channelId: Id, messageId: Id) =>
+    hidden.guard(restRequest("PUT", path`/dms/${channelId}/hide`, { body: { message_id: messageId } }), () =>
+      hiddenDms.apply({ [channelId]: messageId }),
+    ),
 };
 
-interface BlockState {
-  blocked: Record<Id, true>;
-  generation: number;
-}
-
-export const blockStore = createStore<BlockState>(() => ({ blocked: {}, generation: 0 }));
+const blocked = generational<"blocked", true>("blocked");
+export const blockStore = blocked.store;
 
 export const blocks = {
-  reset(): void {
-    blockStore.setState((s) => ({ blocked: {}, generation: s.generation + 1 }));
-  },
-  async refresh(): Promise<void> {
-    const generation = blockStore.getState().generation;
-    const ids = await restRequest<Id[]>("GET", "/users/@me/blocks");
-    if (blockStore.getState().generation !== generation || !Array.isArray(ids)) return;
-    const blocked: Record<Id, true> = {};
-    for (const id of ids) if (typeof id === "string") blocked[id] = true;
-    blockStore.setState({ blocked });
-  },
-  async set(userId: Id, block: boolean): Promise<void> {
-    const generation = blockStore.getState().generation;
-    await restRequest(block ? "PUT" : "DELETE", path`/users/@me/blocks/${userId}`);
-    if (blockStore.getState().generation !== generation) return;
-    const current = blockStore.getState().blocked;
-    blockStore.setState({ blocked: block ? { ...current, [userId]: true } : without(current, userId) });
-  },
+  reset: blocked.reset,
+  refresh: () =>
+    blocked.guard(restRequest<Id[]>("GET", "/users/@me/blocks"), (ids) => {
+      if (!Array.isArray(ids)) return;
+      const map: Record<Id, true> = {};
+      for (const id of ids) if (typeof id === "string") map[id] = true;
+      blocked.put(map);
+    }),
+  set: (userId: Id, block: boolean) =>
+    blocked.guard(restRequest(block ? "PUT" : "DELETE", path`/users/@me/blocks/${userId}`), () => {
+      const current = blocked.map();
+      blocked.put(block ? { ...current, [userId]: true } : without(current, userId));
+    }),
 };

@@ -51,3 +51,5 @@ export { restRequest, restRequestKeepNulls, plannerRequest, path, errorText, isF
 export { StorageKeys, readText, writeText, readJson, writeJson, isStringList, isObject } from "./storage";
 export { profilePicture, isPicturePath } from "./avatars";
 export * from "./permissions";
+export { useSession } from "./use_session";
+export { logout } from "./logout";

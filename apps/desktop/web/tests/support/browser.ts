@@ -7,6 +7,7 @@ import { join, normalize, extname, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { chromium, type Browser, type Page } from "playwright-core";
+import { fakeScript } from "./fake_script";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const webRoot = resolve(here, "../..");
@@ -129,4 +130,49 @@ export async function watchPage(page: Page): Promise<{ violations: string[]; err
 export async function screenshot(page: Page, name: string): Promise<void> {
   await mkdir(outputDir, { recursive: true });
   await page.screenshot({ path: join(outputDir, `${name}.png`) });
+}
+
+export interface AppPage {
+  page: Page;
+  seen: { violations: string[]; errors: string[] };
+  emit: (event: string, payload?: unknown) => Promise<void>;
+  answer: (name: string, answer: unknown) => Promise<void>;
+  calls: (name: string) => Promise<{ name: string; args: Record<string, unknown> }[]>;
+}
+
+interface FakeHandle {
+  answer(name: string, answer: unknown): void;
+  emit(event: string, payload?: unknown): void;
+  calls: { name: string; args: Record<string, unknown> }[];
+}
+
+type FakeWindow = { __qzFake: FakeHandle };
+
+/** Opens the built page with the fake native side answering `answers` by command name. */
+export async function openApp(
+  session: BrowserSession,
+  origin: string,
+  answers: Record<string, unknown>,
+  options: { clock?: boolean } = {},
+): Promise<AppPage> {
+  const page = await newPage(session);
+  const seen = await watchPage(page);
+  if (options.clock) {
+    // Paused, so only the test moves time, however slow the machine is.
+    await page.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });
+    await page.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
+  }
+  await page.addInitScript({ content: await fakeScript() });
+  await page.addInitScript((table) => {
+    const fake = (window as unknown as FakeWindow).__qzFake;
+    for (const [name, answer] of Object.entries(table)) fake.answer(name, answer);
+  }, answers);
+  await page.goto(`${origin}/`);
+  const emit = (event: string, payload?: unknown) =>
+    page.evaluate(([e, p]) => (window as unknown as FakeWindow).__qzFake.emit(e, p), [event, payload] as const);
+  const answer = (name: string, value: unknown) =>
+    page.evaluate(([n, v]) => (window as unknown as FakeWindow).__qzFake.answer(n, v), [name, value] as const);
+  const calls = (name: string) =>
+    page.evaluate((n) => (window as unknown as FakeWindow).__qzFake.calls.filter((c) => c.name === n).map((c) => ({ name: c.name, args: c.args })), name);
+  return { page, seen, emit, answer, calls };
 }

@@ -72,20 +72,25 @@ describe("AttachmentPreview", () => {
     expect(load).toHaveBeenCalledTimes(2);
   });
 
-  it("Escape closes it unless a dialog or the AI file modal is open", async () => {
+  it("Escape is taken by the preview unless a dialog or the AI file modal is open", async () => {
     const close = vi.fn();
     await render(<AttachmentPreview file={file("a.png", 10, "image/png")} imageSrc="qzfile://localhost/att-1" load={vi.fn()} close={close} />);
     const other = vi.fn();
     window.addEventListener("keydown", other);
-    const dialog = document.createElement("dialog");
-    dialog.setAttribute("open", "");
-    document.body.append(dialog);
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
-    expect(close).not.toHaveBeenCalled();
-    dialog.remove();
+    const others: [string, string][] = [["dialog", ""], ["div", "ai-file-modal"]];
+    for (const [tag, cls] of others) {
+      const open = document.createElement(tag);
+      if (tag === "dialog") open.setAttribute("open", "");
+      open.className = cls;
+      document.body.append(open);
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+      open.remove();
+    }
+    expect(other).toHaveBeenCalledTimes(2); // passed on to the others
+    close.mockClear();
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
     expect(close).toHaveBeenCalledTimes(1);
-    expect(other).toHaveBeenCalledTimes(1); // the second Escape went no further
+    expect(other).toHaveBeenCalledTimes(2); // taken: it went no further
     window.removeEventListener("keydown", other);
     expect(document.querySelector("img.preview-image")?.getAttribute("src")).toBe("qzfile://localhost/att-1");
   });
