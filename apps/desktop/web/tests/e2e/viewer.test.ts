@@ -155,7 +155,10 @@ describe("office formats in the sandboxed frame", () => {
   it("the zip bomb stops at the cap with the failure text", async () => {
     const { page, seen } = await open("bomb.docx");
     await page.getByText("문서를 표시할 수 없습니다.", { exact: false }).waitFor({ timeout: 20_000 });
-    await page.getByRole("button", { name: "다시 시도" }).waitFor();
+    // A retry runs on a fresh frame and viewer, and stops at the cap again.
+    await page.getByRole("button", { name: "다시 시도" }).click();
+    await page.getByRole("button", { name: "다시 시도" }).waitFor({ timeout: 20_000 });
+    await page.getByText("문서를 표시할 수 없습니다.", { exact: false }).waitFor();
     expect(seen.errors).toEqual([]);
     await page.context().close();
   });

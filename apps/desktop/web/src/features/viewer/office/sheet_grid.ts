@@ -54,6 +54,8 @@ export function sheetGridView(doc: Document, scroller: HTMLElement, sheets: read
     const hh = HEAD_H * scale;
     sizer.style.width = `${hw + columns() * cw}px`;
     sizer.style.height = `${hh + Math.max(rows.length, 1) * rh}px`;
+    // At least a screenful, so the sheet tabs sit at the bottom of a short sheet too.
+    sizer.style.minHeight = `${height}px`;
     canvas.width = Math.round(width * dpr);
     canvas.height = Math.round(height * dpr);
     canvas.style.width = `${width}px`;
