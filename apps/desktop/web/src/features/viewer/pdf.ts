@@ -1,5 +1,5 @@
 // The PDF renderer, loaded on first use: the legacy build runs on the web view's older
-// Chromium. WebAssembly decoders are off; this release has no eval path at all.
+// Chromium (later releases drop the polyfills it needs). WebAssembly decoders and eval are off.
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.mjs?url";
 import { assetBytes } from "../../workers/asset_bytes";
@@ -17,11 +17,11 @@ const CMAPS = import.meta.glob("../../../node_modules/pdfjs-dist/cmaps/{Adobe-Ko
 }) as Record<string, string>;
 const cmapUrls = new Map(Object.entries(CMAPS).map(([path, url]) => [path.slice(path.lastIndexOf("/") + 1), url]));
 
-class BinaryData {
-  async fetch({ kind, filename }: { kind: string; filename: string }): Promise<Uint8Array> {
-    const url = kind === "cMapUrl" ? cmapUrls.get(filename) : undefined;
-    if (!url) throw new Error(`Unable to load ${filename}`);
-    return assetBytes(url);
+class CMapReader {
+  async fetch({ name }: { name: string }): Promise<{ cMapData: Uint8Array; isCompressed: boolean }> {
+    const url = cmapUrls.get(`${name}.bcmap`);
+    if (!url) throw new Error(`Unable to load CMap ${name}`);
+    return { cMapData: await assetBytes(url), isCompressed: true };
   }
 }
 
@@ -31,11 +31,12 @@ export function openPdf(bytes: ArrayBuffer): pdfjs.PDFDocumentLoadingTask {
   return pdfjs.getDocument({
     data: new Uint8Array(bytes),
     useWasm: false,
+    isEvalSupported: false,
     maxImageSize: PDF_MAX_IMAGE_PIXELS,
     cMapUrl: "cmaps/",
     cMapPacked: true,
     useWorkerFetch: false,
-    BinaryDataFactory: BinaryData,
+    CMapReaderFactory: CMapReader,
     enableXfa: false,
   });
 }
