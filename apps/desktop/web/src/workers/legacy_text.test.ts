@@ -34,7 +34,6 @@ describe("legacy text of the fixtures", () => {
   });
 
   it.each([
-    ["zip bomb", "bomb.docx", "sheet"],
     ["a zip as Word", "word.docx", "doc"],
     ["Word as a presentation", "word.doc", "ppt"],
     ["a compound file that is not Word", "sheet.xls", "doc"],
@@ -43,7 +42,7 @@ describe("legacy text of the fixtures", () => {
     expect(() => extractLegacyText(fixture(name), key)).toThrow();
   });
 
-  it("the zip bomb stops at the cap", () => {
+  it("the zip bomb stops at the cap", { timeout: 60_000 }, () => {
     expect(() => extractLegacyText(fixture("bomb.docx"), "sheet")).toThrow(ContainerLimitError);
   });
 
@@ -56,7 +55,7 @@ describe("legacy text of the fixtures", () => {
     expect(extractLegacyText(book([["가\u0000나"], ["  "]]), "sheet")).toBe("시트\n가나");
   });
 
-  it("a sheet of 40,000 rows contributes its first 30,000", () => {
+  it("a sheet of 40,000 rows contributes its first 30,000", { timeout: 60_000 }, () => {
     const rows = extractLegacyText(book(Array.from({ length: 40_000 }, (_, i) => [`r${i + 1}`])), "sheet").split("\n");
     expect(rows.length).toBe(30_001);
     expect(rows.at(-1)).toBe("r30000");

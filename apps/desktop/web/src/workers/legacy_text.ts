@@ -1,8 +1,8 @@
 // Plain text of a legacy Office file for the knowledge library.
 import * as XLSX from "xlsx";
 import { parseDoc } from "./formats/doc";
-import { checkZip, isZip } from "./formats/limits";
 import { parsePpt } from "./formats/ppt";
+import { guardWorkbook } from "./formats/sheet";
 import type { Block, Shape } from "./formats/types";
 
 /** Rows read per sheet and code points kept: they bound the work and the request size. */
@@ -40,8 +40,7 @@ export function legacyShapeText(shape: Shape): string {
 }
 
 function sheetText(bytes: Uint8Array): string {
-  // The spreadsheet reader unpacks zips without a bound of its own.
-  if (isZip(bytes)) checkZip(bytes);
+  guardWorkbook(bytes);
   const book = XLSX.read(bytes, { type: "array", cellHTML: false, sheetRows: LEGACY_SHEET_ROWS });
   return book.SheetNames.map((name) => {
     const sheet = book.Sheets[name];

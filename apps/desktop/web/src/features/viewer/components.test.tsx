@@ -56,6 +56,8 @@ describe("DocumentPreviewButton", () => {
     expect(row).not.toHaveBeenCalled();
     expect(document.querySelector(".modal.document-preview h2")?.textContent).toBe("a.pdf");
     expect(previewDocument).toHaveBeenCalledWith("att-1", true);
+    await act(async () => (document.querySelector(".modal.document-preview h2") as HTMLElement).click());
+    expect(row).not.toHaveBeenCalled();
   });
 });
 

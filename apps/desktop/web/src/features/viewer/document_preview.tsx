@@ -1,5 +1,5 @@
 // The preview button of office and PDF files, and the dialog it opens.
-import { useCallback, useState, type MouseEvent, type ReactNode } from "react";
+import { useCallback, useState, type ReactNode } from "react";
 import { CommandBridge } from "../../bridge";
 import { documentKind, PREVIEW_MAX_BYTES, type PreviewFile } from "./kinds";
 import { Modal } from "./modal";
@@ -9,16 +9,13 @@ import { T } from "./texts";
 import "./viewer.css";
 
 export function DocumentPreviewDialog(props: { filename: string; load: Loader; close: () => void; actions?: ReactNode }) {
-  const stop = (e: MouseEvent) => e.stopPropagation();
   return (
     <Modal title={props.filename} className="document-preview" onClose={props.close}>
-      <div className="document-preview-body" onClick={stop} onContextMenu={stop}>
-        {documentKind(props.filename) === "pdf" ? (
-          <PdfDocumentView load={props.load} actions={props.actions} />
-        ) : (
-          <OfficeDocumentView filename={props.filename} load={props.load} close={props.close} actions={props.actions} />
-        )}
-      </div>
+      {documentKind(props.filename) === "pdf" ? (
+        <PdfDocumentView load={props.load} actions={props.actions} />
+      ) : (
+        <OfficeDocumentView filename={props.filename} load={props.load} close={props.close} actions={props.actions} />
+      )}
     </Modal>
   );
 }

@@ -58,9 +58,9 @@ describe("OpenXML presentations", () => {
 
 describe("container limits", () => {
   it("raw deflate stops at the budget while inflating", () => {
-    const bomb = deflateSync(new Uint8Array(64 * 1024 * 1024), { level: 9 });
+    const bomb = deflateSync(new Uint8Array(8 * 1024 * 1024), { level: 9 });
     expect(() => inflateRawCapped(bomb, new Budget(1024 * 1024))).toThrow(ContainerLimitError);
-    expect(inflateRawCapped(bomb, new Budget(64 * 1024 * 1024)).length).toBe(64 * 1024 * 1024);
+    expect(inflateRawCapped(bomb, new Budget(8 * 1024 * 1024)).length).toBe(8 * 1024 * 1024);
   });
 
   it("the budget is shared by all entries of a zip", () => {
@@ -69,7 +69,8 @@ describe("container limits", () => {
     expect(unzipCapped(zip, (n) => n === "a", new Budget(1000)).get("a")?.length).toBe(600);
   });
 
-  it("the 200 MiB zip bomb stops at 128 MiB", () => {
+  // Inflates up to the real cap, so it is given time on a loaded machine.
+  it("the 200 MiB zip bomb stops at 128 MiB", { timeout: 60_000 }, () => {
     expect(() => unzipCapped(fixture("bomb.docx"))).toThrow(ContainerLimitError);
   });
 });

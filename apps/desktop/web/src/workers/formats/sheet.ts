@@ -1,14 +1,22 @@
 // Spreadsheets as plain cell texts, through the spreadsheet reader.
 import * as XLSX from "xlsx";
+import { isCompound, readCompound } from "./compound";
 import { checkZip, isZip } from "./limits";
 import type { SheetGrid } from "./types";
+
+/** The spreadsheet reader unpacks zips and compound files without a bound of its own, so
+ * they are measured against the cap first. */
+export function guardWorkbook(bytes: Uint8Array): void {
+  if (isZip(bytes)) checkZip(bytes);
+  else if (isCompound(bytes)) readCompound(bytes);
+}
 
 /** Rows and columns a preview draws per sheet: far beyond a screen, bounded in memory. */
 export const GRID_MAX_ROWS = 100_000;
 export const GRID_MAX_COLS = 256;
 
 export function sheetGrids(bytes: Uint8Array): SheetGrid[] {
-  if (isZip(bytes)) checkZip(bytes);
+  guardWorkbook(bytes);
   const book = XLSX.read(bytes, { type: "array", cellHTML: false, cellStyles: false, sheetRows: GRID_MAX_ROWS + 1 });
   return book.SheetNames.map((name) => {
     const sheet = book.Sheets[name];
