@@ -1,18 +1,17 @@
 // Hand-run: npx vitest bench --run --project browser tests/e2e/viewer.bench.ts
 // Time to the first page of a 20 MiB spreadsheet and of a 200-page PDF, and the page's heap
 // after ten open/close cycles (it must not grow).
-import { createServer, type Server } from "node:http";
-import { readFile, writeFile, mkdir } from "node:fs/promises";
-import { extname, join } from "node:path";
+import { writeFile, mkdir } from "node:fs/promises";
+import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import * as XLSX from "xlsx";
 import type { Page } from "playwright-core";
-import { contentSecurityPolicy, launchBrowser, newPage, outputDir, type BrowserSession } from "../support/browser";
-import { buildHarness } from "../viewer/harness_build";
+import { launchBrowser, newPage, outputDir, type BrowserSession } from "../support/browser";
+import { buildHarness, serveHarness } from "../viewer/harness_build";
 
 const CYCLES = Number(process.env.CYCLES ?? 10);
 const dataDir = join(outputDir, "viewer-bench");
-let server: Server;
+let server: Awaited<ReturnType<typeof serveHarness>>;
 let origin = "";
 let session: BrowserSession;
 
@@ -56,28 +55,14 @@ beforeAll(async () => {
   await mkdir(dataDir, { recursive: true });
   await writeFile(join(dataDir, "big.xlsx"), bigSheet());
   await writeFile(join(dataDir, "pages.pdf"), pdf(200));
-  server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
-    const file = path.startsWith("/fixtures/") ? join(dataDir, path.slice(10)) : join(root, path === "/" ? "index.html" : path);
-    readFile(file).then(
-      (body) => {
-        const type = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" }[extname(file)];
-        const headers: Record<string, string> = { "content-type": type ?? "application/octet-stream" };
-        if (extname(file) === ".html") headers["content-security-policy"] = contentSecurityPolicy;
-        res.writeHead(200, headers).end(body);
-      },
-      () => res.writeHead(404).end(),
-    );
-  });
-  await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const address = server.address();
-  origin = typeof address === "object" && address ? `http://127.0.0.1:${address.port}` : "";
+  server = await serveHarness(root, dataDir);
+  origin = server.origin;
   session = await launchBrowser();
 }, 300_000);
 
 afterAll(async () => {
   await session?.close();
-  await new Promise((ok) => server?.close(ok));
+  await server?.close();
 });
 
 async function firstPage(file: string, ready: string): Promise<void> {

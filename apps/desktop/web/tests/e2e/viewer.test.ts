@@ -1,53 +1,25 @@
 // The document viewer on its built harness in chromium, under the shell's policy: every
 // fixture format rendered, zoom, link and frame isolation, PDF passwords, the zip bomb cap,
 // and the legacy text and OCR workers.
-import { createServer, type Server } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Frame, Page } from "playwright-core";
-import { contentSecurityPolicy, launchBrowser, newPage, screenshot, watchPage, type BrowserSession } from "../support/browser";
+import { launchBrowser, newPage, screenshot, watchPage, type BrowserSession } from "../support/browser";
 import { fixturesDir } from "../viewer/fixtures";
-import { buildHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../viewer/harness_build";
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-  ".gz": "application/gzip",
-};
-
-let server: Server;
+let server: Awaited<ReturnType<typeof serveHarness>>;
 let origin = "";
 let session: BrowserSession;
 
 beforeAll(async () => {
-  const root = await buildHarness();
-  server = createServer((req, res) => {
-    const url = new URL(req.url ?? "/", "http://localhost");
-    const path = decodeURIComponent(url.pathname);
-    const file = path.startsWith("/fixtures/") ? join(fixturesDir, path.slice(10)) : join(root, path === "/" ? "index.html" : path);
-    if (!file.startsWith(fixturesDir) && !file.startsWith(root)) return void res.writeHead(403).end();
-    readFile(file).then(
-      (body) => {
-        const headers: Record<string, string> = { "content-type": TYPES[extname(file)] ?? "application/octet-stream" };
-        if (extname(file) === ".html") headers["content-security-policy"] = contentSecurityPolicy;
-        res.writeHead(200, headers).end(body);
-      },
-      () => res.writeHead(404).end(),
-    );
-  });
-  await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const address = server.address();
-  origin = typeof address === "object" && address ? `http://127.0.0.1:${address.port}` : "";
+  server = await serveHarness(await buildHarness(), fixturesDir);
+  origin = server.origin;
   session = await launchBrowser();
 }, 120_000);
 
 afterAll(async () => {
   await session?.close();
-  await new Promise((ok) => server?.close(ok));
+  await server?.close();
 });
 
 async function open(file: string, type = "application/octet-stream", extra = ""): Promise<{ page: Page; seen: Awaited<ReturnType<typeof watchPage>> }> {
