@@ -1,0 +1,53 @@
+#pragma once
+// A scripted credential store for tests and the headless door: entries in memory, failures
+// switched on per operation, and a report of every change a user could see in a real keyring
+// (service and account only, never the secret).
+
+#include "platform/credential_store.hpp"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::desktop::platform::fake {
+
+class FakeCredentials final : public CredentialStore {
+public:
+    struct Entry {
+        std::string service;
+        std::string account;
+        std::string secret;
+        bool operator==(const Entry&) const = default;
+    };
+    // Which operations answer "unavailable" until switched off again.
+    enum class Fail { none, store, read, remove, all };
+    // A change: "credential_stored" or "credential_deleted", with service and account.
+    using Observer = std::function<void(std::string_view call, std::string_view service,
+                                        std::string_view account)>;
+
+    Result<void, CredentialFault> store(std::string_view service, std::string_view account,
+                                        std::string_view secret) override;
+    Result<std::string, CredentialFault> read(std::string_view service,
+                                              std::string_view account) override;
+    Result<void, CredentialFault> remove(std::string_view service,
+                                         std::string_view account) override;
+
+    void set_entries(std::vector<Entry> entries);
+    std::vector<Entry> entries() const; // ordered by service, then account
+    void set_fail(Fail fail);
+    void on_change(Observer observer);
+
+private:
+    bool failing(Fail op) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, std::string> entries_;
+    Fail fail_ = Fail::none;
+    Observer observer_;
+};
+
+} // namespace qz::desktop::platform::fake
