@@ -14,7 +14,6 @@
 namespace qz::desktop::session {
 
 namespace fs = std::filesystem;
-using platform::CredentialFault;
 
 namespace {
 
@@ -53,21 +52,21 @@ Result<fs::path, LoginError> folder_of(const LoginPlace& place) {
 
 } // namespace
 
-Result<void, CredentialFault> Credential::set(std::string_view secret) const {
-    return store_->store(service_, account_, secret);
+Result<void, std::string> Credential::set(std::string_view secret) const {
+    return store_->set(service_, account_, secret);
 }
-Result<std::string, CredentialFault> Credential::get() const {
-    return store_->read(service_, account_);
+Result<std::optional<std::string>, std::string> Credential::get() const {
+    return store_->get(service_, account_);
 }
-Result<void, CredentialFault> Credential::remove() const {
+Result<bool, std::string> Credential::remove() const {
     return store_->remove(service_, account_);
 }
 
-LoginError vault_error(CredentialFault) { return LoginError{std::string(kVaultUnavailable)}; }
+LoginError vault_error(std::string_view) { return LoginError{std::string(kVaultUnavailable)}; }
 
 Result<Credential, LoginError> credential(const LoginPlace& place, const protocol::Uuid& id) {
     if (!place.store)
-        return unexpected(vault_error(CredentialFault::unavailable));
+        return unexpected(vault_error("no credential store"));
     return Credential(*place.store, place.service, protocol::to_string(id));
 }
 
@@ -162,7 +161,7 @@ Result<void, LoginError> clear_in(const LoginPlace& place, const fs::path& folde
     auto entry = credential(place, **id);
     if (!entry)
         return unexpected(std::move(entry).error());
-    if (auto r = entry->remove(); !r && r.error() != CredentialFault::missing)
+    if (auto r = entry->remove(); !r)
         return unexpected(vault_error(r.error()));
     return {};
 }
@@ -208,18 +207,19 @@ Result<std::optional<StoredSession>, LoginError> load_stored(const LoginPlace& p
     if (!entry)
         return unexpected(std::move(entry).error());
     auto secret = entry->get();
-    if (!secret) {
-        if (secret.error() != CredentialFault::missing)
-            return unexpected(vault_error(secret.error()));
+    if (!secret)
+        return unexpected(vault_error(secret.error()));
+    if (!*secret) {
         // Removed by hand in the keyring: forget the id as well.
         if (auto r = remove_session(*folder / kSessionIdFile); !r)
             return unexpected(std::move(r).error());
         return std::optional<StoredSession>{};
     }
-    if (!protocol::text::is_utf8(*secret))
-        return unexpected(vault_error(CredentialFault::unavailable));
-    auto record = protocol::json::from_text<StoredSession>(*secret);
-    secret->assign(secret->size(), '\0');
+    std::string& text = **secret;
+    if (!protocol::text::is_utf8(text))
+        return unexpected(vault_error("secret is not UTF-8"));
+    auto record = protocol::json::from_text<StoredSession>(text);
+    text.assign(text.size(), '\0');
     if (!record)
         return unexpected(LoginError{record.error().to_string()});
     return std::optional<StoredSession>(std::move(*record));

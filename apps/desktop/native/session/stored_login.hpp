@@ -5,7 +5,7 @@
 // file. All functions block on the file system and the credential store (callers run them on
 // the blocking pool); they take no lock and may run from any thread.
 
-#include "platform/credential_store.hpp"
+#include "platform/credentials.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/uuid.hpp"
@@ -60,9 +60,11 @@ public:
     Credential(platform::CredentialStore& store, std::string service, std::string account)
         : store_(&store), service_(std::move(service)), account_(std::move(account)) {}
 
-    Result<void, platform::CredentialFault> set(std::string_view secret) const;
-    Result<std::string, platform::CredentialFault> get() const;
-    Result<void, platform::CredentialFault> remove() const;
+    Result<void, std::string> set(std::string_view secret) const;
+    // Empty: no such entry.
+    Result<std::optional<std::string>, std::string> get() const;
+    // false: there was no such entry.
+    Result<bool, std::string> remove() const;
     const std::string& account() const { return account_; }
 
 private:
@@ -81,7 +83,8 @@ std::optional<std::string> last_server(const LoginPlace& place);
 Result<void, LoginError> clear_in(const LoginPlace& place, const std::filesystem::path& folder);
 Result<std::optional<protocol::Uuid>, LoginError> saved_id(const std::filesystem::path& folder);
 Result<Credential, LoginError> credential(const LoginPlace& place, const protocol::Uuid& id);
-LoginError vault_error(platform::CredentialFault fault);
+// The store's own text is dropped: it may say more about the keyring than the user needs.
+LoginError vault_error(std::string_view store_error);
 // A file that does not exist counts as removed.
 Result<void, LoginError> remove_session(const std::filesystem::path& path);
 

@@ -31,9 +31,9 @@ std::string run(const std::string& command) {
 TEST(SecretServiceStore, NoServiceIsUnavailable) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qz-no-bus", 1);
     auto store = secret_service_store("Norvale Kelvo", std::chrono::milliseconds(2000));
-    EXPECT_EQ(store->store("s", "a", "x").error(), CredentialFault::unavailable);
-    EXPECT_EQ(store->read("s", "a").error(), CredentialFault::unavailable);
-    EXPECT_EQ(store->remove("s", "a").error(), CredentialFault::unavailable);
+    EXPECT_FALSE(store->set("s", "a", "x"));
+    EXPECT_FALSE(store->get("s", "a"));
+    EXPECT_FALSE(store->remove("s", "a"));
 }
 
 // Runs against a real keyring: tests/secret_service.sh starts one in a private D-Bus session
@@ -46,11 +46,11 @@ TEST(SecretServiceStore, RoundTripInTheDefaultCollection) {
     const std::string account = protocol::to_string(protocol::uuid_v7());
     const std::string secret = R"({"server_url":"https://localhost:8443","token":"t\u00e9"})";
 
-    EXPECT_EQ(store->read(service, account).error(), CredentialFault::missing);
-    EXPECT_EQ(store->remove(service, account).error(), CredentialFault::missing);
-    ASSERT_TRUE(store->store(service, account, secret));
-    ASSERT_TRUE(store->store(service, account, secret)); // replaces, not a second item
-    EXPECT_EQ(store->read(service, account).value(), secret);
+    EXPECT_EQ(store->get(service, account).value(), std::nullopt);
+    EXPECT_EQ(store->remove(service, account).value(), false);
+    ASSERT_TRUE(store->set(service, account, secret));
+    ASSERT_TRUE(store->set(service, account, secret)); // replaces, not a second item
+    EXPECT_EQ(store->get(service, account).value(), secret);
 
     const auto listed = run("secret-tool search --all service " + service + " 2>&1");
     EXPECT_THAT(listed, HasSubstr("label = Norvale Kelvo"));
@@ -63,8 +63,8 @@ TEST(SecretServiceStore, RoundTripInTheDefaultCollection) {
         ++attributes;
     EXPECT_EQ(attributes, 2u) << listed;
 
-    EXPECT_TRUE(store->remove(service, account));
-    EXPECT_EQ(store->read(service, account).error(), CredentialFault::missing);
+    EXPECT_EQ(store->remove(service, account).value(), true);
+    EXPECT_EQ(store->get(service, account).value(), std::nullopt);
 }
 
 } // namespace

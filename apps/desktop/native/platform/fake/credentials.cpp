@@ -10,14 +10,13 @@ std::pair<std::string, std::string> key(std::string_view service, std::string_vi
 
 bool FakeCredentials::failing(Fail op) const { return fail_ == Fail::all || fail_ == op; }
 
-Result<void, CredentialFault> FakeCredentials::store(std::string_view service,
-                                                     std::string_view account,
-                                                     std::string_view secret) {
+Result<void, std::string> FakeCredentials::set(std::string_view service, std::string_view account,
+                                               std::string_view secret) {
     Observer observer;
     {
         std::lock_guard lock(mutex_);
         if (failing(Fail::store))
-            return unexpected(CredentialFault::unavailable);
+            return unexpected(std::string(kUnavailable));
         entries_[key(service, account)] = std::string(secret);
         observer = observer_;
     }
@@ -26,31 +25,31 @@ Result<void, CredentialFault> FakeCredentials::store(std::string_view service,
     return {};
 }
 
-Result<std::string, CredentialFault> FakeCredentials::read(std::string_view service,
-                                                           std::string_view account) {
+Result<std::optional<std::string>, std::string> FakeCredentials::get(std::string_view service,
+                                                                    std::string_view account) {
     std::lock_guard lock(mutex_);
     if (failing(Fail::read))
-        return unexpected(CredentialFault::unavailable);
+        return unexpected(std::string(kUnavailable));
     auto it = entries_.find(key(service, account));
     if (it == entries_.end())
-        return unexpected(CredentialFault::missing);
-    return it->second;
+        return std::optional<std::string>{};
+    return std::optional<std::string>(it->second);
 }
 
-Result<void, CredentialFault> FakeCredentials::remove(std::string_view service,
-                                                      std::string_view account) {
+Result<bool, std::string> FakeCredentials::remove(std::string_view service,
+                                                  std::string_view account) {
     Observer observer;
     {
         std::lock_guard lock(mutex_);
         if (failing(Fail::remove))
-            return unexpected(CredentialFault::unavailable);
+            return unexpected(std::string(kUnavailable));
         if (entries_.erase(key(service, account)) == 0)
-            return unexpected(CredentialFault::missing);
+            return false;
         observer = observer_;
     }
     if (observer)
         observer("credential_deleted", service, account);
-    return {};
+    return true;
 }
 
 void FakeCredentials::set_entries(std::vector<Entry> entries) {

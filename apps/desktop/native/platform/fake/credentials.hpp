@@ -3,7 +3,7 @@
 // switched on per operation, and a report of every change a user could see in a real keyring
 // (service and account only, never the secret).
 
-#include "platform/credential_store.hpp"
+#include "platform/credentials.hpp"
 
 #include <functional>
 #include <map>
@@ -23,18 +23,20 @@ public:
         std::string secret;
         bool operator==(const Entry&) const = default;
     };
-    // Which operations answer "unavailable" until switched off again.
+    // Which operations fail until switched off again.
     enum class Fail { none, store, read, remove, all };
     // A change: "credential_stored" or "credential_deleted", with service and account.
     using Observer = std::function<void(std::string_view call, std::string_view service,
                                         std::string_view account)>;
 
-    Result<void, CredentialFault> store(std::string_view service, std::string_view account,
-                                        std::string_view secret) override;
-    Result<std::string, CredentialFault> read(std::string_view service,
-                                              std::string_view account) override;
-    Result<void, CredentialFault> remove(std::string_view service,
-                                         std::string_view account) override;
+    // A failing operation answers kUnavailable.
+    static constexpr std::string_view kUnavailable = "credential store unavailable (scripted)";
+
+    Result<std::optional<std::string>, std::string> get(std::string_view service,
+                                                        std::string_view account) override;
+    Result<void, std::string> set(std::string_view service, std::string_view account,
+                                  std::string_view secret) override;
+    Result<bool, std::string> remove(std::string_view service, std::string_view account) override;
 
     void set_entries(std::vector<Entry> entries);
     std::vector<Entry> entries() const; // ordered by service, then account

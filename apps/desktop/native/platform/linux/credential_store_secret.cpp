@@ -41,13 +41,21 @@ template <class F> auto with_deadline(std::chrono::milliseconds limit, F call) {
     return result;
 }
 
+// The keyring's own text (or a generic one), for logs; callers show their own message.
+std::string failure(GError* error) {
+    std::string text = error ? error->message : "Secret Service call failed";
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
 class SecretServiceStore final : public CredentialStore {
 public:
     SecretServiceStore(std::string label, std::chrono::milliseconds timeout)
         : label_(std::move(label)), timeout_(timeout) {}
 
-    Result<void, CredentialFault> store(std::string_view service, std::string_view account,
-                                        std::string_view secret) override {
+    Result<void, std::string> set(std::string_view service, std::string_view account,
+                                  std::string_view secret) override {
         const std::string text(secret);
         GHashTable* attrs = attributes(service, account);
         GError* error = nullptr;
@@ -56,15 +64,13 @@ public:
                                                label_.c_str(), text.c_str(), c, &error);
         });
         g_hash_table_unref(attrs);
-        if (error)
-            g_error_free(error);
         if (!ok)
-            return unexpected(CredentialFault::unavailable);
+            return unexpected(failure(error));
         return {};
     }
 
-    Result<std::string, CredentialFault> read(std::string_view service,
-                                              std::string_view account) override {
+    Result<std::optional<std::string>, std::string> get(std::string_view service,
+                                                        std::string_view account) override {
         GHashTable* attrs = attributes(service, account);
         GError* error = nullptr;
         SecretValue* value = with_deadline(timeout_, [&](GCancellable* c) {
@@ -72,35 +78,30 @@ public:
         });
         g_hash_table_unref(attrs);
         if (error) {
-            g_error_free(error);
             if (value)
                 secret_value_unref(value);
-            return unexpected(CredentialFault::unavailable);
+            return unexpected(failure(error));
         }
         if (!value)
-            return unexpected(CredentialFault::missing);
+            return std::optional<std::string>{};
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
-        std::string secret(bytes, length);
+        std::optional<std::string> secret(std::in_place, bytes, length);
         secret_value_unref(value);
         return secret;
     }
 
-    Result<void, CredentialFault> remove(std::string_view service,
-                                         std::string_view account) override {
+    Result<bool, std::string> remove(std::string_view service,
+                                     std::string_view account) override {
         GHashTable* attrs = attributes(service, account);
         GError* error = nullptr;
         const gboolean removed = with_deadline(timeout_, [&](GCancellable* c) {
             return secret_password_clearv_sync(nullptr, attrs, c, &error);
         });
         g_hash_table_unref(attrs);
-        if (error) {
-            g_error_free(error);
-            return unexpected(CredentialFault::unavailable);
-        }
-        if (!removed)
-            return unexpected(CredentialFault::missing);
-        return {};
+        if (error)
+            return unexpected(failure(error));
+        return removed != FALSE;
     }
 
 private:

@@ -4,7 +4,7 @@
 // cut off after a time limit, so a keyring that waits for an unlock prompt nobody answers
 // counts as unavailable instead of hanging the sign-in.
 
-#include "platform/credential_store.hpp"
+#include "platform/credentials.hpp"
 
 #include <chrono>
 #include <memory>
