@@ -69,8 +69,11 @@ boost::asio::awaitable<Result<T, ClientError>> send_plain(const ApiClient& clien
 
 boost::asio::awaitable<Answer> begin(AppHandle& app, Session session) {
     auto slot = co_await app.state.session.lock();
+    const bool other_user = *slot && (*slot)->user_id() != session.user_id();
     // Assigning drops the session that was there: its gateway and transfers stop now.
     *slot = std::move(session);
+    if (other_user)
+        app.state.files->forget_previews();
     co_return Answer::null();
 }
 
@@ -81,15 +84,17 @@ boost::asio::awaitable<Answer> save_session(AppHandle& app, ApiClient client,
     if (!me)
         co_return failed(me.error());
     const std::string server_url = client.server_url();
-    auto saved = co_await session::on_blocking(
-        app, [place = session::login_place(app), server_url, token = std::move(answer.token),
-              auto_login]() mutable {
-            return session::save_login(place, server_url, std::move(token), auto_login);
-        });
+    // Named locals around co_await: g++ 12 destroys some temporaries of an await twice.
+    auto save = [place = session::login_place(app), server_url, token = std::move(answer.token),
+                 auto_login]() mutable {
+        return session::save_login(place, server_url, std::move(token), auto_login);
+    };
+    auto saved = co_await session::on_blocking(app, std::move(save));
     if (!saved) {
         logger("qz_desktop_lib::commands")
             ->warn("could not update automatic login error=\"{}\"", saved.error().message);
-        (void)co_await client.logout();
+        auto signed_out = co_await client.logout();
+        (void)signed_out;
         co_return failed(auto_login ? texts::kAutoLoginNotSaved : texts::kOldAutoLoginNotErased);
     }
     SessionInfo info{server_url, std::move(*me)};
@@ -122,8 +127,9 @@ boost::asio::awaitable<Answer> login(AppHandle& app, Call call) {
         request.otp = protocol::api::SecretText{std::move(*otp)};
     if (new_password)
         request.new_password = protocol::api::SecretText{std::move(*new_password)};
-    auto answer = co_await send_plain<LoginResponse>(
-        *client, std::move(client->req("POST", "/auth/login").json(request)));
+    auto post = client->req("POST", "/auth/login");
+    post.json(request);
+    auto answer = co_await send_plain<LoginResponse>(*client, std::move(post));
     if (!answer)
         co_return failed(answer.error());
     auto signed_in = client->with_token(answer->token);
@@ -139,9 +145,9 @@ boost::asio::awaitable<Answer> qr_start(AppHandle& app, Call call) {
     auto client = open_client(app, server_url);
     if (!client)
         co_return failed(client.error());
-    auto answer = co_await send_plain<QrLogin>(
-        *client, std::move(client->req("POST", "/auth/qr/start")
-                               .json(QrStartRequest{std::string(kClientKind)})));
+    auto post = client->req("POST", "/auth/qr/start");
+    post.json(QrStartRequest{std::string(kClientKind)});
+    auto answer = co_await send_plain<QrLogin>(*client, std::move(post));
     if (!answer)
         co_return failed(answer.error());
     co_return ok(*answer);
@@ -157,9 +163,9 @@ boost::asio::awaitable<Answer> qr_poll(AppHandle& app, Call call) {
     auto client = open_client(app, server_url);
     if (!client)
         co_return failed(client.error());
-    auto answer = co_await send_plain<QrPollResponse>(
-        *client, std::move(client->req("POST", "/auth/qr/poll")
-                               .json(QrPollRequest{std::move(poll_key)})));
+    auto post = client->req("POST", "/auth/qr/poll");
+    post.json(QrPollRequest{std::move(poll_key)});
+    auto answer = co_await send_plain<QrPollResponse>(*client, std::move(post));
     if (!answer)
         co_return failed(answer.error());
     if (!*answer)
@@ -171,7 +177,8 @@ boost::asio::awaitable<Answer> qr_poll(AppHandle& app, Call call) {
 
 boost::asio::awaitable<Answer> restore_session(AppHandle& app, Call) {
     const auto place = session::login_place(app);
-    auto stored = co_await session::on_blocking(app, [place] { return session::load_stored(place); });
+    auto load = [place] { return session::load_stored(place); };
+    auto stored = co_await session::on_blocking(app, std::move(load));
     if (!stored)
         co_return failed(texts::kRestoreUnreadable);
     if (!*stored)
@@ -185,12 +192,14 @@ boost::asio::awaitable<Answer> restore_session(AppHandle& app, Call) {
     auto client = ApiClient::create(app.executor, (*stored)->server_url, (*stored)->token);
     if (!client)
         co_return failed(client.error());
-    auto me = co_await client->send<protocol::Me>(client->req("GET", "/users/@me"));
+    auto get = client->req("GET", "/users/@me");
+    auto me = co_await client->send<protocol::Me>(std::move(get));
     if (!me) {
         const auto* api = me.error().as<ClientError::Api>();
         if (api && api->status == 401) {
-            (void)co_await session::on_blocking(app,
-                                                [place] { return session::clear_stored(place); });
+            auto clear = [place] { return session::clear_stored(place); };
+            auto cleared = co_await session::on_blocking(app, std::move(clear));
+            (void)cleared;
             co_return Answer::null();
         }
         co_return failed(me.error());
@@ -202,20 +211,22 @@ boost::asio::awaitable<Answer> restore_session(AppHandle& app, Call) {
 }
 
 boost::asio::awaitable<Answer> last_server_url(AppHandle& app, Call) {
-    auto text = co_await session::on_blocking(
-        app, [place = session::login_place(app)] { return session::last_server(place); });
+    auto read = [place = session::login_place(app)] { return session::last_server(place); };
+    auto text = co_await session::on_blocking(app, std::move(read));
     co_return ok(text);
 }
 
 boost::asio::awaitable<Answer> logout(AppHandle& app, Call) {
-    auto cleared = co_await session::on_blocking(
-        app, [place = session::login_place(app)] { return session::clear_stored(place); });
+    auto clear = [place = session::login_place(app)] { return session::clear_stored(place); };
+    auto cleared = co_await session::on_blocking(app, std::move(clear));
     {
         auto slot = co_await app.state.session.lock();
         std::optional<Session> ended = std::exchange(*slot, std::nullopt);
         // Under the lock: commands that need the session wait for the sign-out request.
-        if (ended)
-            (void)co_await ended->api().logout();
+        if (ended) {
+            auto signed_out = co_await ended->api().logout();
+            (void)signed_out;
+        }
     }
     app.state.files->clear();
     app.state.cloud->clear();

@@ -1,7 +1,7 @@
 #include "files/offers.hpp"
 
 #include "app/handle.hpp"
-#include "session/log.hpp"
+#include "app/logging.hpp"
 #include "session/stored_login.hpp"
 
 #include "qz/client/p2p_offers.hpp"
@@ -23,13 +23,13 @@ void persist_offers(const AppHandle& app, const protocol::Uuid& user,
         return;
     auto text = client::p2p::write_offers(engine.shared());
     if (!text) {
-        session::log::files().warn("could not serialize P2P offers error=\"{}\"",
-                                   text.error().to_string());
+        logger("qz_desktop_lib::files")
+            ->warn("could not serialize P2P offers error=\"{}\"", text.error().to_string());
         return;
     }
     if (auto written = session::write_private(*path, *text); !written)
-        session::log::files().warn("could not persist P2P offers error=\"{}\"",
-                                   written.error().message);
+        logger("qz_desktop_lib::files")
+            ->warn("could not persist P2P offers error=\"{}\"", written.error().message);
 }
 
 } // namespace qz::desktop::files

@@ -1,6 +1,6 @@
 #include "session/config_task.hpp"
 
-#include "session/log.hpp"
+#include "app/logging.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -24,8 +24,8 @@ boost::asio::awaitable<void> config_task(ConfigFetch fetch, ConfigApply apply,
     for (;;) {
         auto config = co_await fetch();
         if (!config) {
-            log::session().debug("client config fetch failed; retrying error=\"{}\"",
-                                 config.error().display());
+            logger("qz_desktop_lib::session")
+                ->debug("client config fetch failed; retrying error=\"{}\"", config.error().display());
             co_await pause(*clock, *refresh, kConfigRetry);
             continue;
         }

@@ -7,7 +7,7 @@
 #include "idle/idle.hpp"
 #include "paste/paste.hpp"
 #include "session/config_task.hpp"
-#include "session/log.hpp"
+#include "app/logging.hpp"
 #include "session/login_place.hpp"
 #include "session/notify.hpp"
 #include "session/stored_login.hpp"
@@ -120,7 +120,8 @@ void restore_offers(const AppHandle& app, const client::ApiClient& api, p2p::P2p
         else
             stale.push_back(id);
     }
-    log::files().info("restored P2P shares kept={} gone={}", engine.shared().size(), stale.size());
+    logger("qz_desktop_lib::files")
+        ->info("restored P2P shares kept={} gone={}", engine.shared().size(), stale.size());
     files::persist_offers(app, user, engine);
     if (stale.empty())
         return;
@@ -140,7 +141,7 @@ gw::GatewayCallback start_gateway(const AppHandle& app, p2p::P2pEngine engine,
                                   std::shared_ptr<WakeSignal> ready,
                                   std::shared_ptr<NotifyCtx> notify) {
     return [app, engine = std::move(engine), refresh = std::move(refresh),
-            ready = std::move(ready), notify = std::move(notify)](gw::GatewayUpdate update) {
+            ready = std::move(ready), notify = std::move(notify)](gw::GatewayUpdate update) mutable {
         if (auto* status = std::get_if<gw::ConnectionStatus>(&update)) {
             if (*status == gw::ConnectionStatus::unauthorized)
                 (void)clear_stored(login_place(app));

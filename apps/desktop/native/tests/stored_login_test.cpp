@@ -16,7 +16,7 @@ namespace qz::desktop::session {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::fake::FakeCredentials;
+using fake::FakeCredentials;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 

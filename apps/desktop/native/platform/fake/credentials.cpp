@@ -1,6 +1,10 @@
 #include "platform/fake/credentials.hpp"
 
-namespace qz::desktop::platform::fake {
+#include "platform/fake/harness.hpp"
+
+namespace qz::desktop::fake {
+
+namespace json = protocol::json;
 
 namespace {
 std::pair<std::string, std::string> key(std::string_view service, std::string_view account) {
@@ -77,4 +81,58 @@ void FakeCredentials::on_change(Observer observer) {
     observer_ = std::move(observer);
 }
 
-} // namespace qz::desktop::platform::fake
+void FakeCredentials::attach(Harness& harness) {
+    harness_ = &harness;
+    harness.add("credentials", [this](const json::Value& line) { return script(line); });
+    on_change([&harness](std::string_view call, std::string_view service, std::string_view account) {
+        harness.platform_line(call, {{"service", json_string(service)},
+                                     {"account", json_string(account)}});
+    });
+}
+
+Result<void, std::string> FakeCredentials::script(const json::Value& line) {
+    if (const auto* entries = line.find("entries")) {
+        if (!entries->is_array())
+            return unexpected(std::string("credentials: entries must be a list"));
+        std::vector<Entry> list;
+        for (const auto& e : entries->as_array()) {
+            const auto* s = e.find("service");
+            const auto* a = e.find("account");
+            const auto* x = e.find("secret");
+            if (!s || !a || !x || !s->is_string() || !a->is_string() || !x->is_string())
+                return unexpected(std::string("credentials: an entry needs service, account, secret"));
+            list.push_back({s->as_string(), a->as_string(), x->as_string()});
+        }
+        set_entries(std::move(list));
+    }
+    if (const auto* f = line.find("fail")) {
+        static const std::map<std::string, Fail, std::less<>> kFails = {
+            {"store", Fail::store}, {"read", Fail::read}, {"delete", Fail::remove},
+            {"all", Fail::all}};
+        if (f->is_null()) {
+            set_fail(Fail::none);
+        } else {
+            const auto it = f->is_string() ? kFails.find(f->as_string()) : kFails.end();
+            if (it == kFails.end())
+                return unexpected(std::string("credentials: fail is store, read, delete, all or null"));
+            set_fail(it->second);
+        }
+    }
+    if (const auto* d = line.find("dump"); d && d->kind() == json::Value::Kind::boolean &&
+                                           d->as_bool() && harness_) {
+        std::string out = "{\"fake\":\"credentials\",\"entries\":[";
+        bool first = true;
+        for (const auto& e : entries()) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += "{\"service\":" + json_string(e.service) + ",\"account\":" +
+                   json_string(e.account) + ",\"secret\":" + json_string(e.secret) + "}";
+        }
+        out += "]}";
+        harness_->line(out);
+    }
+    return {};
+}
+
+} // namespace qz::desktop::fake

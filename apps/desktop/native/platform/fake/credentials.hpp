@@ -1,21 +1,29 @@
 #pragma once
-// A scripted credential store for tests and the headless door: entries in memory, failures
-// switched on per operation, and a report of every change a user could see in a real keyring
-// (service and account only, never the secret).
+// A scripted credential store: entries in memory, failures switched on per operation, and a
+// platform line for every change a user could see in a real keyring (service and account,
+// never the secret).
+//
+//   {"fake":"credentials","entries":[{"service":…,"account":…,"secret":…}]}   sets them all
+//   {"fake":"credentials","fail":"store"|"read"|"delete"|"all"|null}          until null
+//   {"fake":"credentials","dump":true}   prints {"fake":"credentials","entries":[…]}
+// Changes print {"platform":"credential_stored"|"credential_deleted","service":…,"account":…}.
 
 #include "platform/credentials.hpp"
+
+#include "qz/protocol/json/value.hpp"
 
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace qz::desktop::platform::fake {
+namespace qz::desktop::fake {
 
-class FakeCredentials final : public CredentialStore {
+class Harness;
+
+class FakeCredentials final : public platform::CredentialStore {
 public:
     struct Entry {
         std::string service;
@@ -23,13 +31,11 @@ public:
         std::string secret;
         bool operator==(const Entry&) const = default;
     };
-    // Which operations fail until switched off again.
     enum class Fail { none, store, read, remove, all };
-    // A change: "credential_stored" or "credential_deleted", with service and account.
     using Observer = std::function<void(std::string_view call, std::string_view service,
                                         std::string_view account)>;
 
-    // A failing operation answers kUnavailable.
+    // What a failing operation answers.
     static constexpr std::string_view kUnavailable = "credential store unavailable (scripted)";
 
     Result<std::optional<std::string>, std::string> get(std::string_view service,
@@ -43,6 +49,10 @@ public:
     void set_fail(Fail fail);
     void on_change(Observer observer);
 
+    // Registers the script under "credentials" and reports changes as platform lines.
+    void attach(Harness& harness);
+    Result<void, std::string> script(const protocol::json::Value& line);
+
 private:
     bool failing(Fail op) const;
 
@@ -50,6 +60,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> entries_;
     Fail fail_ = Fail::none;
     Observer observer_;
+    Harness* harness_ = nullptr;
 };
 
-} // namespace qz::desktop::platform::fake
+} // namespace qz::desktop::fake
