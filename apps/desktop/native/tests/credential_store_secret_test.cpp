@@ -36,11 +36,11 @@ TEST(SecretServiceStore, NoServiceIsUnavailable) {
     EXPECT_FALSE(store->remove("s", "a"));
 }
 
-// Runs against a real keyring: tests/secret_service.sh starts one in a private D-Bus session
+// Runs against a real keyring: tests/with_keyring.sh starts one in a private D-Bus session
 // and sets QZ_TEST_SECRET_SERVICE.
 TEST(SecretServiceStore, RoundTripInTheDefaultCollection) {
     if (!std::getenv("QZ_TEST_SECRET_SERVICE"))
-        GTEST_SKIP() << "no private Secret Service (run through tests/secret_service.sh)";
+        GTEST_SKIP() << "no private Secret Service (run through tests/with_keyring.sh)";
     auto store = secret_service_store("Norvale Kelvo");
     const std::string service = "qz-test-" + protocol::to_string(protocol::uuid_v4());
     const std::string account = protocol::to_string(protocol::uuid_v7());
