@@ -7,30 +7,21 @@
 #include "support/app_fixture.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <array>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace qz::desktop;
 
-constexpr std::array<std::string_view, 60> kNames = {
-    "login", "qr_start", "qr_poll", "choose_login_visibility", "restore_session", "last_server_url",
-    "logout", "reconnect_now", "send_typing", "client_config", "list_messages", "send_message",
-    "edit_message", "delete_message", "api_call", "create_channel", "update_channel", "delete_channel",
-    "open_dm", "list_overwrites", "set_overwrite", "delete_overwrite", "list_webhooks", "create_webhook",
-    "delete_webhook", "voice_join", "create_user", "update_user", "set_user_roles", "create_bot",
-    "create_role", "update_role", "delete_role", "pick_files", "begin_paste", "append_paste",
-    "preview_picked", "forget_files", "upload_picked", "send_files", "download_attachment",
-    "preview_document", "cancel_transfer", "open_download", "reveal_download", "save_org_export",
-    "p2p_receive", "p2p_shared", "p2p_unshare", "p2p_restart", "p2p_upload", "p2p_cloud_receive",
-    "p2p_cloud_cancel", "build_info", "check_update", "install_update", "notification_status",
-    "test_notification", "open_notification_settings", "set_tray_unread"};
-
 void BM_FindAllSixty(benchmark::State& state) {
+    // Names copied out of the table, so the lookups compare text, not pointers.
+    std::vector<std::string> names;
+    for (const auto& c : commands::command_table())
+        names.emplace_back(c.name);
     for (auto _ : state)
-        for (auto n : kNames)
+        for (const auto& n : names)
             benchmark::DoNotOptimize(commands::find_command(n));
     state.SetItemsProcessed(state.iterations() * 60);
 }

@@ -4,10 +4,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace qz::desktop {
@@ -30,7 +28,8 @@ TEST(AsyncMutex, HoldersTakeTurnsAcrossWaits) {
             [&locked, i]() -> asio::awaitable<void> {
                 auto v = co_await locked.lock();
                 v->push_back(i);
-                asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(1));
+                asio::steady_timer t(co_await asio::this_coro::executor,
+                                     std::chrono::milliseconds(1));
                 co_await t.async_wait(asio::use_awaitable);
                 v->push_back(i);
             },

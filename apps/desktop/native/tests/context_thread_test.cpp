@@ -1,8 +1,7 @@
 #include "app/context_thread.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace qz::desktop {
@@ -27,14 +26,17 @@ TEST(ContextThread, BuildsOnANamedThreadWithAnEightMebibyteStack) {
 }
 
 TEST(ContextThread, FailuresEndTheStartUpWithOneLine) {
-    auto failed = build_context_on_thread([]() -> context::AppContext { throw std::runtime_error("bad version"); });
+    auto failed = build_context_on_thread(
+        []() -> context::AppContext { throw std::runtime_error("bad version"); });
     ASSERT_TRUE(std::holds_alternative<ContextBuildFailed>(failed));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(report_context_failure(failed), 101);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the generated application context failed during creation\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "the generated application context failed during creation\n");
 
-    auto no_thread = build_context_on_thread(context::make_door_context,
-                                             [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; });
+    auto no_thread = build_context_on_thread(
+        context::make_door_context,
+        [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; });
     ASSERT_TRUE(std::holds_alternative<ContextThreadFailed>(no_thread));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(report_context_failure(no_thread), 1);

@@ -1,10 +1,8 @@
 #include "app/logging.hpp"
 
 #include <gtest/gtest.h>
-
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
-
 #include <sstream>
 
 namespace qz::desktop {
@@ -13,7 +11,9 @@ namespace {
 using spdlog::level::level_enum;
 
 TEST(LogFilter, PrefixMatchingByModulePath) {
-    const auto f = LogFilter::parse("warn,qz_client=debug,qz_client::gateway=trace,qz_desktop_lib=off").value();
+    const auto f =
+        LogFilter::parse("warn,qz_client=debug,qz_client::gateway=trace,qz_desktop_lib=off")
+            .value();
     EXPECT_EQ(f.level_for("other"), level_enum::warn);
     EXPECT_EQ(f.level_for(""), level_enum::warn);
     EXPECT_EQ(f.level_for("qz_client"), level_enum::debug);
@@ -41,7 +41,8 @@ TEST(Logging, LoggersMadeLaterAreFilteredByName) {
     // Loggers made here keep the sink for the rest of the process: the stream must outlive them.
     static std::ostringstream out;
     out.str("");
-    install_logging(LogFilter::from_env(nullptr), std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+    install_logging(LogFilter::from_env(nullptr),
+                    std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
     logger("qz_client::later_module")->debug("client debug");
     logger("qz_desktop_lib::x")->debug("desktop debug");
     logger("third_party")->debug("other debug");

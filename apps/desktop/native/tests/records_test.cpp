@@ -1,12 +1,10 @@
 #include "commands/records.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fstream>
 
 namespace qz::desktop::commands {
 namespace {
@@ -15,23 +13,28 @@ namespace fs = std::filesystem;
 namespace json = protocol::json;
 
 TEST(SendMode, ReadsTheTwoNamesOnly) {
-    EXPECT_EQ(json::from_parsed<SendMode>(json::Document::parse(R"("server")").value()).value(), SendMode::server);
-    EXPECT_EQ(json::from_parsed<SendMode>(json::Document::parse(R"({"p2p":null})").value()).value(), SendMode::p2p);
-    EXPECT_FALSE(json::from_parsed<SendMode>(json::Document::parse(R"("Server")").value()).has_value());
+    EXPECT_EQ(json::from_parsed<SendMode>(json::Document::parse(R"("server")").value()).value(),
+              SendMode::server);
+    EXPECT_EQ(json::from_parsed<SendMode>(json::Document::parse(R"({"p2p":null})").value()).value(),
+              SendMode::p2p);
+    EXPECT_FALSE(
+        json::from_parsed<SendMode>(json::Document::parse(R"("Server")").value()).has_value());
     EXPECT_FALSE(json::from_parsed<SendMode>(json::Document::parse("1").value()).has_value());
 }
 
 TEST(RestartTarget, ThreadIsOptionalTheFlagIsNot) {
     const std::string id = "\"7f1f0a36-9a55-4c7e-8d3e-2a0b7ac0b1a2\"";
-    const std::string file = R"("file":{"offer_id":)" + id + R"(,"filename":"a","content_type":"x","size":1})";
+    const std::string file =
+        R"("file":{"offer_id":)" + id + R"(,"filename":"a","content_type":"x","size":1})";
     auto t = json::from_parsed<RestartTarget>(
-        json::Document::parse("{\"channel_id\":" + id + ",\"message_id\":" + id + ",\"owner_id\":" + id +
-                              ",\"also_in_channel\":false,\"unknown\":1," + file + "}")
+        json::Document::parse("{\"channel_id\":" + id + ",\"message_id\":" + id + ",\"owner_id\":" +
+                              id + ",\"also_in_channel\":false,\"unknown\":1," + file + "}")
             .value());
     ASSERT_TRUE(t.has_value()) << t.error().to_string();
     EXPECT_FALSE(t->thread_id.has_value());
     auto no_flag = json::from_parsed<RestartTarget>(
-        json::Document::parse("{\"channel_id\":" + id + ",\"message_id\":" + id + ",\"owner_id\":" + id + "," + file + "}")
+        json::Document::parse("{\"channel_id\":" + id + ",\"message_id\":" + id +
+                              ",\"owner_id\":" + id + "," + file + "}")
             .value());
     ASSERT_FALSE(no_flag.has_value());
     EXPECT_EQ(no_flag.error().message, "missing field `also_in_channel`");
@@ -51,15 +54,18 @@ protected:
         entry_.path = path_;
         entry_.filename = "a.txt";
         entry_.size = 3;
-        entry_.upload = client::p2p::UploadTarget{target_.channel_id, std::nullopt, true, mtime(path_)};
+        entry_.upload =
+            client::p2p::UploadTarget{target_.channel_id, std::nullopt, true, mtime(path_)};
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     static client::p2p::SystemTime mtime(const fs::path& p) {
         struct stat st {};
         ::stat(p.c_str(), &st);
-        return client::p2p::SystemTime(std::chrono::duration_cast<client::p2p::SystemTime::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        return client::p2p::SystemTime(
+            std::chrono::duration_cast<client::p2p::SystemTime::duration>(
+                std::chrono::seconds(st.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     }
 
     fs::path dir_, path_;
@@ -87,7 +93,8 @@ TEST_F(Reusable, OnlyTheUntouchedFileInTheSamePlace) {
 
 TEST_F(Reusable, SavedAgainOrReplacedByAFolderIsNot) {
     // Same name and size, newer modification time.
-    struct timespec times[2] = {{0, UTIME_OMIT}, {entry_.upload->modified.time_since_epoch().count() / 1000000000 + 5, 0}};
+    struct timespec times[2] = {
+        {0, UTIME_OMIT}, {entry_.upload->modified.time_since_epoch().count() / 1000000000 + 5, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
     EXPECT_FALSE(target_.reusable(entry_));
     fs::remove(path_);
@@ -103,9 +110,10 @@ TEST_F(Reusable, FollowsLinks) {
 }
 
 TEST(ListSteps, PathsOfferIdsAndPruning) {
-    EXPECT_EQ(local_paths({"/tmp/a b", "file:///tmp/x%20y", "file://localhost/tmp/z", "file://host/tmp/q",
-                           "relative", "file:///bad%2", "file:///nul%00", "https://x/y"}),
-              (std::vector<fs::path>{"/tmp/a b", "/tmp/x y", "/tmp/z"}));
+    EXPECT_EQ(
+        local_paths({"/tmp/a b", "file:///tmp/x%20y", "file://localhost/tmp/z", "file://host/tmp/q",
+                     "relative", "file:///bad%2", "file:///nul%00", "https://x/y"}),
+        (std::vector<fs::path>{"/tmp/a b", "/tmp/x y", "/tmp/z"}));
     const auto a = protocol::uuid_v4(), b = protocol::uuid_v4();
     client::p2p::OfferList list = {{a, {}}, {b, {}}, {a, {}}};
     EXPECT_EQ(offer_ids(list), (std::vector<protocol::Uuid>{a, b, a}));

@@ -1,11 +1,9 @@
 #include "app/window.hpp"
 #include "support/app_fixture.hpp"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace qz::desktop {
 namespace {
@@ -15,7 +13,8 @@ using Kind = platform::WindowEvent::Kind;
 
 TEST(MainWindow, CloseHidesAndShowBringsItBack) {
     testing::AppFixture f;
-    EXPECT_EQ(on_window_event(f.app, f.window, {Kind::close_requested, {}}), platform::CloseAction::prevent);
+    EXPECT_EQ(on_window_event(f.app, f.window, {Kind::close_requested, {}}),
+              platform::CloseAction::prevent);
     show_main_window(f.app);
     EXPECT_EQ(f.platform_lines(), "{\"platform\":\"window_hide\",\"label\":\"main\"}\n"
                                   "{\"platform\":\"window_unminimize\",\"label\":\"main\"}\n"
@@ -23,7 +22,8 @@ TEST(MainWindow, CloseHidesAndShowBringsItBack) {
                                   "{\"platform\":\"window_focus\",\"label\":\"main\"}\n");
     // Other windows close; a missing main window is no error.
     fake::FakeWindow other(f.harness, "other");
-    EXPECT_EQ(on_window_event(f.app, other, {Kind::close_requested, {}}), platform::CloseAction::proceed);
+    EXPECT_EQ(on_window_event(f.app, other, {Kind::close_requested, {}}),
+              platform::CloseAction::proceed);
     f.shell.missing = true;
     show_main_window(f.app);
     // A failed request does not stop the next one.
@@ -52,13 +52,15 @@ TEST_F(Drops, FoldersAndVanishedPathsGiveNoDroppedEvent) {
     on_window_event(f.app, f.window, {Kind::drag_enter, {}});
     on_window_event(f.app, f.window, {Kind::drag_over, {}});
     on_window_event(f.app, f.window, {Kind::drop, {dir_ / "folder", dir_ / "gone"}});
-    EXPECT_EQ(f.page->lines(), (std::vector<std::string>{R"({"event":"files://drag","payload":true})",
-                                                         R"({"event":"files://drag","payload":false})"}));
+    EXPECT_EQ(f.page->lines(),
+              (std::vector<std::string>{R"({"event":"files://drag","payload":true})",
+                                        R"({"event":"files://drag","payload":false})"}));
 }
 
 TEST_F(Drops, RegularFilesAreRegisteredInOrderAfterTheDragEnds) {
     testing::AppFixture f;
-    on_window_event(f.app, f.window, {Kind::drop, {dir_ / "c", dir_ / "a.txt", dir_ / "folder", dir_ / "b.png"}});
+    on_window_event(f.app, f.window,
+                    {Kind::drop, {dir_ / "c", dir_ / "a.txt", dir_ / "folder", dir_ / "b.png"}});
     const auto lines = f.page->lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], R"({"event":"files://drag","payload":false})");
