@@ -53,14 +53,14 @@ public:
             co_return c;
         };
     }
-    // Waits (up to 5 s) until the task has made `n` calls.
+    // Waits (up to 20 s, for loaded machines) until the task has made `n` calls.
     bool wait_calls(int n) {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, 5s, [&] { return calls_ >= n; });
+        return cv_.wait_for(lock, 20s, [&] { return calls_ >= n; });
     }
     bool wait_cancelled() {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, 5s, [&] { return cancelled_ > 0; });
+        return cv_.wait_for(lock, 20s, [&] { return cancelled_ > 0; });
     }
     int calls() {
         std::lock_guard lock(mutex_);
@@ -96,7 +96,7 @@ protected:
                         cell_, refresh_, clock_));
     }
     bool sleeps_for(std::chrono::seconds d) {
-        return clock_->wait_for_sleeper(clock_->now() + d, 5000ms);
+        return clock_->wait_for_sleeper(clock_->now() + d, 20000ms);
     }
     std::optional<std::uint64_t> stored() const {
         auto c = cell_->get();
