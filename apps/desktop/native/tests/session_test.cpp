@@ -5,6 +5,7 @@
 #include "session/notify.hpp"
 #include "session/stored_login.hpp"
 #include "session/wake.hpp"
+#include "session/window_focus.hpp"
 #include "support/app_fixture.hpp"
 
 #include "qz/protocol/gateway.hpp"
@@ -189,6 +190,24 @@ TEST_F(SessionTest, StartLeavesAMissingOrUnreadableOffersFileAlone) {
         EXPECT_THAT(session.p2p().shared(), IsEmpty());
     }
     EXPECT_EQ(slurp(offers), "{not json");
+}
+
+} // namespace
+} // namespace qz::desktop
+
+namespace qz::desktop {
+namespace {
+
+TEST(MainWindowFocused, OnlyAShownFocusedMainWindowCounts) {
+    testing::AppFixture f;
+    EXPECT_FALSE(session::main_window_focused(f.app)); // shown, not focused
+    f.window.set_focused(true);
+    EXPECT_TRUE(session::main_window_focused(f.app));
+    ASSERT_TRUE(f.window.hide());
+    EXPECT_FALSE(session::main_window_focused(f.app)); // hidden, even with the focus
+    ASSERT_TRUE(f.window.show());
+    f.shell.missing = true;
+    EXPECT_FALSE(session::main_window_focused(f.app));
 }
 
 } // namespace

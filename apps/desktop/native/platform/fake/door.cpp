@@ -311,6 +311,10 @@ void Door::handle_line(const std::string& line) {
 qz::Result<void, std::string> Door::script_window(const json::Value& l) {
     if (script_failure(l, window_.answers()))
         return {};
+    if (const auto* f = l.find("focused"); f && f->kind() == json::Value::Kind::boolean) {
+        window_.set_focused(f->as_bool());
+        return {};
+    }
     if (const auto* m = l.find("missing"); m && m->kind() == json::Value::Kind::boolean) {
         window_missing_ = m->as_bool();
         return {};
