@@ -55,7 +55,8 @@ public:
           dialogs_(harness_), self_update_(harness_, [this] { quit(0); }),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
           link_(std::make_shared<DoorLink>(*this)),
-          platform_{*this, schemes_, instance_, opener_, dialogs_, credentials_, notifications_,
+          platform_{*this, schemes_, instance_, opener_, dialogs_,
+                    options_.credentials ? *options_.credentials : credentials_, notifications_,
                     tray_, badge_, idle_, self_update_, link_} {
         harness_.add("window", [this](const json::Value& l) { return script_window(l); });
         harness_.add("instance", [this](const json::Value& l) { return script_instance(l); });
@@ -65,6 +66,7 @@ public:
         });
         harness_.add("dialog", [this](const json::Value& l) { return dialogs_.script(l); });
         harness_.add("updater", [this](const json::Value& l) { return self_update_.script(l); });
+        credentials_.attach(harness_);
         harness_.add("opener", [this](const json::Value& l) {
             script_failure(l, opener_.answers());
             return qz::Result<void, std::string>();
@@ -313,6 +315,10 @@ void Door::handle_line(const std::string& line) {
 qz::Result<void, std::string> Door::script_window(const json::Value& l) {
     if (script_failure(l, window_.answers()))
         return {};
+    if (const auto* f = l.find("focused"); f && f->kind() == json::Value::Kind::boolean) {
+        window_.set_focused(f->as_bool());
+        return {};
+    }
     if (const auto* m = l.find("missing"); m && m->kind() == json::Value::Kind::boolean) {
         window_missing_ = m->as_bool();
         return {};

@@ -5,10 +5,12 @@
 //   {"fake":"window","event":"close"|"drag_enter"|"drag_over"|"drag_leave"|"drop","paths":[…]}
 //   {"fake":"window","missing":true|false}   window "main" gone / back
 //   {"fake":"window","fail":"text"|null}     the next window request fails
+//   {"fake":"window","focused":true|false}   whether the desktop gives it the focus
 //   {"fake":"instance","event":"second_start","args":[…],"cwd":"…"}
 //   {"fake":"caller","origin":"…","label":"…","main_frame":bool,"token":bool}  (absent keys kept)
 //   {"fake":"opener","fail":"text"|null}     the next open or reveal fails
 
+#include "platform/fake/credentials.hpp"
 #include "platform/fake/harness.hpp"
 #include "platform/fake/updater.hpp"
 #include "platform/platform.hpp"
@@ -26,7 +28,7 @@ public:
     const std::string& label() const override { return label_; }
     platform::Status unminimize() override { return request("unminimize", [this] { minimized_ = false; }); }
     platform::Status show() override { return request("show", [this] { visible_ = true; }); }
-    platform::Status set_focus() override { return request("focus", [] {}); }
+    platform::Status set_focus() override { return request("focus", [this] { focused_ = true; }); }
     platform::Status hide() override { return request("hide", [this] { visible_ = false; }); }
     platform::Status minimize() override { return request("minimize", [this] { minimized_ = true; }); }
     platform::Status toggle_maximize() override {
@@ -35,6 +37,8 @@ public:
     platform::Status start_dragging() override { return request("start_dragging", [] {}); }
     bool is_maximized() const override { return maximized_; }
     bool is_visible() const override { return visible_; }
+    bool is_focused() const override { return focused_; }
+    void set_focused(bool f) { focused_ = f; }
 
     Answers<int>& answers() { return answers_; }
 
@@ -43,7 +47,7 @@ private:
 
     Harness& harness_;
     std::string label_;
-    bool visible_ = true, minimized_ = false, maximized_ = false;
+    bool visible_ = true, minimized_ = false, maximized_ = false, focused_ = false;
     Answers<int> answers_; // failures only
 };
 
@@ -111,17 +115,6 @@ public:
 private:
     Harness& harness_;
     Answers<std::string> saves_;
-};
-
-class FakeCredentials final : public platform::CredentialStore {
-public:
-    qz::Result<std::optional<std::string>, std::string> get(std::string_view, std::string_view) override {
-        return std::optional<std::string>();
-    }
-    qz::Result<void, std::string> set(std::string_view, std::string_view, std::string_view) override {
-        return qz::unexpected(std::string("credential store unavailable"));
-    }
-    qz::Result<bool, std::string> remove(std::string_view, std::string_view) override { return false; }
 };
 
 class FakeNotifications final : public platform::Notifications {
