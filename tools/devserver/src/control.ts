@@ -9,6 +9,7 @@ import type { Gateway, ServerEvent } from "./gateway.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
 import { parseUuid } from "./ids.js";
+import { setProfile } from "./control_profile.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -51,7 +52,7 @@ export class Recorder implements Observer {
     }
 }
 
-class ControlError extends Error {
+export class ControlError extends Error {
     constructor(readonly status: number, message: string) {
         super(message);
     }
@@ -222,6 +223,8 @@ export class Control {
                 gateway.publish(() => ({ t: "client_config_changed" }));
                 return { ok: true };
             }
+            case "POST /profile":
+                return setProfile(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /qr/approve": {
                 const key = body["poll_key"] ?? qr.keys().at(-1);
                 const login = typeof body["login"] === "string" ? body["login"] : "admin";
