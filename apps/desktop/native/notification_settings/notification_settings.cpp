@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <system_error>
+#include <mutex>
 
 namespace qz::desktop::notification_settings {
 
@@ -26,21 +26,36 @@ struct Verdict {
 };
 using Slot = asio::experimental::concurrent_channel<void(boost::system::error_code, Verdict)>;
 
-// The sending half: owned by the platform's completion callback. The first value fills the
-// single slot; later ones (and the "no answer" sent when the callback is dropped unused)
-// find it taken and vanish.
+// The link between the platform's completion callback and the one waiting request. The slot
+// lives in the waiting coroutine; once that stops waiting it closes the link, so a late (or
+// never given) verdict touches nothing that may be gone by then, the runtime included.
+struct VerdictLink {
+    std::mutex mutex;
+    Slot* slot = nullptr; // open while set
+
+    void offer(Verdict v) {
+        std::lock_guard lock(mutex);
+        if (slot)
+            (void)slot->try_send(boost::system::error_code{}, std::move(v)); // the first one wins
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        slot = nullptr;
+    }
+};
+
+// The sending half, owned by the platform's callback: its value, or, when the callback is
+// dropped unused, word that no verdict will come.
 class VerdictSender {
 public:
-    explicit VerdictSender(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+    explicit VerdictSender(std::shared_ptr<VerdictLink> link) : link_(std::move(link)) {}
     VerdictSender(const VerdictSender&) = delete;
     VerdictSender& operator=(const VerdictSender&) = delete;
-    ~VerdictSender() { (void)slot_->try_send(boost::system::error_code{}, Verdict{}); }
-    void send(Result<void, std::int64_t> answer) {
-        (void)slot_->try_send(boost::system::error_code{}, Verdict{true, std::move(answer)});
-    }
+    ~VerdictSender() { link_->offer(Verdict{}); }
+    void send(Result<void, std::int64_t> answer) { link_->offer(Verdict{true, std::move(answer)}); }
 
 private:
-    std::shared_ptr<Slot> slot_;
+    std::shared_ptr<VerdictLink> link_;
 };
 
 client::gateway::Clock& steady() {
@@ -52,26 +67,30 @@ client::gateway::Clock& steady() {
 
 asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
                                                 std::string body, bool sound) {
-    co_return co_await show(app, std::move(title), std::move(body), sound, steady());
+    co_return co_await show(app.platform.notifications, std::move(title), std::move(body), sound,
+                            steady());
 }
 
-asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
-                                                std::string body, bool sound,
+asio::awaitable<Result<void, std::string>> show(platform::Notifications& service,
+                                                std::string title, std::string body, bool sound,
                                                 client::gateway::Clock& clock) {
     using namespace asio::experimental::awaitable_operators;
-    auto& service = app.platform.notifications;
     if (!service.installed())
         co_return unexpected(std::string(texts::kNotInstalled));
 
-    auto slot = std::make_shared<Slot>(co_await asio::this_coro::executor, 1);
-    auto sender = std::make_shared<VerdictSender>(slot);
+    Slot slot(co_await asio::this_coro::executor, 1);
+    auto link = std::make_shared<VerdictLink>();
+    link->slot = &slot;
+    // Closed however this coroutine ends, before the slot goes.
+    const std::unique_ptr<VerdictLink, void (*)(VerdictLink*)> closer(link.get(), [](VerdictLink* l) { l->close(); });
+    auto sender = std::make_shared<VerdictSender>(link);
     const auto deadline = clock.now() + kVerdictLimit;
     service.show({protocol::to_string(protocol::uuid_v7()), std::move(title), std::move(body), sound},
                  [sender = std::move(sender)](Result<void, std::int64_t> answer) mutable {
                      sender->send(std::move(answer));
                  });
 
-    const auto got = co_await (slot->async_receive(asio::use_awaitable) || clock.sleep_until(deadline));
+    const auto got = co_await (slot.async_receive(asio::use_awaitable) || clock.sleep_until(deadline));
     if (got.index() == 0) {
         const auto& verdict = std::get<0>(got);
         if (verdict.answered) {

@@ -2,6 +2,7 @@
 // Notification delivery with its verdict, the notification permission and the system
 // settings: the platform-neutral half (the platform's half is platform::Notifications).
 
+#include "platform/notifications.hpp"
 #include "qz/client/gateway_clock.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/result.hpp"
@@ -27,9 +28,10 @@ inline constexpr std::chrono::seconds kVerdictLimit{5};
 // Runs on the runtime; it holds no thread while it waits.
 boost::asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
                                                        std::string body, bool sound);
-boost::asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
-                                                       std::string body, bool sound,
-                                                       client::gateway::Clock& clock);
+// The same against a given service and clock.
+boost::asio::awaitable<Result<void, std::string>> show(platform::Notifications& service,
+                                                       std::string title, std::string body,
+                                                       bool sound, client::gateway::Clock& clock);
 
 struct NotificationStatus {
     std::string platform;
