@@ -1,11 +1,10 @@
 #include "app/logging.hpp"
 #include "probe.hpp"
 
-#include <spdlog/sinks/stdout_sinks.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <spdlog/sinks/stdout_sinks.h>
 #include <vector>
 
 int main(int argc, char** argv) {

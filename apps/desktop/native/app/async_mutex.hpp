@@ -9,12 +9,11 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace qz::desktop {
@@ -46,7 +45,9 @@ public:
                 // The waiter resumes on its own executor.
                 auto ex = boost::asio::get_associated_executor(handler);
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                Waiter w{ex, [h] { std::move (*h)(); }};
+                Waiter w{ex, [h] {
+                             std::move (*h)();
+                         }};
                 std::unique_lock g(mutex_);
                 if (!locked_) {
                     locked_ = true;

@@ -4,10 +4,9 @@
 
 #include "context/app_context.hpp"
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <functional>
+#include <pthread.h>
 #include <string>
 #include <variant>
 

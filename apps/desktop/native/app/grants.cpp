@@ -19,7 +19,8 @@ bool dev_origin(const context::AppContext& c, std::string_view origin) {
 
 bool equal_no_case(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
     });
 }
 
@@ -82,7 +83,8 @@ std::string rebuild_mailto(std::string_view url) {
         const auto amp = rest.find('&');
         const auto field = rest.substr(0, amp);
         const auto name = field.substr(0, field.find('='));
-        if (std::any_of(kKept.begin(), kKept.end(), [name](std::string_view k) { return equal_no_case(k, name); })) {
+        if (std::any_of(kKept.begin(), kKept.end(),
+                        [name](std::string_view k) { return equal_no_case(k, name); })) {
             out += sep;
             out += field;
             sep = '&';

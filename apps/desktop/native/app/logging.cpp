@@ -1,12 +1,11 @@
 #include "app/logging.hpp"
 
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 namespace qz::desktop {
 
@@ -48,7 +47,8 @@ bool covers(std::string_view target, std::string_view name) {
 // Passes a message on when its logger's name may log at its level.
 class FilterSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    FilterSink(LogFilter filter, spdlog::sink_ptr out) : filter_(std::move(filter)), out_(std::move(out)) {}
+    FilterSink(LogFilter filter, spdlog::sink_ptr out)
+        : filter_(std::move(filter)), out_(std::move(out)) {}
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
@@ -145,7 +145,8 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target) {
     if (auto existing = spdlog::get(target))
         return existing;
     auto base = spdlog::default_logger();
-    auto made = std::make_shared<spdlog::logger>(target, base->sinks().begin(), base->sinks().end());
+    auto made =
+        std::make_shared<spdlog::logger>(target, base->sinks().begin(), base->sinks().end());
     try {
         spdlog::initialize_logger(made);
     } catch (const spdlog::spdlog_ex&) {

@@ -8,11 +8,10 @@
 // any time (also the client core's module loggers) are filtered by their name, because the
 // filter sits in the one sink every logger shares.
 
-#include <spdlog/common.h>
-#include <spdlog/logger.h>
-
 #include <memory>
 #include <optional>
+#include <spdlog/common.h>
+#include <spdlog/logger.h>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -1,4 +1,5 @@
 #include "app/router.hpp"
+
 #include "app/grants.hpp"
 #include "app/handle.hpp"
 #include "app/logging.hpp"
@@ -32,7 +33,8 @@ void Router::route(wire::CallLine line, const platform::Caller& caller,
     commands::Call call{std::move(line.invoke), std::move(line.payload),
                         commands::Resolver(line.id, answers ? std::move(answers) : page_), page_};
     if (!caller_allowed(app_.context, caller)) {
-        logger("qz_desktop_lib")->warn("refused a call from outside the app page command={}", call.name);
+        logger("qz_desktop_lib")
+            ->warn("refused a call from outside the app page command={}", call.name);
         call.resolver.answer(commands::Answer::text("Command " + call.name + " not allowed"));
         return;
     }

@@ -1,4 +1,5 @@
 #include "app/settings.hpp"
+
 #include "update/update.hpp"
 
 #include <cstdlib>
@@ -25,7 +26,9 @@ std::filesystem::path xdg(const char* var, const std::filesystem::path& fallback
 
 } // namespace
 
-std::string_view built_in_server() { return QZ_DEFAULT_SERVER; }
+std::string_view built_in_server() {
+    return QZ_DEFAULT_SERVER;
+}
 
 Settings Settings::from_environment(std::string_view identifier) {
     const auto h = home();

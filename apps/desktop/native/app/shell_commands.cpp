@@ -1,4 +1,5 @@
 #include "app/shell_commands.hpp"
+
 #include "app/grants.hpp"
 #include "app/handle.hpp"
 #include "app/logging.hpp"
@@ -16,8 +17,8 @@ Answer status_answer(const platform::Status& s) {
     return s ? Answer::null() : Answer::text(s.error());
 }
 
-std::optional<Answer> window_command(AppHandle& app, std::string_view cmd, const commands::Call& call,
-                                     const platform::Caller& caller) {
+std::optional<Answer> window_command(AppHandle& app, std::string_view cmd,
+                                     const commands::Call& call, const platform::Caller& caller) {
     // The page acts on its own window; a "label" argument may only name it.
     commands::Args args(call);
     auto label = args.opt<std::string>("label").value_or(caller.window_label);
@@ -48,7 +49,8 @@ std::optional<Answer> window_command(AppHandle& app, std::string_view cmd, const
     return std::nullopt;
 }
 
-std::optional<Answer> opener_command(AppHandle& app, std::string_view cmd, const commands::Call& call) {
+std::optional<Answer> opener_command(AppHandle& app, std::string_view cmd,
+                                     const commands::Call& call) {
     commands::Args args(call);
     if (cmd == "open_url") {
         auto url = args.get<std::string>("url");

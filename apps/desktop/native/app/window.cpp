@@ -1,4 +1,5 @@
 #include "app/window.hpp"
+
 #include "app/handle.hpp"
 #include "qz/protocol/json/record.hpp"
 

@@ -1,11 +1,13 @@
 // The program's own synchronous commands: build information and the login-visibility answer.
-#include "commands/dispatch.hpp"
 #include "app/handle.hpp"
+#include "commands/dispatch.hpp"
 #include "update/update.hpp"
 
 namespace qz::desktop::commands {
 
-Answer build_info(AppHandle& app, Call&) { return ok(update::build_info(app)); }
+Answer build_info(AppHandle& app, Call&) {
+    return ok(update::build_info(app));
+}
 
 Answer choose_login_visibility(AppHandle& app, Call& call) {
     Args a(call);

@@ -1,11 +1,11 @@
 #include "commands/dispatch.hpp"
+
 #include "app/handle.hpp"
 #include "app/logging.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-
 #include <algorithm>
 #include <array>
+#include <boost/asio/co_spawn.hpp>
 #include <exception>
 
 namespace qz::desktop::commands {
@@ -73,11 +73,14 @@ void internal_error(const Resolver& resolver, std::string_view name, std::except
         what = x.what();
     } catch (...) {
     }
-    logger("qz_desktop_lib::commands")->error("command failed unexpectedly command={} error={}", name, what);
+    logger("qz_desktop_lib::commands")
+        ->error("command failed unexpectedly command={} error={}", name, what);
     resolver.answer(Answer::text("internal error in " + std::string(name)));
 }
 
 } // namespace
+
+std::span<const Command> command_table() { return kTable; }
 
 const Command* find_command(std::string_view name) {
     if (name.size() > kMaxLength)

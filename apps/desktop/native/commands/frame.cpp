@@ -1,5 +1,7 @@
 #include "commands/frame.hpp"
+
 #include "app/app_state.hpp"
+#include "commands/unbuilt.hpp"
 #include "commands/wire.hpp"
 #include "qz/client/api.hpp"
 
@@ -17,11 +19,17 @@ CmdError CmdError::from(const client::ClientError& e) {
     return CmdError{"network", e.display()};
 }
 
-CmdError CmdError::from(std::string text) { return CmdError{"file", std::move(text)}; }
+CmdError CmdError::from(std::string text) {
+    return CmdError{"file", std::move(text)};
+}
 
-CmdError unauthorized() { return CmdError{"unauthorized", "로그인이 필요합니다"}; }
+CmdError unauthorized() {
+    return CmdError{"unauthorized", "로그인이 필요합니다"};
+}
 
-Answer Answer::error(const CmdError& e) { return {Kind::err, json::to_json(e), {}}; }
+Answer Answer::error(const CmdError& e) {
+    return {Kind::err, json::to_json(e), {}};
+}
 
 Answer Answer::text(std::string_view message) {
     std::string out;
@@ -52,8 +60,12 @@ void Resolver::answer(Answer a) const {
         state_->link->send(wire::encode_answer(state_->id, a));
 }
 
-bool Resolver::answered() const { return state_ && state_->done.load(); }
-std::uint64_t Resolver::id() const { return state_ ? state_->id : 0; }
+bool Resolver::answered() const {
+    return state_ && state_->done.load();
+}
+std::uint64_t Resolver::id() const {
+    return state_ ? state_->id : 0;
+}
 
 // ---- The call ----
 
@@ -150,7 +162,8 @@ const RawBody* Args::raw(std::string_view key) {
         return nullptr;
     if (const auto* body = std::get_if<RawBody>(&call_.payload))
         return body;
-    fail(key, "command " + call_.name + " expected a raw body but the IPC call used a JSON payload");
+    fail(key,
+         "command " + call_.name + " expected a raw body but the IPC call used a JSON payload");
     return nullptr;
 }
 
@@ -170,10 +183,28 @@ boost::asio::awaitable<bool> signed_in(AppState& state) {
     co_return slot->has_value();
 }
 
-qz::Result<std::filesystem::path, CmdError> downloaded(const AppState& state, const Uuid& transfer) {
+qz::Result<std::filesystem::path, CmdError> downloaded(const AppState& state,
+                                                       const Uuid& transfer) {
     if (auto p = state.files->downloaded_path(transfer))
         return *p;
-    return qz::unexpected(CmdError{"file_missing", "파일을 찾을 수 없습니다 (이동되었거나 삭제됨)"});
+    return qz::unexpected(
+        CmdError{"file_missing", "파일을 찾을 수 없습니다 (이동되었거나 삭제됨)"});
 }
 
 } // namespace qz::desktop::commands
+
+namespace qz::desktop::commands::detail {
+
+boost::asio::awaitable<Answer> ready(Answer a) {
+    co_return a;
+}
+
+boost::asio::awaitable<Answer> after_session(AppHandle& app, std::string name,
+                                             std::optional<Answer> signed_out) {
+    const bool in = co_await signed_in(app.state);
+    if (!in)
+        co_return signed_out ? std::move(*signed_out) : Answer::error(unauthorized());
+    co_return not_available(name);
+}
+
+} // namespace qz::desktop::commands::detail

@@ -18,9 +18,8 @@
 #include "qz/protocol/models/identity.hpp"
 #include "qz/protocol/uuid.hpp"
 
-#include <boost/asio/awaitable.hpp>
-
 #include <atomic>
+#include <boost/asio/awaitable.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -57,8 +56,7 @@ struct CmdError {
     static CmdError from(std::string text);
     bool operator==(const CmdError&) const = default;
 };
-QZ_JSON_RECORD(CmdError, "CmdError",
-               QZ_FIELD(code, "code", required),
+QZ_JSON_RECORD(CmdError, "CmdError", QZ_FIELD(code, "code", required),
                QZ_FIELD(message, "message", required));
 
 // {"code":"unauthorized","message":"로그인이 필요합니다"}
@@ -70,8 +68,7 @@ struct SessionInfo {
     protocol::Me me;
     bool operator==(const SessionInfo&) const = default;
 };
-QZ_JSON_RECORD(SessionInfo, "SessionInfo",
-               QZ_FIELD(server_url, "server_url", required),
+QZ_JSON_RECORD(SessionInfo, "SessionInfo", QZ_FIELD(server_url, "server_url", required),
                QZ_FIELD(me, "me", required));
 
 // ---- The answer ----
@@ -92,7 +89,9 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
-template <class T> Answer ok(const T& value) { return Answer::ok_json(protocol::json::to_json(value)); }
+template <class T> Answer ok(const T& value) {
+    return Answer::ok_json(protocol::json::to_json(value));
+}
 
 // "{name} is not available yet": the answer of a body its issue has not built.
 Answer not_available(std::string_view name);
@@ -199,7 +198,8 @@ private:
     const protocol::json::Value* find(std::string_view key);
     std::string missing(std::string_view key) const;
     void fail(std::string_view key, std::string reason);
-    template <class T> bool read_into(std::string_view key, const protocol::json::Value& v, T& out) {
+    template <class T>
+    bool read_into(std::string_view key, const protocol::json::Value& v, T& out) {
         if (auto s = protocol::json::read(v, protocol::json::Origin::parsed, out); !s) {
             fail(key, reason(key, v, s.error().to_string()));
             return false;

@@ -1,9 +1,10 @@
 #include "commands/records.hpp"
 
-#include <sys/stat.h>
+#include "qz/protocol/text.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <sys/stat.h>
 
 namespace qz::desktop::commands {
 
@@ -22,21 +23,12 @@ bool RestartTarget::reusable(const client::p2p::SharedFile& entry) const {
         return false;
     const auto since = at.modified.time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const auto file_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    const auto file_ns =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
     return ns == file_ns;
 }
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The local path of a "file:" address (empty host or "localhost"), or nothing.
 std::optional<std::string> file_url_path(std::string_view s) {
@@ -53,7 +45,8 @@ std::optional<std::string> file_url_path(std::string_view s) {
         }
         if (i + 2 >= s.size())
             return std::nullopt;
-        const int hi = hex_digit(s[i + 1]), lo = hex_digit(s[i + 2]);
+        const int hi = protocol::text::hex_value(s[i + 1]),
+                  lo = protocol::text::hex_value(s[i + 2]);
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
             return std::nullopt;
         path += static_cast<char>(hi * 16 + lo);
@@ -86,8 +79,9 @@ std::vector<protocol::Uuid> offer_ids(const client::p2p::OfferList& list) {
 }
 
 void remove_offer(client::p2p::OfferList& list, const protocol::Uuid& offer) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == offer; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == offer; }),
+        list.end());
 }
 
 } // namespace qz::desktop::commands

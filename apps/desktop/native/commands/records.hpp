@@ -31,13 +31,11 @@ struct RestartTarget {
     bool reusable(const client::p2p::SharedFile& entry) const;
     bool operator==(const RestartTarget&) const = default;
 };
-QZ_JSON_RECORD(RestartTarget, "RestartTarget",
-               QZ_FIELD(channel_id, "channel_id", required),
+QZ_JSON_RECORD(RestartTarget, "RestartTarget", QZ_FIELD(channel_id, "channel_id", required),
                QZ_FIELD(message_id, "message_id", required),
                QZ_FIELD(thread_id, "thread_id", optional),
                QZ_FIELD(also_in_channel, "also_in_channel", required),
-               QZ_FIELD(owner_id, "owner_id", required),
-               QZ_FIELD(file, "file", required));
+               QZ_FIELD(owner_id, "owner_id", required), QZ_FIELD(file, "file", required));
 
 // "pick_files": the dialog's entries as local paths (file addresses converted, the rest
 // skipped).

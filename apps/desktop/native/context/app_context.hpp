@@ -11,8 +11,8 @@
 namespace qz::desktop::context {
 
 struct WindowSettings {
-    std::string_view label;   // "main"
-    std::string_view url;     // start page, relative to the app origin ("index.html")
+    std::string_view label; // "main"
+    std::string_view url;   // start page, relative to the app origin ("index.html")
     std::string_view title;
     double width = 0, height = 0;         // inner size, logical pixels
     double min_width = 0, min_height = 0; // no maximum
@@ -31,10 +31,10 @@ struct UpdaterSettings {
 
 // One embedded web asset, Brotli-compressed.
 struct Asset {
-    std::string_view path;      // "/index.html"
-    std::string_view mime;      // by extension
+    std::string_view path; // "/index.html"
+    std::string_view mime; // by extension
     std::span<const std::uint8_t> compressed;
-    std::size_t size = 0;       // uncompressed
+    std::size_t size = 0; // uncompressed
 };
 
 // The inline-script hashes of one HTML page.
@@ -44,7 +44,7 @@ struct PageHashes {
 };
 
 struct AssetTable {
-    std::span<const Asset> assets;              // sorted by path
+    std::span<const Asset> assets;                   // sorted by path
     std::span<const std::string_view> script_hashes; // "'sha256-…'", sorted
     std::span<const PageHashes> html_hashes;
 
@@ -60,15 +60,15 @@ struct Icon {
 struct AppContext {
     std::string_view product_name; // also the window title and the package name
     std::string_view version;
-    std::string_view identifier;   // "net.tamsel.kelvo"
+    std::string_view identifier; // "net.tamsel.kelvo"
     std::string_view description;
-    std::string_view code_name;    // "qz-desktop"
-    std::string_view origin;       // the page's origin, "qzapp://localhost"
-    std::string_view dev_url;      // development builds only
-    bool dev_build = false;        // the page may come from dev_url
+    std::string_view code_name; // "qz-desktop"
+    std::string_view origin;    // the page's origin, "qzapp://localhost"
+    std::string_view dev_url;   // development builds only
+    bool dev_build = false;     // the page may come from dev_url
     WindowSettings main_window;
-    std::string_view csp;          // the eight directives, without script hashes
-    std::span<const std::string_view> grants;      // "plugin:module|command", sorted
+    std::string_view csp;                           // the eight directives, without script hashes
+    std::span<const std::string_view> grants;       // "plugin:module|command", sorted
     std::span<const std::string_view> opener_scope; // glob patterns of open_url
     UpdaterSettings updater;
     Icon icon;

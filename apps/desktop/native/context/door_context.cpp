@@ -17,8 +17,7 @@ namespace {
 
 // A 2×2 icon: enough for the tray code to have something to draw.
 constexpr std::array<std::uint8_t, 16> kDoorIcon = {
-    0xd0, 0x30, 0x30, 0xff, 0xd0, 0x30, 0x30, 0xff,
-    0xd0, 0x30, 0x30, 0xff, 0x20, 0x20, 0x20, 0x00,
+    0xd0, 0x30, 0x30, 0xff, 0xd0, 0x30, 0x30, 0xff, 0xd0, 0x30, 0x30, 0xff, 0x20, 0x20, 0x20, 0x00,
 };
 
 } // namespace
@@ -28,7 +27,7 @@ AppContext make_door_context() {
     c.product_name = kProductName;
     c.version = qz::protocol::kVersion;
     c.identifier = kIdentifier;
-    c.description = "Norvale Kelvo desktop program: web-view shell and client core";
+    c.description = "Norvale Kelvo desktop: web-view shell and client core";
     c.code_name = "qz-desktop";
     c.origin = kAppOrigin;
     c.dev_url = kDevUrl;
@@ -42,8 +41,8 @@ AppContext make_door_context() {
     c.csp = kContentSecurityPolicy;
     c.grants = granted_commands();
     c.opener_scope = opener_scope();
-    c.updater = UpdaterSettings{.pubkey = {}, .require_signed_version = true,
-                                .windows_install_mode = "passive"};
+    c.updater = UpdaterSettings{
+        .pubkey = {}, .require_signed_version = true, .windows_install_mode = "passive"};
     c.icon = Icon{.width = 2, .height = 2, .rgba = kDoorIcon};
     return c;
 }

@@ -4,15 +4,14 @@
 
 namespace qz::desktop::context {
 
-const std::string_view kContentSecurityPolicy =
-    "default-src 'self' ipc:; "
-    "script-src 'self' 'wasm-unsafe-eval'; "
-    "img-src 'self' data: blob: https: http: qzfile:; "
-    "media-src 'self' blob: mediastream:; "
-    "connect-src 'self' ipc: ws: wss: http: https:; "
-    "style-src 'self' 'unsafe-inline'; "
-    "font-src 'self' data:; "
-    "worker-src 'self' blob:";
+const std::string_view kContentSecurityPolicy = "default-src 'self' ipc:; "
+                                                "script-src 'self' 'wasm-unsafe-eval'; "
+                                                "img-src 'self' data: blob: https: http: qzfile:; "
+                                                "media-src 'self' blob: mediastream:; "
+                                                "connect-src 'self' ipc: ws: wss: http: https:; "
+                                                "style-src 'self' 'unsafe-inline'; "
+                                                "font-src 'self' data:; "
+                                                "worker-src 'self' blob:";
 
 namespace {
 
@@ -128,8 +127,12 @@ constexpr std::array<std::string_view, 4> kOpenerScope = {"mailto:*", "tel:*", "
 
 } // namespace
 
-std::span<const std::string_view> granted_commands() { return kGrants; }
-std::span<const std::string_view> opener_scope() { return kOpenerScope; }
+std::span<const std::string_view> granted_commands() {
+    return kGrants;
+}
+std::span<const std::string_view> opener_scope() {
+    return kOpenerScope;
+}
 
 std::string policy_with_hashes(std::string_view csp, std::span<const std::string_view> hashes) {
     constexpr std::string_view kScript = "script-src 'self' 'wasm-unsafe-eval'";

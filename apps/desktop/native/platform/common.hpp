@@ -12,8 +12,12 @@ namespace qz::desktop::platform {
 // Success, or the platform's own error text (shown or logged as it stands).
 using Status = qz::Result<void, std::string>;
 
-inline Status ok() { return {}; }
-inline Status failed(std::string text) { return qz::unexpected(std::move(text)); }
+inline Status ok() {
+    return {};
+}
+inline Status failed(std::string text) {
+    return qz::unexpected(std::move(text));
+}
 
 // 8-bit RGBA pixels, row by row from the top left.
 struct Rgba {

@@ -1,4 +1,5 @@
 #include "update/update.hpp"
+
 #include "app/handle.hpp"
 
 namespace qz::desktop::update {

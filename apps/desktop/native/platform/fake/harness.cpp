@@ -1,4 +1,5 @@
 #include "platform/fake/harness.hpp"
+
 #include "qz/protocol/json/writer.hpp"
 
 namespace qz::desktop::fake {
