@@ -165,7 +165,7 @@ platform::Status FakeTray::build(const std::optional<platform::Rgba>& icon, std:
         on_item_ = std::move(on_item);
         on_click_ = std::move(on_click);
     }
-    report();
+    // Built once at every start: no line, so that only changes show.
     return platform::ok();
 }
 

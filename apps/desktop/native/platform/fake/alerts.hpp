@@ -15,7 +15,8 @@
 //
 // Platform lines: {"platform":"notify","id","title","body","sound"} for every request that
 // reaches the service, {"platform":"sound","name"}, {"platform":"badge","count","visible"},
-// {"platform":"tray","tooltip","icon":"template"|"colour"}, {"platform":"tray_menu"} and
+// {"platform":"tray","tooltip","icon":"template"|"colour"} on every icon change (not for the
+// tray built at start), {"platform":"tray_menu"} and
 // {"platform":"notification_settings"}.
 
 #include "platform/clock.hpp"
