@@ -76,6 +76,9 @@ int run(platform::Platform& platform, RunOptions options) {
         return 1;
     }
     const int status = platform.shell.run();
+    // The session's gateway and tasks live on the runtime: they end while it still runs.
+    if (auto slot = state.session.try_lock())
+        (*slot)->reset();
     handle = nullptr;
     return status;
 }

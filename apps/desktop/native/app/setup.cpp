@@ -1,5 +1,5 @@
 #include "app/setup.hpp"
-#include "alerts.hpp"
+#include "alerts/alerts.hpp"
 #include "app/handle.hpp"
 
 namespace qz::desktop {

@@ -1,6 +1,6 @@
 // Unread badge and notification commands.
-#include "alerts.hpp"
-#include "alerts_texts.hpp"
+#include "alerts/alerts.hpp"
+#include "alerts/texts.hpp"
 #include "app/handle.hpp"
 #include "commands/dispatch.hpp"
 #include "notification_settings/notification_settings.hpp"
@@ -28,8 +28,9 @@ boost::asio::awaitable<Answer> notification_status(AppHandle& app, Call call) {
 
 // The focus of the window is not asked: the test is shown even while the window is in front.
 boost::asio::awaitable<Answer> test_notification(AppHandle& app, Call) {
-    auto shown = co_await notification_settings::show(app, std::string(texts::kProduct),
-                                                      std::string(texts::kTestBody), true);
+    std::string title(alerts::texts::kProduct);
+    std::string body(alerts::texts::kTestBody);
+    auto shown = co_await notification_settings::show(app, std::move(title), std::move(body), true);
     if (!shown)
         co_return Answer::text(shown.error());
     co_return Answer::null();
@@ -37,7 +38,7 @@ boost::asio::awaitable<Answer> test_notification(AppHandle& app, Call) {
 
 Answer open_notification_settings(AppHandle& app, Call&) {
     if (!app.platform.notifications.open_settings())
-        return Answer::text(texts::kSettingsUnavailable);
+        return Answer::text(alerts::texts::kSettingsUnavailable);
     return Answer::null();
 }
 

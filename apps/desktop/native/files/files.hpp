@@ -3,6 +3,7 @@
 // and the program's transfers. Thread-safe.
 
 #include "qz/protocol/json/record.hpp"
+#include "qz/protocol/transfer.hpp"
 #include "qz/protocol/uuid.hpp"
 
 #include <cstdint>
@@ -40,6 +41,13 @@ public:
 
     // Forgets every file and transfer.
     void clear();
+
+    // A transfer event for the page ("transfer://event"). The transfer issue builds the
+    // bookkeeping behind it; until then events go nowhere. Any thread.
+    void emit(protocol::transfer::TransferEvent event) { (void)event; }
+    // Forgets the cached previews, so no picture reaches another user without the server's
+    // check. The preview issue builds the cache; until then there is nothing to forget.
+    void forget_previews() {}
 
 private:
     struct Entry {

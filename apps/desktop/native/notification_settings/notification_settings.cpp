@@ -1,6 +1,6 @@
 #include "notification_settings/notification_settings.hpp"
 
-#include "alerts_texts.hpp"
+#include "alerts/texts.hpp"
 #include "app/handle.hpp"
 #include "qz/protocol/uuid.hpp"
 
@@ -65,7 +65,7 @@ client::gateway::Clock& steady() {
 
 } // namespace
 
-asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
+asio::awaitable<Result<void, std::string>> show(const AppHandle& app, std::string title,
                                                 std::string body, bool sound) {
     co_return co_await show(app.platform.notifications, std::move(title), std::move(body), sound,
                             steady());
@@ -76,7 +76,7 @@ asio::awaitable<Result<void, std::string>> show(platform::Notifications& service
                                                 client::gateway::Clock& clock) {
     using namespace asio::experimental::awaitable_operators;
     if (!service.installed())
-        co_return unexpected(std::string(texts::kNotInstalled));
+        co_return unexpected(std::string(alerts::texts::kNotInstalled));
 
     Slot slot(co_await asio::this_coro::executor, 1);
     auto link = std::make_shared<VerdictLink>();
@@ -96,22 +96,22 @@ asio::awaitable<Result<void, std::string>> show(platform::Notifications& service
         if (verdict.answered) {
             if (verdict.answer)
                 co_return Result<void, std::string>{};
-            co_return unexpected(fmt::format(fmt::runtime(texts::kRequestFailed), verdict.answer.error()));
+            co_return unexpected(fmt::format(fmt::runtime(alerts::texts::kRequestFailed), verdict.answer.error()));
         }
     }
-    co_return unexpected(std::string(texts::kUnconfirmed));
+    co_return unexpected(std::string(alerts::texts::kUnconfirmed));
 }
 
-asio::awaitable<NotificationStatus> notification_status(AppHandle& app, bool request) {
+asio::awaitable<NotificationStatus> notification_status(const AppHandle& app, bool request) {
     auto& service = app.platform.notifications;
     NotificationStatus status{service.platform_name(), "unknown"};
+    // A named local around the await (g++ 12 mishandles temporaries of co_await expressions).
+    auto ask = [&service, request]() -> asio::awaitable<std::string> {
+        co_return service.permission(request);
+    };
     try {
-        status.permission = co_await asio::co_spawn(
-            app.blocking,
-            [&service, request]() -> asio::awaitable<std::string> {
-                co_return service.permission(request);
-            },
-            asio::use_awaitable);
+        auto answer = asio::co_spawn(app.blocking, ask, asio::use_awaitable);
+        status.permission = co_await std::move(answer);
     } catch (const std::exception&) {
         // The blocking work did not complete: the permission stays "unknown".
     }

@@ -26,7 +26,7 @@ inline constexpr std::chrono::seconds kVerdictLimit{5};
 // Hands one notification to the system and waits up to kVerdictLimit for its verdict.
 // Errors (Korean texts): not installed, the service's error with its code, no verdict.
 // Runs on the runtime; it holds no thread while it waits.
-boost::asio::awaitable<Result<void, std::string>> show(AppHandle& app, std::string title,
+boost::asio::awaitable<Result<void, std::string>> show(const AppHandle& app, std::string title,
                                                        std::string body, bool sound);
 // The same against a given service and clock.
 boost::asio::awaitable<Result<void, std::string>> show(platform::Notifications& service,
@@ -43,7 +43,7 @@ QZ_JSON_RECORD(NotificationStatus, "NotificationStatus",
                QZ_FIELD(permission, "permission", required));
 
 // Asks the platform on the pool for blocking work; never fails ("unknown" when it cannot tell).
-boost::asio::awaitable<NotificationStatus> notification_status(AppHandle& app, bool request);
+boost::asio::awaitable<NotificationStatus> notification_status(const AppHandle& app, bool request);
 
 // Whether the program runs as the installed application: the executable is
 // <prefix>/bin/norvale-kelvo and <prefix>/share/applications/<identifier>.desktop exists.

@@ -1,4 +1,4 @@
-#include "alerts.hpp"
+#include "alerts/alerts.hpp"
 
 #include <gtest/gtest.h>
 

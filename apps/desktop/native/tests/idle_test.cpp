@@ -1,4 +1,4 @@
-#include "idle.hpp"
+#include "idle/idle.hpp"
 
 #include "qz/client/gateway_clock.hpp"
 

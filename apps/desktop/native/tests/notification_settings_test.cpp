@@ -1,6 +1,6 @@
 #include "notification_settings/notification_settings.hpp"
 
-#include "alerts_texts.hpp"
+#include "alerts/texts.hpp"
 #include "qz/client/gateway_clock.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -74,7 +74,7 @@ TEST_F(ShowTest, Verdicts) {
     service_.pending[2] = nullptr; // the service gives up without a verdict
     auto d = finish(dropped);
     ASSERT_FALSE(d);
-    EXPECT_EQ(d.error(), texts::kUnconfirmed);
+    EXPECT_EQ(d.error(), alerts::texts::kUnconfirmed);
 }
 
 TEST_F(ShowTest, FiveSecondsThenLateAnswersVanish) {
@@ -85,7 +85,7 @@ TEST_F(ShowTest, FiveSecondsThenLateAnswersVanish) {
     clock_.advance(1ms);
     auto s = finish(silent);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error(), texts::kUnconfirmed);
+    EXPECT_EQ(s.error(), alerts::texts::kUnconfirmed);
     service_.pending[0]({}); // after the limit: dropped, nothing breaks
     io_.poll();
 }
@@ -95,7 +95,7 @@ TEST_F(ShowTest, NotInstalledMakesNoRequest) {
     auto f = start();
     auto r = finish(f);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), texts::kNotInstalled);
+    EXPECT_EQ(r.error(), alerts::texts::kNotInstalled);
     EXPECT_TRUE(service_.shown.empty());
 }
 

@@ -56,7 +56,8 @@ public:
           notifications_(harness_), tray_(harness_), badge_(harness_), idle_(harness_),
           clock_(harness_), options_(std::move(options)), queue_(std::make_shared<Queue>()),
           link_(std::make_shared<DoorLink>(*this)),
-          platform_{*this, schemes_, instance_, opener_, dialogs_, credentials_, notifications_,
+          platform_{*this, schemes_, instance_, opener_, dialogs_,
+                    options_.credentials ? *options_.credentials : credentials_, notifications_,
                     tray_, badge_, idle_, self_update_, clock_, icon_, link_} {
         script_icon(harness_, icon_);
         harness_.add("window", [this](const json::Value& l) { return script_window(l); });
@@ -65,6 +66,7 @@ public:
             caller_.script(l);
             return qz::Result<void, std::string>();
         });
+        credentials_.attach(harness_);
         harness_.add("opener", [this](const json::Value& l) {
             script_failure(l, opener_.answers());
             return qz::Result<void, std::string>();

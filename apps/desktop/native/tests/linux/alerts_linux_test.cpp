@@ -1,7 +1,7 @@
 // The Linux alert facilities against the stand-in services of standins.py (run by run.sh on a
 // private session bus and an Xvfb display).
-#include "alerts.hpp"
-#include "alerts_texts.hpp"
+#include "alerts/alerts.hpp"
+#include "alerts/texts.hpp"
 #include "notification_settings/notification_settings.hpp"
 #include "platform/linux/badge.hpp"
 #include "platform/linux/idle.hpp"
@@ -198,7 +198,7 @@ TEST_F(LinuxAlerts, VerdictTexts) {
     configure("silent", false);
     auto silent = show_through_core(notifier, &took);
     ASSERT_FALSE(silent);
-    EXPECT_EQ(silent.error(), texts::kUnconfirmed);
+    EXPECT_EQ(silent.error(), alerts::texts::kUnconfirmed);
     EXPECT_GE(took, 4900ms) << "waits out the limit";
     EXPECT_LT(took, 5900ms);
 
@@ -206,7 +206,7 @@ TEST_F(LinuxAlerts, VerdictTexts) {
     configure("ok", false);
     auto refused = show_through_core(outside, &took);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), texts::kNotInstalled);
+    EXPECT_EQ(refused.error(), alerts::texts::kNotInstalled);
     EXPECT_EQ(calls().size(), 0) << "no bus call outside the installed program";
 }
 

@@ -4,13 +4,20 @@
 // "idle" frame); after every "ready" it reports the current state again.
 
 #include "platform/idle.hpp"
+#include "qz/client/gateway.hpp"
 #include "qz/client/gateway_clock.hpp"
+#include "session/wake.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace qz::desktop {
+struct AppHandle;
+}
 
 namespace qz::desktop::idle {
 
@@ -31,5 +38,10 @@ using ReadyWait = std::function<boost::asio::awaitable<void>()>;
 // Runs until cancelled (the session aborts it). The first tick is due at once.
 boost::asio::awaitable<void> monitor(platform::Idle& source, Report report, ReadyWait ready,
                                      client::gateway::Clock& clock);
+
+// The session's monitor: the platform's idle seconds, reports as "gateway://idle" and the
+// "idle" frame through `sender`, woken by the session's ready signal.
+boost::asio::awaitable<void> monitor(const AppHandle& app, client::gateway::GatewaySender sender,
+                                     std::shared_ptr<session::WakeSignal> ready);
 
 } // namespace qz::desktop::idle

@@ -1,6 +1,6 @@
-#include "alerts.hpp"
+#include "alerts/alerts.hpp"
 
-#include "alerts_texts.hpp"
+#include "alerts/texts.hpp"
 #include "app/handle.hpp"
 #include "app/logging.hpp"
 #include "app/window.hpp"
@@ -24,23 +24,25 @@ spdlog::logger& log() {
 
 // The main window exists, is visible and has the focus; anything else (or a failure to ask)
 // is "not in front".
-bool main_window_focused(AppHandle& app) {
+bool main_window_focused(const AppHandle& app) {
     auto* window = app.platform.shell.window(kMainWindow);
     return window && window->is_visible() && window->is_focused();
 }
 
 } // namespace
 
-void deliver(AppHandle& app, Notification n) {
+void deliver(const AppHandle& app, std::string_view title, std::string_view body, bool sound) {
     if (main_window_focused(app)) {
-        if (n.sound)
-            app.platform.shell.post([&app] { (void)app.platform.notifications.play_sound(); });
+        if (sound)
+            app.platform.shell.post([&service = app.platform.notifications] { (void)service.play_sound(); });
         return;
     }
     boost::asio::co_spawn(
         app.executor,
-        [&app, n = std::move(n)]() -> boost::asio::awaitable<void> {
-            auto verdict = co_await notification_settings::show(app, n.title, n.body, n.sound);
+        // A copy of the handle: the caller's may be gone before the verdict is.
+        [app, title = std::string(title), body = std::string(body),
+         sound]() -> boost::asio::awaitable<void> {
+            auto verdict = co_await notification_settings::show(app, title, body, sound);
             if (!verdict)
                 log().warn("desktop notification failed error=\"{}\"", verdict.error());
         },
@@ -89,7 +91,7 @@ platform::Status build_tray(AppHandle& app) {
         [&app] { show_main_window(app); });
 }
 
-platform::Status set_tray_unread(AppHandle& app, std::uint32_t count) {
+platform::Status set_tray_unread(const AppHandle& app, std::uint32_t count) {
     if (!app.platform.shell.window(kMainWindow))
         return platform::failed(std::string(texts::kNoMainWindow));
     const auto badge = app.platform.badge.set_count(count);

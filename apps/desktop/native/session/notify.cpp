@@ -1,13 +1,13 @@
-#include "notify_ctx.hpp"
+#include "session/notify.hpp"
 
-#include "alerts_texts.hpp"
+#include "alerts/texts.hpp"
 #include "qz/protocol/text.hpp"
 
 #include <fmt/format.h>
 
 #include <ctime>
 
-namespace qz::desktop {
+namespace qz::desktop::session {
 
 namespace gw = protocol::gateway;
 using protocol::Uuid;
@@ -91,18 +91,18 @@ std::optional<Notification> NotifyCtx::for_notify(const Uuid& channel_id, const 
     std::string title;
     switch (reason) {
     case gw::NotifyReason::thread:
-        title = dm ? fmt::format(fmt::runtime(texts::kTitleThreadDm), author)
-                   : fmt::format(fmt::runtime(texts::kTitleThread), name, author);
+        title = dm ? fmt::format(fmt::runtime(alerts::texts::kTitleThreadDm), author)
+                   : fmt::format(fmt::runtime(alerts::texts::kTitleThread), name, author);
         break;
     case gw::NotifyReason::channel:
-        title = dm ? author : fmt::format(fmt::runtime(texts::kTitleChannelWide), name, author);
+        title = dm ? author : fmt::format(fmt::runtime(alerts::texts::kTitleChannelWide), name, author);
         break;
     case gw::NotifyReason::dm:
     case gw::NotifyReason::mention:
-        title = dm ? author : fmt::format(fmt::runtime(texts::kTitleChannel), name, author);
+        title = dm ? author : fmt::format(fmt::runtime(alerts::texts::kTitleChannel), name, author);
         break;
     }
-    return Notification{std::move(title), notification_body(*message), true};
+    return Notification{std::move(title), notification_body(*message)};
 }
 
 std::optional<Notification> NotifyCtx::for_call(const gw::ServerEvent::DmCall& call) const {
@@ -114,9 +114,9 @@ std::optional<Notification> NotifyCtx::for_call(const gw::ServerEvent::DmCall& c
         return std::nullopt;
     const auto caller = names_.find(call.caller_id);
     const std::string_view who =
-        caller == names_.end() ? texts::kCallUnknownCaller : std::string_view(caller->second);
-    return Notification{fmt::format(fmt::runtime(texts::kCallTitle), who),
-                        std::string(texts::kCallBody), false};
+        caller == names_.end() ? alerts::texts::kCallUnknownCaller : std::string_view(caller->second);
+    return Notification{fmt::format(fmt::runtime(alerts::texts::kCallTitle), who),
+                        std::string(alerts::texts::kCallBody)};
 }
 
 namespace {
@@ -159,9 +159,9 @@ std::string notification_body(const protocol::Message& m) {
     if (visible)
         return std::string(head);
     if (!m.attachments.empty())
-        return fmt::format(fmt::runtime(texts::kBodyFile), m.attachments.front().filename);
+        return fmt::format(fmt::runtime(alerts::texts::kBodyFile), m.attachments.front().filename);
     if (!m.p2p_files.empty())
-        return fmt::format(fmt::runtime(texts::kBodyFile), m.p2p_files.front().filename);
+        return fmt::format(fmt::runtime(alerts::texts::kBodyFile), m.p2p_files.front().filename);
     if (!m.embeds.empty()) {
         const auto& e = m.embeds.front();
         if (e.title)
@@ -172,4 +172,4 @@ std::string notification_body(const protocol::Message& m) {
     return {};
 }
 
-} // namespace qz::desktop
+} // namespace qz::desktop::session

@@ -1,4 +1,7 @@
-#include "idle.hpp"
+#include "idle/idle.hpp"
+
+#include "app/handle.hpp"
+#include "session/login_place.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -46,6 +49,20 @@ boost::asio::awaitable<void> monitor(platform::Idle& source, Report report, Read
             report(state);
         }
     }
+}
+
+boost::asio::awaitable<void> monitor(const AppHandle& app, client::gateway::GatewaySender sender,
+                                     std::shared_ptr<session::WakeSignal> ready) {
+    const auto clock = session::clock_of(app);
+    auto& emitter = app.emitter;
+    // Named locals, not temporaries, around the await: g++ 12 destroys some temporaries of a
+    // co_await expression twice.
+    Report report = [&emitter, sender = std::move(sender)](bool idle) {
+        emitter.emit("gateway://idle", idle ? "true" : "false");
+        sender.send(protocol::gateway::ClientFrame{protocol::gateway::ClientFrame::Idle{idle}});
+    };
+    ReadyWait wait = [ready = std::move(ready)] { return ready->wait(); };
+    co_await monitor(app.platform.idle, std::move(report), std::move(wait), *clock);
 }
 
 } // namespace qz::desktop::idle

@@ -2,11 +2,12 @@
 // Alerts: native notifications with the in-front sound, the tray icon with its menu, and the
 // unread indicator (launcher badge, tray tooltip, tray icon colour).
 
-#include "notify_ctx.hpp"
 #include "platform/common.hpp"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qz::desktop {
 struct AppHandle;
@@ -17,7 +18,7 @@ namespace qz::desktop::alerts {
 // Raises `n` as a native notification, or, while the main window is in front, only plays the
 // notification sound (when n.sound). Returns at once; failures are logged, never reported.
 // Any thread.
-void deliver(AppHandle& app, Notification n);
+void deliver(const AppHandle& app, std::string_view title, std::string_view body, bool sound);
 
 // Builds the tray icon ("main") with its "open" and "quit" items. Main thread.
 platform::Status build_tray(AppHandle& app);
@@ -25,7 +26,7 @@ platform::Status build_tray(AppHandle& app);
 // Shows `count` on the launcher badge and the tray (tooltip, colour icon); 0 clears both.
 // Error texts: "main window unavailable", "tray unavailable", "missing app icon", or the
 // platform's own. Main thread.
-platform::Status set_tray_unread(AppHandle& app, std::uint32_t count);
+platform::Status set_tray_unread(const AppHandle& app, std::uint32_t count);
 
 // The tray tooltip for an unread count.
 std::string tray_tooltip(std::uint32_t count);

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace qz::desktop::texts {
+namespace qz::desktop::alerts::texts {
 
 // The product name as the tray, its menu and the test notification show it.
 inline constexpr std::string_view kProduct = "Norvale Kelvo";
@@ -35,4 +35,4 @@ inline constexpr std::string_view kNoMainWindow = "main window unavailable";
 inline constexpr std::string_view kNoTray = "tray unavailable";
 inline constexpr std::string_view kNoIcon = "missing app icon";
 
-} // namespace qz::desktop::texts
+} // namespace qz::desktop::alerts::texts

@@ -1,4 +1,4 @@
-#include "notify_ctx.hpp"
+#include "session/notify.hpp"
 
 #include "platform/fake/alerts.hpp"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qz::desktop {
+namespace qz::desktop::session {
 namespace {
 
 namespace gw = protocol::gateway;
@@ -81,8 +81,8 @@ protocol::Profile dnd(std::optional<std::string> until, std::string start = "",
 }
 ServerEvent own_update(protocol::Profile p) { return {ServerEvent::MemberUpsert{member(kMe, "지우", std::move(p))}}; }
 
-std::optional<Notification> note(std::string title, std::string body, bool sound = true) {
-    return Notification{std::move(title), std::move(body), sound};
+std::optional<Notification> note(std::string title, std::string body) {
+    return Notification{std::move(title), std::move(body)};
 }
 
 struct Case {
@@ -146,8 +146,8 @@ std::vector<Case> cases() {
         {"start equals end", with({ready(dnd(std::nullopt, "09:00", "09:00")), msg}, notify(R::mention)), note("#dev · Kim", "배포 확인 부탁드려요"), "2026-12-31T12:00:00Z", {9, 0, 0}},
         {"unreadable schedule", with({ready(dnd(std::nullopt, "9pm", "07:00")), msg}, notify(R::mention)), note("#dev · Kim", "배포 확인 부탁드려요"), "2026-12-31T12:00:00Z", {23, 0, 0}},
         // Calls.
-        {"ringing call", with({ready()}, call(S::ringing)), note("김민수님의 음성 통화 요청", "앱을 열어 통화를 받거나 거절하세요.", false)},
-        {"unknown caller", with({ready()}, call(S::ringing, id(77))), note("상대방님의 음성 통화 요청", "앱을 열어 통화를 받거나 거절하세요.", false)},
+        {"ringing call", with({ready()}, call(S::ringing)), note("김민수님의 음성 통화 요청", "앱을 열어 통화를 받거나 거절하세요.")},
+        {"unknown caller", with({ready()}, call(S::ringing, id(77))), note("상대방님의 음성 통화 요청", "앱을 열어 통화를 받거나 거절하세요.")},
         {"accepted call", with({ready()}, call(S::accepted)), std::nullopt},
         {"declined call", with({ready()}, call(S::declined)), std::nullopt},
         {"ended call", with({ready()}, call(S::ended)), std::nullopt},
@@ -250,4 +250,4 @@ TEST(NotifyCtx, LocalTimeFollowsTheProcessZone) {
 }
 
 } // namespace
-} // namespace qz::desktop
+} // namespace qz::desktop::session

@@ -16,13 +16,12 @@
 #include <unordered_map>
 #include <utility>
 
-namespace qz::desktop {
+namespace qz::desktop::session {
 
-// What a decision hands to alerts::deliver. `sound` is set for messages, not for calls.
+// What a decision hands to alerts::deliver (the caller adds the sound: for messages, not calls).
 struct Notification {
     std::string title;
     std::string body;
-    bool sound = false;
     bool operator==(const Notification&) const = default;
 };
 
@@ -76,4 +75,4 @@ private:
 // first file, else its first embed's title or description.
 std::string notification_body(const protocol::Message& m);
 
-} // namespace qz::desktop
+} // namespace qz::desktop::session
