@@ -15,7 +15,7 @@ else()
     add_library(qz_desktop_linux_alerts STATIC
         ${QZ_ALERTS_LINUX_DIR}/notifier.cpp ${QZ_ALERTS_LINUX_DIR}/sound.cpp
         ${QZ_ALERTS_LINUX_DIR}/tray.cpp ${QZ_ALERTS_LINUX_DIR}/badge.cpp
-        ${QZ_ALERTS_LINUX_DIR}/idle.cpp)
+        ${QZ_ALERTS_LINUX_DIR}/idle.cpp ${QZ_ALERTS_LINUX_DIR}/alerts_facilities.cpp)
     set_target_properties(qz_desktop_linux_alerts PROPERTIES AUTOMOC ON)
     target_link_libraries(qz_desktop_linux_alerts
         PUBLIC qz_desktop_core Qt6::Widgets Qt6::DBus

@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 namespace {
 constexpr const char* kPath = "/net/tamsel/kelvo/launcher";
@@ -28,4 +28,4 @@ Status LauncherBadge::set_count(std::uint32_t count) {
     return ok();
 }
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 class LauncherBadge final : public Badge {
 public:
@@ -18,4 +18,4 @@ private:
     std::string app_uri_;
 };
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 XIdle::~XIdle() {
     if (display_)
@@ -34,4 +34,4 @@ qz::Result<double, std::string> XIdle::seconds_since_input() {
     return static_cast<double>(idle_ms) / 1000.0;
 }
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

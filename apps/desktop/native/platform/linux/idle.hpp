@@ -8,7 +8,7 @@
 
 struct _XDisplay;
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 class XIdle final : public Idle {
 public:
@@ -27,4 +27,4 @@ private:
     bool has_extension_ = false;
 };
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 namespace {
 
@@ -140,4 +140,4 @@ Status Notifier::play_sound() {
     return ok();
 }
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

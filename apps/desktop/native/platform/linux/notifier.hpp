@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 class Notifier final : public QObject, public Notifications {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     std::deque<std::pair<Notification, Delivered>> waiting_; // until the answer comes
 };
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

@@ -2,7 +2,7 @@
 
 #include <canberra.h>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 struct Sound::Context {
     ca_context* ctx = nullptr;
@@ -27,4 +27,4 @@ void Sound::play(const char* event_id) {
     (void)ca_context_play(ctx_->ctx, 0, CA_PROP_EVENT_ID, event_id, nullptr);
 }
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

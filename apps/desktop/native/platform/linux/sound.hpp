@@ -3,7 +3,7 @@
 
 #include <memory>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 class Sound {
 public:
@@ -20,4 +20,4 @@ private:
     std::unique_ptr<Context> ctx_;
 };
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

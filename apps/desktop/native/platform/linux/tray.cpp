@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 namespace {
 
@@ -77,4 +77,4 @@ Status QtTray::set_tooltip(const std::string& text) {
     return ok();
 }
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

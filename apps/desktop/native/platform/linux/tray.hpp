@@ -12,7 +12,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 
 class QtTray final : public QObject, public Tray {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt

@@ -33,7 +33,7 @@
 #include <optional>
 #include <thread>
 
-namespace qz::desktop::platform::linux_ {
+namespace qz::desktop::platform::qt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -369,7 +369,7 @@ TEST_F(LinuxAlerts, IdleSecondsFromTheDisplay) {
 }
 
 } // namespace
-} // namespace qz::desktop::platform::linux_
+} // namespace qz::desktop::platform::qt
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
