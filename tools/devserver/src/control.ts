@@ -11,6 +11,7 @@ import type { App } from "./rest/common.js";
 import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
+import { setProfile } from "./control_profile.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -53,7 +54,7 @@ export class Recorder implements Observer {
     }
 }
 
-class ControlError extends Error {
+export class ControlError extends Error {
     constructor(readonly status: number, message: string) {
         super(message);
     }
@@ -226,6 +227,8 @@ export class Control {
                 gateway.publish(() => ({ t: "client_config_changed" }));
                 return { ok: true };
             }
+            case "POST /profile":
+                return setProfile(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /qr/approve": {
                 const key = body["poll_key"] ?? qr.keys().at(-1);
                 const login = typeof body["login"] === "string" ? body["login"] : "admin";

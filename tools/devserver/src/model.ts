@@ -11,6 +11,9 @@ export interface Profile {
     timezone: string | null;
     status: { emoji: string; text: string; expires_at: number | null } | null;
     away: boolean;
+    /** Do-not-disturb until this instant (ms), and the daily quiet window ("HH:MM" texts, kept as given). */
+    dnd_until?: number | null;
+    dnd_schedule?: { start: string; end: string } | null;
 }
 
 export interface Account {

@@ -45,8 +45,8 @@ export function profileRecord(a: Account): Json {
             ? { emoji: p.status.emoji, text: p.status.text, expires_at: p.status.expires_at === null ? null : formatInstant(p.status.expires_at) }
             : null,
         away: p.away,
-        dnd_until: null,
-        dnd_schedule: null,
+        dnd_until: p.dnd_until == null ? null : formatInstant(p.dnd_until),
+        dnd_schedule: p.dnd_schedule ? { start: p.dnd_schedule.start, end: p.dnd_schedule.end } : null,
     };
 }
 

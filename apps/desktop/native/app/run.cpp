@@ -21,6 +21,9 @@ int run(platform::Platform& platform, RunOptions options) {
     if (!std::holds_alternative<context::AppContext>(outcome))
         return report_context_failure(outcome);
     const context::AppContext ctx = std::get<context::AppContext>(std::move(outcome));
+    if (!ctx.icon.rgba.empty())
+        platform.icon.set(platform::Rgba{ctx.icon.width, ctx.icon.height,
+                                         {ctx.icon.rgba.begin(), ctx.icon.rgba.end()}});
 
     // 3. Single instance first: a second start hands over before any state of its own.
     AppHandle* handle = nullptr;

@@ -42,7 +42,7 @@ public:
     virtual Status start_dragging() = 0; // moves the window with the pointer (own title bar)
     virtual bool is_maximized() const = 0;
     virtual bool is_visible() const = 0;
-    // Whether it has the keyboard focus (the active window of the desktop).
+    // Whether it has the keyboard focus (it is the window in front). Any thread.
     virtual bool is_focused() const = 0;
 };
 

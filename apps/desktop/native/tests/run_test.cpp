@@ -49,7 +49,8 @@ struct RunFixture : testing::AppFixture {
     }();
     platform::Platform with(platform::SingleInstance& inst) {
         return platform::Platform{recording, schemes, inst,  opener, dialogs,     credentials,
-                                  notifications, tray, badge, idle,  self_update, page};
+                                  notifications, tray, badge, idle,  self_update, clock,
+                                  icon,      page};
     }
     RunOptions options(std::function<context::AppContext()> make = context::make_door_context) {
         RunOptions o;

@@ -4,8 +4,8 @@
 //
 //   {"fake":"window","event":"close"|"drag_enter"|"drag_over"|"drag_leave"|"drop","paths":[…]}
 //   {"fake":"window","missing":true|false}   window "main" gone / back
+//   {"fake":"window","visible":bool,"focused":bool}  how the user left it (absent keys kept)
 //   {"fake":"window","fail":"text"|null}     the next window request fails
-//   {"fake":"window","focused":true|false}   whether the desktop gives it the focus
 //   {"fake":"instance","event":"second_start","args":[…],"cwd":"…"}
 //   {"fake":"caller","origin":"…","label":"…","main_frame":bool,"token":bool}  (absent keys kept)
 //   {"fake":"opener","fail":"text"|null}     the next open or reveal fails
@@ -15,6 +15,7 @@
 #include "platform/fake/updater.hpp"
 #include "platform/platform.hpp"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,7 +39,13 @@ public:
     bool is_maximized() const override { return maximized_; }
     bool is_visible() const override { return visible_; }
     bool is_focused() const override { return focused_; }
-    void set_focused(bool f) { focused_ = f; }
+    // {"fake":"window","visible":…,"focused":…}: the state the user left it in.
+    void set_state(std::optional<bool> visible, std::optional<bool> focused) {
+        if (visible)
+            visible_ = *visible;
+        if (focused)
+            focused_ = *focused;
+    }
 
     Answers<int>& answers() { return answers_; }
 
@@ -47,7 +54,9 @@ private:
 
     Harness& harness_;
     std::string label_;
-    bool visible_ = true, minimized_ = false, maximized_ = false, focused_ = false;
+    // Asked from any thread (notification delivery).
+    std::atomic<bool> visible_ = true, focused_ = false;
+    bool minimized_ = false, maximized_ = false;
     Answers<int> answers_; // failures only
 };
 
@@ -115,34 +124,6 @@ public:
 private:
     Harness& harness_;
     Answers<std::string> saves_;
-};
-
-class FakeNotifications final : public platform::Notifications {
-public:
-    void show(platform::Notification, Delivered done) override { done(platform::failed("no notification server")); }
-    void permission(bool, PermissionAnswer done) override { done("linux", "unknown"); }
-    platform::Status open_settings() override { return platform::failed("no notification settings"); }
-    platform::Status play_sound() override { return platform::ok(); }
-};
-
-class FakeTray final : public platform::Tray {
-public:
-    platform::Status build(const platform::Rgba&, std::string, std::vector<platform::TrayMenuItem>,
-                           std::function<void(const std::string&)>, std::function<void()>) override {
-        return platform::ok();
-    }
-    platform::Status set_icon(const platform::Rgba&) override { return platform::ok(); }
-    platform::Status set_tooltip(const std::string&) override { return platform::ok(); }
-};
-
-class FakeBadge final : public platform::Badge {
-public:
-    platform::Status set_count(std::uint32_t) override { return platform::ok(); }
-};
-
-class FakeIdle final : public platform::Idle {
-public:
-    qz::Result<std::uint64_t, std::string> seconds_since_input() override { return std::uint64_t{0}; }
 };
 
 } // namespace qz::desktop::fake
