@@ -10,7 +10,7 @@
 #include "support/promise_link.hpp"
 #include "support/devserver.hpp"
 
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 
 #include <benchmark/benchmark.h>
 

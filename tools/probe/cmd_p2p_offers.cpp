@@ -1,6 +1,6 @@
 // The shared-file records for `qz-probe record` and `qz-probe arg`, and `qz-probe offers`.
 #include "probe.hpp"
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 #include "records.hpp"
 
 #include <iostream>

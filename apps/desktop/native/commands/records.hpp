@@ -2,7 +2,7 @@
 // The command layer's own argument records: how "send_files" sends, and which withdrawn offer
 // "p2p_restart" brings back.
 
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/models/attachment.hpp"
 #include "qz/protocol/uuid.hpp"

@@ -4,7 +4,7 @@
 #include "app/logging.hpp"
 #include "session/stored_login.hpp"
 
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 
 namespace qz::desktop::files {
 

@@ -2,7 +2,7 @@
 // The offers file: the peer-to-peer engine's shared set of one user, kept between sessions in
 // the configuration folder as "p2p_offers_<user id as 32 hex digits>.json".
 
-#include "qz/client/p2p.hpp"
+#include "qz/client/p2p/p2p.hpp"
 #include "qz/protocol/uuid.hpp"
 
 #include <filesystem>

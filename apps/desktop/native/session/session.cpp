@@ -14,8 +14,8 @@
 #include "session/task.hpp"
 #include "session/wake.hpp"
 
-#include "qz/client/p2p_receive.hpp"
-#include "qz/client/p2p_send.hpp"
+#include "qz/client/p2p/p2p_receive.hpp"
+#include "qz/client/p2p/p2p_send.hpp"
 #include "qz/protocol/json/record.hpp"
 
 #include <boost/asio/co_spawn.hpp>

@@ -10,8 +10,8 @@
 
 #include "qz/client/api.hpp"
 #include "qz/client/gateway.hpp"
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 #include "qz/protocol/api_responses.hpp"
 #include "qz/protocol/uuid.hpp"
 

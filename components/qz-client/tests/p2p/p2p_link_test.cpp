@@ -1,6 +1,6 @@
 // Control messages (written and read forms) and the two kinds of link, without a network: a
 // fake data channel, and the relay writer's queue read directly.
-#include "qz/client/p2p_link.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 

@@ -11,7 +11,7 @@
 //     // handler->on_ice_candidate(...) for every gathered candidate; events of dc through
 //     // dc.value()->events().
 
-#include "qz/client/p2p_link.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
 #include "qz/protocol/result.hpp"
 
 #include <boost/asio/any_io_executor.hpp>

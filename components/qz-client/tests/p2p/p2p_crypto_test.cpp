@@ -1,5 +1,5 @@
 // The relay key agreement and frame sealing, checked against OpenSSL's AES-256-GCM used directly.
-#include "qz/client/p2p_crypto.hpp"
+#include "qz/client/p2p/p2p_crypto.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 
 namespace qz::client::p2p {
 

@@ -14,8 +14,8 @@
 // callbacks may call back into the engine.
 
 #include "qz/client/api.hpp"
-#include "qz/client/p2p_offers.hpp"
-#include "qz/client/rtc.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
+#include "qz/client/p2p/rtc.hpp"
 #include "qz/protocol/api_responses.hpp"
 #include "qz/protocol/gateway_signal.hpp"
 #include "qz/protocol/models/attachment.hpp"

@@ -1,6 +1,6 @@
 // Offered files and the offers file: both record forms, the lenient and strict reading rules,
 // the writes that cannot be made, and a file that fails as a whole.
-#include "qz/client/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 #include "record_cases.hpp"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // folder, the task's answers to the owner's refusal and the user's cancel, and whole receptions
 // over the dev server's relay with the test playing the sender.
 #include "qz/client/files.hpp"
-#include "qz/client/p2p_receive.hpp"
-#include "qz/client/p2p_received_file.hpp"
-#include "qz/client/p2p_relay.hpp"
+#include "qz/client/p2p/p2p_receive.hpp"
+#include "qz/client/p2p/p2p_received_file.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/devserver.hpp"

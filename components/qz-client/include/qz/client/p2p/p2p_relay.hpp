@@ -9,7 +9,7 @@
 //     // relay->events yields open once the keys are agreed, then text and binary, then closed.
 
 #include "qz/client/api.hpp"
-#include "qz/client/p2p_link.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/uuid.hpp"
 

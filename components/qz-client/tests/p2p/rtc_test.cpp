@@ -1,6 +1,6 @@
 // Two peer connections in one process on loopback: offer, answer and candidates are passed
 // directly between them, and the "qz-file" channel carries text and binary messages.
-#include "qz/client/rtc.hpp"
+#include "qz/client/p2p/rtc.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 

@@ -16,9 +16,9 @@
 // never waits. Locally gathered candidates leave through the engine's signal callback by
 // themselves; offers and answers are sent by the tasks.
 
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_link.hpp"
-#include "qz/client/rtc.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
+#include "qz/client/p2p/rtc.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/uuid.hpp"
 

@@ -14,11 +14,11 @@
 // and, on a data channel, the pump. The writer meets the sending task only through an atomic
 // byte counter and its one report.
 
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_link.hpp"
-#include "qz/client/p2p_offers.hpp"
-#include "qz/client/p2p_session.hpp"
-#include "qz/client/rtc.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
+#include "qz/client/p2p/p2p_session.hpp"
+#include "qz/client/p2p/rtc.hpp"
 
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>

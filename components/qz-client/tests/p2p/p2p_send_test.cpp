@@ -1,8 +1,8 @@
 // The sending task through the engine: the file check, the direct path against a fake peer
 // connection and data channel, its failures and cancellation, and the relay path against the
 // dev server's relay with the test playing the receiver.
-#include "qz/client/p2p_relay.hpp"
-#include "qz/client/p2p_send.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
+#include "qz/client/p2p/p2p_send.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/devserver.hpp"

@@ -1,7 +1,7 @@
-#include "qz/client/p2p_relay.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
 
 #include "detail/gateway_socket.hpp"
-#include "detail/p2p_common.hpp"
+#include "p2p/p2p_common.hpp"
 #include "qz/client/texts.hpp"
 #include "qz/client/transport.hpp"
 #include "qz/protocol/url.hpp"

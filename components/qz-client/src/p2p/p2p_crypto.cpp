@@ -1,4 +1,4 @@
-#include "qz/client/p2p_crypto.hpp"
+#include "qz/client/p2p/p2p_crypto.hpp"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "qz/client/p2p_received_file.hpp"
+#include "qz/client/p2p/p2p_received_file.hpp"
 
 #include "detail/blocking.hpp"
 

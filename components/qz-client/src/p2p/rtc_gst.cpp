@@ -2,8 +2,8 @@
 // callback holds a weak pointer to its owner, never waits, and hands results to Asio: handler
 // calls through the connection's strand, operation results and channel events through
 // channels that are safe to fill from any thread.
-#include "detail/gst_driver.hpp"
-#include "qz/client/rtc.hpp"
+#include "p2p/gst_driver.hpp"
+#include "qz/client/p2p/rtc.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>

@@ -1,4 +1,4 @@
-#include "detail/gst_driver.hpp"
+#include "p2p/gst_driver.hpp"
 
 #include <gst/gst.h>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The transfer engine with fake transfer tasks: admission and its limit, which requests and
 // signals reach a transfer, cancelling, withdrawing and shutting down, the terminal events, the
 // settings, callbacks that call back in, and many threads at once.
-#include "qz/client/p2p.hpp"
+#include "qz/client/p2p/p2p.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/ids.hpp"

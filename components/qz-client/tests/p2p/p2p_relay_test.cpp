@@ -1,6 +1,6 @@
 // The relay link against the dev server's relay: two links of one transfer agree their keys and
 // talk both ways; refusals give the texts the user sees.
-#include "qz/client/p2p_relay.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/devserver.hpp"

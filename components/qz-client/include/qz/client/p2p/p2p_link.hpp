@@ -7,7 +7,7 @@
 //     co_await link.send_control(Control{control::Header{"a.txt", 5, true}});
 //     while (auto ev = co_await rx.recv()) { ... }
 
-#include "qz/client/p2p_crypto.hpp"
+#include "qz/client/p2p/p2p_crypto.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/result.hpp"
 

@@ -3,9 +3,9 @@
 // a loopback WebRTC data channel and through the dev server's relay.
 #include "qz/client/api.hpp"
 #include "qz/client/files.hpp"
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_receive.hpp"
-#include "qz/client/p2p_send.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_receive.hpp"
+#include "qz/client/p2p/p2p_send.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/devserver.hpp"
 #include "support/ids.hpp"

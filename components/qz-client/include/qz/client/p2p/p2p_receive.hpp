@@ -9,8 +9,8 @@
 //     tasks.receive = p2p::receiving_task(runtime.blocking_executor());
 //     P2pEngine engine(runtime.executor(), config, on_signal, on_event, std::move(tasks));
 
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_session.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_session.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -1,4 +1,4 @@
-#include "qz/client/p2p_link.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
 
 #include "qz/client/texts.hpp"
 

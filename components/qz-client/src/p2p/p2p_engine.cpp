@@ -1,6 +1,6 @@
-#include "qz/client/p2p.hpp"
+#include "qz/client/p2p/p2p.hpp"
 
-#include "detail/p2p_common.hpp"
+#include "p2p/p2p_common.hpp"
 
 #include <algorithm>
 

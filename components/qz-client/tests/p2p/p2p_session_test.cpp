@@ -1,7 +1,7 @@
 // A transfer's session against a fake peer connection: the settings it builds with, remote
 // candidates held back until a remote description is applied, the handler's signals and
 // events, the gathering wait, progress reports and the receiver's error message.
-#include "qz/client/p2p_session.hpp"
+#include "qz/client/p2p/p2p_session.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/ids.hpp"

@@ -1,10 +1,10 @@
-#include "qz/client/p2p_receive.hpp"
+#include "qz/client/p2p/p2p_receive.hpp"
 
 #include "detail/blocking.hpp"
-#include "detail/p2p_common.hpp"
+#include "p2p/p2p_common.hpp"
 #include "qz/client/files.hpp"
-#include "qz/client/p2p_received_file.hpp"
-#include "qz/client/p2p_relay.hpp"
+#include "qz/client/p2p/p2p_received_file.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "qz/client/p2p_send.hpp"
+#include "qz/client/p2p/p2p_send.hpp"
 
-#include "detail/p2p_common.hpp"
-#include "qz/client/p2p_crypto.hpp"
-#include "qz/client/p2p_relay.hpp"
+#include "p2p/p2p_common.hpp"
+#include "qz/client/p2p/p2p_crypto.hpp"
+#include "qz/client/p2p/p2p_relay.hpp"
 #include "qz/client/texts.hpp"
 
 #include <boost/asio/as_tuple.hpp>

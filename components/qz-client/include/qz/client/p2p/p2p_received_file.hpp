@@ -12,10 +12,10 @@
 // in flight. A failed step leaves the partial file where it is; the receiving task deletes it.
 // Failures the sender should hear of go out through `Session::receiver_error`.
 
-#include "qz/client/p2p.hpp"
-#include "qz/client/p2p_crypto.hpp"
-#include "qz/client/p2p_link.hpp"
-#include "qz/client/p2p_session.hpp"
+#include "qz/client/p2p/p2p.hpp"
+#include "qz/client/p2p/p2p_crypto.hpp"
+#include "qz/client/p2p/p2p_link.hpp"
+#include "qz/client/p2p/p2p_session.hpp"
 #include "qz/client/texts.hpp"
 
 #include <boost/asio/any_io_executor.hpp>

@@ -1,6 +1,6 @@
-#include "qz/client/p2p_session.hpp"
+#include "qz/client/p2p/p2p_session.hpp"
 
-#include "detail/p2p_common.hpp"
+#include "p2p/p2p_common.hpp"
 #include "qz/client/texts.hpp"
 
 #include <boost/asio/as_tuple.hpp>
