@@ -3,7 +3,8 @@ import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
 import type { ServerEvent } from "../../state";
 import { CallPromptSlot } from "./slot";
-import { applyInvite, checkIncoming, watchCalls } from "./store";
+import { setRinger } from "../voice";
+import { applyInvite, checkIncoming, ring, watchCalls } from "./store";
 
 export { callStore, ring, answer, endPrompt, type CallInvite, type CallState } from "./store";
 
@@ -13,5 +14,6 @@ function onEvent(event: ServerEvent): void {
 }
 
 slots.callPrompt = CallPromptSlot;
+setRinger((channelId) => void ring(channelId));
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchCalls);
