@@ -1,4 +1,5 @@
 // Small gates that load the voice screens only where a room is shown.
+import "./voice.css";
 import { lazy, Suspense, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { myChannelLevel, useSession } from "../../state";

@@ -129,6 +129,9 @@ export function setRoomFactory(factory: CreateRoom | null): void {
 }
 
 async function roomFactory(): Promise<CreateRoom> {
+  // Browser tests put a scripted room here before the page starts.
+  const scripted = (globalThis as { __qzMediaRoom?: CreateRoom }).__qzMediaRoom;
+  if (scripted) return scripted;
   if (!createRoom) createRoom = (await import("./livekitRoom")).createLivekitRoom;
   return createRoom;
 }

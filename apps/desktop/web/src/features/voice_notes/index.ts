@@ -1,6 +1,10 @@
 // Voice notes and live captions: the note store, its gateway events and the recording rule.
+import { lazy } from "react";
 import { integrations } from "../../app/integrations";
-import { watchVoiceNotes } from "./store";
+import { slots } from "../../app/slots";
+import { setModal } from "../../state";
+import { voiceExtensions } from "../voice";
+import { noteLink, watchVoiceNotes } from "./store";
 
 export const loadVoiceNoteEvents = () => import("./events");
 export {
@@ -24,4 +28,20 @@ export {
   type Turn,
 } from "./store";
 
+/** Opens the note of a "qz-voice-note:{id}" link; false for anything else. */
+export function openVoiceNoteLink(href: string): boolean {
+  const id = noteLink(href);
+  if (id) setModal({ kind: "voiceNote", noteId: id });
+  return id !== null;
+}
+
+const view = <K extends "CallBanner" | "LobbyBanner" | "Control" | "Captions" | "GalleryTile">(name: K) =>
+  lazy(() => import("./views").then((m) => ({ default: m[name] })));
+
+voiceExtensions.callBanner = view("CallBanner");
+voiceExtensions.lobbyBanner = view("LobbyBanner");
+voiceExtensions.control = view("Control");
+voiceExtensions.captions = view("Captions");
+voiceExtensions.galleryTile = view("GalleryTile");
+slots.modals.voiceNote = lazy(() => import("./views"));
 integrations.subscriptions.push(watchVoiceNotes);
