@@ -24,7 +24,9 @@ function VolumeSlider({ userId }: { userId: Id }) {
 }
 
 function ModerationSection({ channelId, userId, onClose }: { channelId: Id; userId: Id; onClose: () => void }) {
-  const abilities = useSession((s) => moderationAbilities(s, channelId, userId));
+  useSession((s) => s.channelMod[channelId]);
+  useSession((s) => s.channels[channelId]);
+  const abilities = moderationAbilities(sessionStore.getState(), channelId, userId);
   const [busy, setBusy] = useState(false);
   const [armed, setArmed] = useState(false);
   const [error, setError] = useState<string | null>(null);

@@ -12,7 +12,8 @@ import { blockText, useRoom, useVoice } from "./ui";
 export function HeaderButton({ channelId }: { channelId: Id }) {
   const channel = useSession((s) => s.channels[channelId]);
   const members = useSession((s) => s.members);
-  const people = useSession((s) => Object.keys(s.voice[channelId] ?? {}));
+  const roomMap = useSession((s) => s.voice[channelId]);
+  const people = Object.keys(roomMap ?? {});
   if (!channel) return null;
   if (isDirectPair(channel)) {
     return (

@@ -162,7 +162,7 @@ export function Control({ channelId }: { channelId: Id }) {
   const captions = useNotes((s) => s.captions);
   const captionLang = useNotes((s) => s.captionLang);
   const speakLang = useNotes((s) => s.speakLang);
-  const languages = useNotes((s) => s.ai?.languages ?? []);
+  const languages = useNotes((s) => s.ai?.languages) ?? kNoLanguages;
   const canConnect = useSession((s) => hasPermission(s.channels[channelId]?.my_permissions, "CONNECT"));
   const [open, setOpen] = useState(false);
   if (!enabled) return null;
@@ -245,6 +245,8 @@ export function Control({ channelId }: { channelId: Id }) {
     </span>
   );
 }
+
+const kNoLanguages: { code: string; name: string }[] = [];
 
 function offset(line: VoiceNoteLine, note: VoiceNote): string {
   const total = Math.max(0, Math.floor((Date.parse(line.spoken_at) - Date.parse(note.started_at)) / 1_000));
