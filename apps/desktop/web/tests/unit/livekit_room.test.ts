@@ -33,6 +33,7 @@ vi.mock("livekit-client", () => ({
   DisconnectReason: { CLIENT_INITIATED: 1, PARTICIPANT_REMOVED: 4 },
   LocalAudioTrack: function LocalAudioTrack() {},
   LocalVideoTrack: function LocalVideoTrack() {},
+  setLogLevel: () => undefined,
   RoomEvent: new Proxy({}, { get: (_t, name) => String(name) }),
   Track: {
     Kind: { Audio: "audio", Video: "video" },

@@ -142,6 +142,13 @@ describe("joining", () => {
     expect(s().error).not.toContain(creds.token);
   });
 
+  it("never shows the room token in a connection failure", async () => {
+    setModeration(Ids.voice);
+    script = { connectError: new Error(`signal failed: ws://127.0.0.1:7880/rtc?access_token=${creds.token}`) };
+    await voice.join(Ids.voice);
+    expect(s().error).toBe("음성 채널에 연결할 수 없습니다. signal failed: ws://127.0.0.1:7880/rtc?access_token=…");
+  });
+
   it("joins a call with its id and skips admission", async () => {
     serve({ [`POST /channels/${Ids.dm}/voice/join`]: { ok: creds } });
     await voice.join(Ids.dm, "call-1");

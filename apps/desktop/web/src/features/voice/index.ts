@@ -10,6 +10,7 @@ export { voiceStore, voice, myBlock, approvalNeeded, registerWants, sortByOrder,
 export { voiceSoundCue, wakeAudio, sharedAudio } from "./audio";
 export { voiceExtensions, type VoiceExtensions } from "./extensions";
 export { setRinger } from "./calls_link";
+export { openVoiceChannel } from "./sidebar_actions";
 export type { MediaRoom, RemotePeer, TrackSource } from "./room";
 
 function onEvent(event: ServerEvent): void {

@@ -8,6 +8,7 @@ import {
   LocalVideoTrack,
   Room,
   RoomEvent as LkEvent,
+  setLogLevel,
   Track,
   type Participant,
   type RemoteParticipant,
@@ -149,6 +150,9 @@ function wrapLocal(room: Room): LocalPeer {
 function isRemote(p: Participant | undefined, room: Room): p is RemoteParticipant {
   return p !== undefined && p !== room.localParticipant;
 }
+
+// The client's own diagnostics may carry the room address with its token: errors only.
+setLogLevel("error");
 
 export const createLivekitRoom: CreateRoom = (options: RoomOptions): MediaRoom => {
   const room = new Room({

@@ -108,12 +108,14 @@ function RoomPage({ channelId, chat }: { channelId: Id; chat: ReactNode }) {
   const people = useParticipants(channelId);
   const [chatShown, setChatShown] = useState(() => readText(StorageKeys.voiceChat) !== "off");
   const [shareChat, setShareChat] = useState(false);
+  const highlighted = useSession((s) => s.highlight !== null && s.activeId === channelId);
   const sharing = inRoom && !!room && (room.local.isScreenShareEnabled || room.remotes().some((p) => p.publications().some((x) => x.source === "screen_share")));
   if (!channel) return null;
   const direct = callId !== null;
   const name = conversationName(channel, meId);
   const connected = room ? room.remotes().length + 1 : 0;
-  const showChat = direct ? false : sharing ? shareChat : chatShown;
+  // A message to highlight needs the chat, whatever the toggle says.
+  const showChat = highlighted || (direct ? false : sharing ? shareChat : chatShown);
   const toggleChat = () => {
     if (sharing) setShareChat(!shareChat);
     else {

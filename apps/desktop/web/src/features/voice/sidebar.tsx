@@ -5,7 +5,7 @@ import { Avatar } from "../../ui";
 import { moveParticipant } from "./moderation";
 import { isDirectPair } from "./room_page";
 import { ringCall } from "./calls_link";
-import { setOrder, sortByOrder, voice, voiceStore } from "./store";
+import { setOrder, sortByOrder, voice } from "./store";
 import { U } from "./texts";
 import { blockText, useRoom, useVoice } from "./ui";
 
@@ -132,11 +132,4 @@ export function SidebarRow({ channelId }: { channelId: Id }) {
       })}
     </ul>
   );
-}
-
-/** Clicking a voice channel row selects it and, with CONNECT, joins it. */
-export function openVoiceChannel(channelId: Id): void {
-  select(channelId);
-  const channel = session().channels[channelId];
-  if (channel?.kind === "voice" && voiceStore.getState().channelId !== channelId && hasPermission(channel.my_permissions, "CONNECT")) void voice.join(channelId);
 }

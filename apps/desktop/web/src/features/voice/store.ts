@@ -480,9 +480,12 @@ export async function join(channelId: Id, callId: Id | null = null): Promise<voi
   const gen = ++generation;
   set({ connecting: true, channelId, callId, error: null, notice: null });
   let room: MediaRoom | null = null;
+  let token: string | null = null;
   try {
     const creds = await credentials(channelId, callId, gen);
+    token = creds?.token ?? null;
     if (!creds || gen !== generation) return;
+    checkRoomUrl(creds.url);
     const media = get().media;
     if (media.audiooutput) await routeOutput(media.audiooutput).catch(() => undefined);
     const factory = await roomFactory();
@@ -495,7 +498,6 @@ export async function join(channelId: Id, callId: Id | null = null): Promise<voi
       videoCaptureDefaults: videoCapture(media),
     });
     const detach = attachHandlers(room);
-    checkRoomUrl(creds.url);
     await room.connect(creds.url, creds.token, { autoSubscribe: false });
     if (gen !== generation) {
       detach();
@@ -511,7 +513,9 @@ export async function join(channelId: Id, callId: Id | null = null): Promise<voi
     if (gen !== generation) return;
     cancelAdmission();
     if (room) room.disconnect().catch(() => undefined);
-    set({ room: null, channelId: null, callId: null, connecting: false, waiting: false, error: T.joinFailed(errorText(e)) });
+    // The room token is a credential: a failure that quotes it shows it masked.
+    const text = token ? errorText(e).split(token).join("…") : errorText(e);
+    set({ room: null, channelId: null, callId: null, connecting: false, waiting: false, error: T.joinFailed(text) });
   }
 }
 
