@@ -121,3 +121,28 @@ describe("upload queue", () => {
     expect(sent).toEqual(["n1", "n2", "n2"]);
   });
 });
+
+describe("voice-note texts", () => {
+  it.each([
+    [0, "00:00"],
+    [65_400, "01:05"],
+    [3_725_000, "1:02:05"],
+  ])("%i ms elapsed reads %s", async (ms, text) => {
+    const { elapsedText } = await import("../../src/features/voice_notes/views");
+    expect(elapsedText(ms)).toBe(text);
+  });
+
+  it("offers one speaking language per base code, without regional brackets", async () => {
+    const { speakLanguages } = await import("../../src/features/voice_notes/views");
+    expect(
+      speakLanguages([
+        { code: "zh-CN", name: "중국어 (간체)" },
+        { code: "zh-TW", name: "중국어 (번체)" },
+        { code: "en", name: "영어" },
+      ]),
+    ).toEqual([
+      { code: "zh", name: "중국어" },
+      { code: "en", name: "영어" },
+    ]);
+  });
+});
