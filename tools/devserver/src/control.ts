@@ -12,6 +12,7 @@ import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
 import { setProfile } from "./control_profile.js";
+import { decideRequest, noteLine } from "./control_voice.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -166,6 +167,10 @@ export class Control {
                 for (const c of connectionsOf(gateway, body)) if (c.ready && c.send(event)) sent++;
                 return { sent };
             }
+            case "POST /voice/decide":
+                return decideRequest(this.app, body);
+            case "POST /voice-notes/line":
+                return noteLine(this.app, body);
             case "POST /presence": {
                 const pairs = body["pairs"];
                 if (!Array.isArray(pairs)) throw new ControlError(400, "pairs must be [[user_id, online], ...]");

@@ -1,6 +1,5 @@
 // A channel's permission overwrites and admission to its voice room.
-import { randomBytes } from "node:crypto";
-import { ApiError, badRequest, noContent, ok } from "../http.js";
+import { badRequest, noContent, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import { parseUuid } from "../ids.js";
 import type { Overwrite } from "../model.js";
@@ -8,8 +7,9 @@ import { assigned } from "../perms.js";
 import { overwriteRecord } from "../records.js";
 import { Text } from "../texts.js";
 import { announceChannel, manageable } from "./channels.js";
-import { exactObjectBody, me, requirePermission, u64, uuidParam, visibleChannel } from "./common.js";
+import { exactObjectBody, u64 } from "./common.js";
 import type { App } from "./common.js";
+import { joinRoom } from "./voice.js";
 
 /** The overwrite's kind and target from the path; any kind but "role" or "user" is refused. */
 function target(ctx: Ctx): { kind: Overwrite["kind"]; target_id: string } {
@@ -55,18 +55,7 @@ export function overwriteRoutes(app: App): Route[] {
         },
         {
             method: "POST", pattern: "/channels/{channel}/voice/join", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (c.kind !== "voice") throw new ApiError(400, "bad_request", Text.notVoiceChannel);
-                requirePermission(app, me(ctx), c, "CONNECT");
-                const host = ctx.req.headers.host ?? "localhost";
-                // mute_on_join is left out unless it is set; the client reads its absence as false.
-                return ok({
-                    url: `wss://${host}/media/${c.id}`,
-                    token: randomBytes(24).toString("base64url"),
-                    ...(c.voice_mute_on_join ? { mute_on_join: true } : {}),
-                });
-            },
+            handler: (ctx) => ok(joinRoom(app, ctx, Text.notVoiceChannel)),
         },
     ];
 }

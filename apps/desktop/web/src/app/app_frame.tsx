@@ -17,7 +17,11 @@ function MainView() {
     return createElement(viewSlot(kind));
   }
   if (!activeId || !known) return <div className="empty-state">{T.pickChannel}</div>;
-  return <slots.conversation channelId={activeId} />;
+  return (
+    <slots.voiceRoom channelId={activeId}>
+      <slots.conversation channelId={activeId} />
+    </slots.voiceRoom>
+  );
 }
 
 function SidePanel() {
@@ -34,6 +38,7 @@ export function AppFrame() {
     <div className="app-frame">
       <div className={["shell", withPanel ? "with-panel" : ""].join(" ").trim()}>
         <slots.sidebar />
+        <slots.voiceStatus />
         <TopBar />
         <main className="main">
           <ConnectionBanner />

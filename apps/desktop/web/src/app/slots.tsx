@@ -27,6 +27,14 @@ export interface Slots {
   notificationBanner: ComponentType<Record<string, never>>;
   unreadButton: ComponentType<Record<string, never>>;
   callPrompt: ComponentType<Record<string, never>>;
+  /** Wraps a channel's chat: the voice room page takes over where the room is shown. */
+  voiceRoom: ComponentType<{ channelId: string; children: ReactNode }>;
+  /** The current voice room's bar below the sidebar. */
+  voiceStatus: ComponentType<Record<string, never>>;
+  /** The voice-room or call button of a conversation header. */
+  voiceHeaderButton: ComponentType<{ channelId: string }>;
+  /** The participants under a voice channel's sidebar row (and a text channel's room mark). */
+  voiceSidebarRow: ComponentType<{ channelId: string }>;
   fileSendDialog: ComponentType<Record<string, never>>;
   transferList: ComponentType<Record<string, never>>;
   /** Main views by `view.kind` ("activity", "threads", "saved", ...). */
@@ -61,6 +69,10 @@ export const slots: Slots = {
   notificationBanner: Nothing,
   unreadButton: Nothing,
   callPrompt: Nothing,
+  voiceRoom: PassThrough,
+  voiceStatus: Nothing,
+  voiceHeaderButton: Nothing,
+  voiceSidebarRow: Nothing,
   fileSendDialog: Nothing,
   transferList: Nothing,
   views: {},

@@ -84,7 +84,7 @@ export interface BrowserSession {
   close: () => Promise<void>;
 }
 
-export async function launchBrowser(): Promise<BrowserSession> {
+export async function launchBrowser(extraArgs: string[] = []): Promise<BrowserSession> {
   // playwright gives every launch a fresh temporary profile and adds --headless itself.
   const args = [
     "--disable-gpu",
@@ -95,6 +95,7 @@ export async function launchBrowser(): Promise<BrowserSession> {
     "--disable-sync",
   ];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
+  args.push(...extraArgs);
   const browser = await chromium.launch({ executablePath: chromiumPath(), args, headless: true });
   return { browser, close: () => browser.close() };
 }
@@ -153,7 +154,7 @@ export async function openApp(
   session: BrowserSession,
   origin: string,
   answers: Record<string, unknown>,
-  options: { clock?: boolean } = {},
+  options: { clock?: boolean; initScripts?: string[] } = {},
 ): Promise<AppPage> {
   const page = await newPage(session);
   const seen = await watchPage(page);
@@ -163,6 +164,7 @@ export async function openApp(
     await page.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
   }
   await page.addInitScript({ content: await fakeScript() });
+  for (const content of options.initScripts ?? []) await page.addInitScript({ content });
   await page.addInitScript((table) => {
     const fake = (window as unknown as FakeWindow).__qzFake;
     for (const [name, answer] of Object.entries(table)) fake.answer(name, answer);

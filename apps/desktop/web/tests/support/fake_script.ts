@@ -2,17 +2,24 @@
 import { build, type Rolldown } from "vite";
 import { fileURLToPath } from "node:url";
 
-let cached: Promise<string> | null = null;
+const cache = new Map<string, Promise<string>>();
 
 export function fakeScript(): Promise<string> {
-  cached ??= (async () => {
+  return bundleScript("./fake_entry.ts");
+}
+
+/** One test entry (relative to this folder) bundled as a classic script for `addInitScript`. */
+export function bundleScript(entry: string): Promise<string> {
+  let cached = cache.get(entry);
+  if (cached) return cached;
+  cached = (async () => {
     const out = await build({
       configFile: false,
       logLevel: "silent",
       build: {
         write: false,
         minify: false,
-        lib: { entry: fileURLToPath(new URL("./fake_entry.ts", import.meta.url)), formats: ["iife"], name: "QzFakeNative" },
+        lib: { entry: fileURLToPath(new URL(entry, import.meta.url)), formats: ["iife"], name: "QzTestScript" },
       },
     });
     const results = (Array.isArray(out) ? out : [out]) as Rolldown.RolldownOutput[];
@@ -20,5 +27,6 @@ export function fakeScript(): Promise<string> {
     if (!chunk || chunk.type !== "chunk") throw new Error("fake bundle missing");
     return chunk.code;
   })();
+  cache.set(entry, cached);
   return cached;
 }

@@ -1,4 +1,7 @@
 import type { ServerEvent } from "../../state";
+import { applyNoteEvent } from "./store";
 
-/** Voice-note events: nothing is shown until the voice-note screens exist. */
-export function applyEvent(_event: ServerEvent): void {}
+/** Voice-note events from the gateway. */
+export function applyEvent(event: ServerEvent): void {
+  applyNoteEvent(event);
+}

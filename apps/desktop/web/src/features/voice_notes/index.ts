@@ -1,2 +1,47 @@
-// Voice notes and live captions; the events arrive before the feature is built.
+// Voice notes and live captions: the note store, its gateway events and the recording rule.
+import { lazy } from "react";
+import { integrations } from "../../app/integrations";
+import { slots } from "../../app/slots";
+import { setModal } from "../../state";
+import { voiceExtensions } from "../voice";
+import { noteLink, watchVoiceNotes } from "./store";
+
 export const loadVoiceNoteEvents = () => import("./events");
+export {
+  voiceNoteStore,
+  startNote,
+  stopNote,
+  summarizeNote,
+  loadNote,
+  noteLink,
+  loadAiStatus,
+  setCaptions,
+  setCaptionLang,
+  setSpeakLang,
+  groupTurns,
+  captionText,
+  onLine,
+  isUuid,
+  type VoiceNote,
+  type VoiceNoteLine,
+  type VoiceNoteState,
+  type Turn,
+} from "./store";
+
+/** Opens the note of a "qz-voice-note:{id}" link; false for anything else. */
+export function openVoiceNoteLink(href: string): boolean {
+  const id = noteLink(href);
+  if (id) setModal({ kind: "voiceNote", noteId: id });
+  return id !== null;
+}
+
+const view = <K extends "CallBanner" | "LobbyBanner" | "Control" | "Captions" | "GalleryTile">(name: K) =>
+  lazy(() => import("./views").then((m) => ({ default: m[name] })));
+
+voiceExtensions.callBanner = view("CallBanner");
+voiceExtensions.lobbyBanner = view("LobbyBanner");
+voiceExtensions.control = view("Control");
+voiceExtensions.captions = view("Captions");
+voiceExtensions.galleryTile = view("GalleryTile");
+slots.modals.voiceNote = lazy(() => import("./views"));
+integrations.subscriptions.push(watchVoiceNotes);
