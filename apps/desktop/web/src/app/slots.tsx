@@ -29,6 +29,10 @@ export interface Slots {
   callPrompt: ComponentType<Record<string, never>>;
   fileSendDialog: ComponentType<Record<string, never>>;
   transferList: ComponentType<Record<string, never>>;
+  /** The signed-in user's panel at the bottom of the sidebar. */
+  userPanel: ComponentType<Record<string, never>>;
+  /** Tabs of the administration dialog that other areas provide, by tab id ("bots", "scm"). */
+  adminTabs: Record<string, ComponentType<Record<string, never>>>;
   /** Main views by `view.kind` ("activity", "threads", "saved", ...). */
   views: Record<string, ComponentType<Record<string, never>>>;
   /** Side panels by `panel.kind`. */
@@ -63,6 +67,8 @@ export const slots: Slots = {
   callPrompt: Nothing,
   fileSendDialog: Nothing,
   transferList: Nothing,
+  userPanel: Nothing,
+  adminTabs: {},
   views: {},
   panels: {},
   modals: {},

@@ -226,7 +226,7 @@ const kControl = /[\u0000-\u001f\u007f-\u009f]/;
 export function cellError(row: GridRow, key: GridKey, typed: string | undefined): string | null {
   if (!cellChanged(row, key, typed)) return null;
   const value = (typed ?? "").trim();
-  const column = kGridColumns.find((c) => c.key === key)!;
+  const column = kGridColumns.find((c) => c.key === key) ?? { label: key, limit: Infinity };
   if (key === "hire_date") {
     const date = parseHireDate(value);
     if (date === null) return `@${row.username} 입사일을 확인하세요. 예) 20240301`;
@@ -257,13 +257,12 @@ export function pasteBlock(rows: readonly GridRow[], edits: GridEdits, text: str
   const width = Math.max(...lines.map((l) => l.length));
   if (startRow < 0 || startCol < 0 || startRow + lines.length > rows.length || startCol + width > kGridColumns.length) return { error: T.pasteRange };
   const next: GridEdits = { ...edits };
-  for (let r = 0; r < lines.length; r++) {
-    const row = rows[startRow + r]!;
-    const cells = lines[r]!;
-    for (let c = 0; c < cells.length; c++) {
-      const value = cells[c]!;
-      if (value.trim() === "") continue;
-      const key = kGridColumns[startCol + c]!.key;
+  for (const [r, cells] of lines.entries()) {
+    const row = rows[startRow + r];
+    if (!row) continue;
+    for (const [c, value] of cells.entries()) {
+      const key = kGridColumns[startCol + c]?.key;
+      if (!key || value.trim() === "") continue;
       if (key === "department" && row.unitName !== null) {
         if (value.trim() !== row.unitName) return { error: `@${row.username} 부서는 조직도에서만 변경할 수 있어 붙여넣지 않았습니다.` };
         continue;

@@ -21,16 +21,21 @@ const members = [
 
 describe("orgTree", () => {
   const tree = orgTree(units, members, "me");
+  const node = (id: string) => {
+    const n = tree.byId.get(id);
+    if (!n) throw new Error(`no node ${id}`);
+    return n;
+  };
 
   it("orders children by position, puts the own branch first and counts active members", () => {
     expect(tree.roots.map((n) => n.unit.id)).toEqual(["hq", "lost"]);
-    const hq = tree.byId.get("hq")!;
+    const hq = node("hq");
     expect(hq.children.map((n) => n.unit.id)).toEqual(["dev", "sales"]);
-    expect(tree.byId.get("dev")!.children.map((n) => n.unit.id)).toEqual(["web", "app"]);
-    expect(tree.byId.get("web")!.total).toBe(2);
+    expect(node("dev").children.map((n) => n.unit.id)).toEqual(["web", "app"]);
+    expect(node("web").total).toBe(2);
     // The leader placed in hq is listed first in dev but counted only where placed.
-    expect(tree.byId.get("dev")!.people.map((m) => m.user.id)).toEqual(["lead"]);
-    expect(tree.byId.get("dev")!.total).toBe(3);
+    expect(node("dev").people.map((m) => m.user.id)).toEqual(["lead"]);
+    expect(node("dev").total).toBe(3);
     expect(hq.total).toBe(4);
     expect(tree.unassigned.map((m) => m.user.id)).toEqual(["d"]);
     expect(tree.myUnit?.id).toBe("web");

@@ -77,8 +77,8 @@ export function subtree(units: readonly OrgUnit[], id: Id): Set<Id> {
   const out = new Set<Id>();
   const stack = [id];
   while (stack.length > 0) {
-    const next = stack.pop()!;
-    if (out.has(next)) continue;
+    const next = stack.pop();
+    if (next === undefined || out.has(next)) continue;
     out.add(next);
     for (const c of kids.get(next) ?? []) stack.push(c.id);
   }
@@ -101,7 +101,7 @@ export function orgTree(units: readonly OrgUnit[], members: readonly Member[], m
   for (const m of active) {
     const u = memberUnit(m, unitsById);
     if (!u) unassigned.push(m);
-    else (placed.get(u.id) ?? placed.set(u.id, []).get(u.id)!).push(m);
+    else placed.set(u.id, [...(placed.get(u.id) ?? []), m]);
   }
   unassigned.sort(byName);
   const me = meId ? members.find((m) => m.user.id === meId) : undefined;
