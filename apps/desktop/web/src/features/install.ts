@@ -2,4 +2,5 @@
 // one line per feature, before the first render. Screens load lazily, so this stays small.
 import "./org";
 import "./admin";
+import "./me";
 export {};

@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { openUrl } from "../../bridge";
 import { hasPermission, openDm, openPanel, setModal, useSession, type Member, type UserGroup } from "../../state";
-import { Avatar, timeText } from "../../ui";
+import { Avatar, timeText, useNow } from "../../ui";
 import { showToast } from "../planner";
 import { ledUnits, pathText, profileText, unitPath } from "./tree";
 
@@ -25,15 +25,6 @@ export function mailHref(email: string): string | null {
 export function telHref(number: string): string | null {
   const reduced = number.replace(/[\s().-]/g, "");
   return /^\+?\d+$/.test(reduced) ? `tel:${reduced}` : null;
-}
-
-function useNow(ms: number): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const t = setInterval(() => setNow(Date.now()), ms);
-    return () => clearInterval(t);
-  }, [ms]);
-  return now;
 }
 
 function zoneTime(zone: string, now: number): string | null {
