@@ -2,39 +2,17 @@
 // only to users holding the tab's permission.
 import { createElement, lazy, Suspense, useState, type ComponentType } from "react";
 import { slots } from "../../app/slots";
-import { hasAnyPermission, useSession, type PermissionName } from "../../state";
+import { useSession } from "../../state";
 import { Modal } from "../../ui";
 import { OrgEditorTab } from "../org";
 import { ReportQueue } from "./reports";
 import { RelaySettingsTab } from "./relay_settings";
+import { visibleTabs } from "./tabs";
 import "./admin.css";
 
 const StaffTab = lazy(() => import("./staff_screen").then((m) => ({ default: m.StaffAdmin })));
 const RolesTab = lazy(() => import("./roles_screen").then((m) => ({ default: m.RolesAdmin })));
 const GroupsTab = lazy(() => import("./roles_screen").then((m) => ({ default: m.GroupsAdmin })));
-
-export interface AdminTab {
-  id: string;
-  label: string;
-  any: PermissionName[];
-}
-
-export const kAdminTabs: readonly AdminTab[] = [
-  { id: "members", label: "사원관리", any: ["MANAGE_USERS", "MANAGE_ROLES"] },
-  { id: "roles", label: "역할", any: ["MANAGE_ROLES"] },
-  { id: "groups", label: "사용자 그룹", any: ["MANAGE_GROUPS"] },
-  { id: "org", label: "조직도", any: ["MANAGE_ORG"] },
-  { id: "bots", label: "앱", any: ["MANAGE_APPS", "CREATE_APPS"] },
-  { id: "scm", label: "저장소 승인", any: ["ADMINISTRATOR"] },
-  { id: "reports", label: "채팅 신고", any: ["ADMINISTRATOR"] },
-  { id: "server", label: "서버 설정", any: ["MANAGE_SERVER"] },
-];
-
-/** The bits that make the user panel offer the dialog. */
-export const kAdminMenuBits: PermissionName[] = ["MANAGE_USERS", "MANAGE_ROLES", "MANAGE_GROUPS", "MANAGE_ORG", "MANAGE_APPS", "CREATE_APPS", "MANAGE_SERVER"];
-
-// Tabs check the literal bits: an administrator holds every bit in `Me`.permissions already.
-export const visibleTabs = (permissions: number | undefined) => kAdminTabs.filter((t) => hasAnyPermission(permissions, ...t.any));
 
 export interface OrgEdit {
   unitId?: string | null;

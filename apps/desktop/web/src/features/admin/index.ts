@@ -2,8 +2,7 @@
 import { lazy } from "react";
 import { slots } from "../../app/slots";
 
-export { kAdminMenuBits, kAdminTabs, visibleTabs } from "./admin_dialog";
-export { kReasons, kDecisions } from "./reports";
+export { kAdminMenuBits, kAdminTabs, visibleTabs } from "./tabs";
 
 slots.modals.admin = lazy(() => import("./admin_dialog").then((m) => ({ default: m.AdminDialog })));
 slots.modals.manageMember = lazy(() => import("./staff_screen").then((m) => ({ default: m.ManageMemberDialog })));

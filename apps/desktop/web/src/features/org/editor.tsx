@@ -323,7 +323,7 @@ function UnitRow({ node, open, selected, inline, dropClass, parentName, onSelect
           ✎
         </button>
         <button type="button" title="삭제" onClick={(e) => (e.stopPropagation(), onInline({ kind: "delete", id: u.id }))}>
-          🗑
+          ×
         </button>
       </div>
       {deleting && (
