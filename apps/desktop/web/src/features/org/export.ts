@@ -89,7 +89,7 @@ export function splitParts(rows: readonly ContactRow[], format: ExportFormat): C
 // vCard ---------------------------------------------------------------------------------------
 
 const vEscape = (v: string) => v.replace(/\\/g, "\\\\").replace(/\r\n|\r|\n/g, "\\n").replace(/[;,]/g, (c) => `\\${c}`);
-const utf8 = new TextEncoder();
+const utf8Size = (cp: number) => (cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4);
 
 /** Folds one content line so no physical line exceeds 75 bytes, never inside a character. */
 export function foldLine(line: string): string {
@@ -97,7 +97,7 @@ export function foldLine(line: string): string {
   let current = "";
   let bytes = 0;
   for (const ch of line) {
-    const size = utf8.encode(ch).length;
+    const size = utf8Size(ch.codePointAt(0) ?? 0);
     if (bytes + size > 75) {
       out.push(current);
       current = " ";
