@@ -10,3 +10,4 @@ export { kAvatarPalette, avatarColor, initials, presenceOf, roleColor, conversat
 export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
 export { useRunner, type Runner } from "./runner";
 export { useNow } from "./clock";
+export { PhoneFields, type PhoneFieldsProps } from "./phone_fields";

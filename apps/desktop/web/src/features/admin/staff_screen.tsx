@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
 import { CommandBridge } from "../../bridge";
 import { applyEvent, errorText, hasPermission, path, restRequest, useSession, type Id, type Member, type Role } from "../../state";
-import { Avatar, ErrorLine, Modal, presenceOf, useRunner } from "../../ui";
+import { Avatar, ErrorLine, Modal, PhoneFields, presenceOf, useRunner } from "../../ui";
 import { byName, unitMap } from "../org";
 import {
   bulkBody,
@@ -250,14 +250,7 @@ function RegistrationForm({ onDone }: { onDone: (m: Member, text: string) => voi
         임시 비밀번호 (영문·숫자 6자 또는 8자 이상, 첫 로그인 시 변경)
         <input required type="password" autoComplete="new-password" value={form.password} onChange={set("password")} />
       </label>
-      <label>
-        전화번호 (선택)
-        <input type="tel" maxLength={40} value={form.phone} onChange={set("phone")} />
-      </label>
-      <label>
-        휴대전화 번호 (선택)
-        <input type="tel" maxLength={40} placeholder="010-0000-0000" value={form.mobile} onChange={set("mobile")} />
-      </label>
+      <PhoneFields optional phone={form.phone} mobile={form.mobile} onPhone={(v) => setForm((f) => ({ ...f, phone: v }))} onMobile={(v) => setForm((f) => ({ ...f, mobile: v }))} />
       <p className="hint">입력한 연락처는 사내 프로필에 공개됩니다.</p>
       <label>
         직급 (선택)
@@ -376,14 +369,7 @@ function ContactEditor({ member: m }: { member: Member }) {
         직책
         <input maxLength={80} placeholder="팀장" value={draft.title} onChange={set("title")} />
       </label>
-      <label>
-        전화번호
-        <input type="tel" maxLength={40} value={draft.phone} onChange={set("phone")} />
-      </label>
-      <label>
-        휴대전화 번호
-        <input type="tel" maxLength={40} placeholder="010-0000-0000" value={draft.mobile} onChange={set("mobile")} />
-      </label>
+      <PhoneFields phone={draft.phone} mobile={draft.mobile} onPhone={(v) => set("phone")({ target: { value: v } })} onMobile={(v) => set("mobile")({ target: { value: v } })} />
       <button
         type="button"
         disabled={busy || Object.keys(changed).length === 0}

@@ -1,7 +1,7 @@
 // "프로필 편집": the own profile, work information, phones, time zone and photo.
 import { useMemo, useState } from "react";
 import { restRequest, useSession, type Member } from "../../state";
-import { ErrorLine, Modal, useRunner } from "../../ui";
+import { ErrorLine, Modal, PhoneFields, useRunner } from "../../ui";
 import { pathText, profileText, unitPath } from "../org";
 import { PhotoEditor, renderCrop, type PhotoValue } from "./photo";
 import { upsertOwn } from "./user_panel";
@@ -101,14 +101,7 @@ export function ProfileDialog({ onClose }: { onClose: () => void }) {
           <input maxLength={f.max} placeholder={f.placeholder || undefined} value={draft[f.key]} onChange={set(f.key)} />
         </label>
       ))}
-      <label>
-        전화번호
-        <input type="tel" maxLength={40} value={draft.phone} onChange={set("phone")} />
-      </label>
-      <label>
-        휴대전화 번호
-        <input type="tel" maxLength={40} placeholder="010-0000-0000" value={draft.mobile} onChange={set("mobile")} />
-      </label>
+      <PhoneFields phone={draft.phone} mobile={draft.mobile} onPhone={(v) => setDraft((d) => ({ ...d, phone: v }))} onMobile={(v) => setDraft((d) => ({ ...d, mobile: v }))} />
       <p className="hint">입력한 연락처는 사내 프로필에 공개됩니다.</p>
       <label>
         시간대

@@ -89,7 +89,7 @@ function userMenu(me: Me, m: Member | undefined, now: number): MenuItem[] {
     onClick: () => setModal({ kind: "dndSchedule" }),
   });
   items.push({ label: paused ? `알림 일시 중지됨 · ${timeText(new Date(paused))}까지` : "알림 일시 중지", submenu: pauseMenu });
-  items.push("sep", { label: "프로필 보기", onClick: () => openPanel({ kind: "profile", userId: me.user.id }) }, { label: "국외 이전 동의 관리", onClick: () => setModal({ kind: "consent" }) });
+  items.push("sep", { label: "프로필 보기", onClick: () => openPanel({ kind: "profile", userId: me.user.id }) }, { label: "국외 이전 동의 관리", onClick: () => window.dispatchEvent(new Event("qv-transfer-settings")) });
   if (hasPermission(me.permissions, "USE_MCP")) items.push({ label: "개인 MCP 연결…", onClick: () => setModal({ kind: "personalMcp" }) });
   items.push({ label: "프로필 편집…", onClick: () => setModal({ kind: "profileEdit" }) }, { label: "음성 · 영상 설정…", onClick: () => setModal({ kind: "voiceSettings" }) });
   if (hasAnyPermission(me.permissions, ...kAdminMenuBits)) items.push({ label: "워크스페이스 관리", onClick: () => setModal({ kind: "admin" }) });
