@@ -37,6 +37,7 @@ const all = 2 ** 35 - 1;
 
 interface Open {
   perms?: number;
+  invisible?: boolean;
   modal?: unknown;
   panel?: unknown;
   api?: Record<string, unknown>;
@@ -62,6 +63,7 @@ async function open(o: Open): Promise<Page> {
   q.set("perms", String(o.perms ?? all));
   if (o.modal) q.set("modal", JSON.stringify(o.modal));
   if (o.panel) q.set("panel", JSON.stringify(o.panel));
+  if (o.invisible) q.set("invisible", "1");
   await page.goto(`${server.origin}/?${q}`);
   return page;
 }
@@ -233,5 +235,51 @@ describe("personal AI-tool keys", () => {
     await page.locator(".mcp-modal .error-text").waitFor();
     expect(await page.getByLabel("웹훅·저장소 연동 관리 허용").isChecked()).toBe(true);
     expect(await page.locator(".show-once").count()).toBe(0);
+  });
+});
+
+describe("own status, photo and panel", () => {
+  it("a preset sets its emoji, text and expiry", async () => {
+    const page = await open({ clock: "2026-12-31T01:00:00Z", modal: { kind: "status" } });
+    await page.getByRole("button", { name: /회의 중/ }).click();
+    await page.getByRole("button", { name: "저장" }).click();
+    await page.waitForFunction(() => (window as unknown as { __apiCalls: unknown[] }).__apiCalls.length > 0);
+    const [put] = await apiCalls(page);
+    const body = put?.body as { emoji: string; text: string; expires_at: string };
+    expect([put?.method, put?.path, body.emoji, body.text]).toEqual(["PUT", "/users/@me/status", "📅", "회의 중"]);
+    expect(Math.abs(Date.parse(body.expires_at) - Date.parse("2026-12-31T02:00:00Z"))).toBeLessThan(60_000);
+  });
+
+  it("refuses a 20 MB picture before reading it", async () => {
+    const page = await open({ modal: { kind: "profileEdit" } });
+    await page.getByLabel("프로필 사진 파일").setInputFiles({ name: "big.png", mimeType: "image/png", buffer: Buffer.alloc(20 * 1024 * 1024) });
+    await page.getByText("15MB 이하의 사진을 선택해 주세요.").waitFor();
+    await page.getByLabel("프로필 사진 파일").setInputFiles({ name: "a.gif", mimeType: "image/gif", buffer: Buffer.alloc(10) });
+    await page.getByText("JPG, PNG 또는 WebP 사진을 선택해 주세요.").waitFor();
+    await screenshot(page, "me-profile-edit");
+  });
+
+  it("while appearing offline the panel says so and the away toggle is disabled", async () => {
+    const page = await open({ invisible: true });
+    await page.locator(".user-panel").getByText("오프라인으로 표시 중").waitFor();
+    await page.locator(".user-panel-button").click();
+    expect(await page.getByRole("menuitem", { name: "나를 자리 비움으로 설정" }).isDisabled()).toBe(true);
+    expect(await page.getByRole("menuitem", { name: "오프라인 표시 해제" }).count()).toBe(1);
+    expect(await page.getByRole("menuitem", { name: "워크스페이스 관리" }).count()).toBe(1);
+    await screenshot(page, "me-user-menu");
+  });
+
+  it.each([
+    ["org-export", { modal: { kind: "orgExport", unitId: "u-dev" } }, ".org-export"],
+    ["org-move-member", { modal: { kind: "moveMember", userId: Ids.jiwoo } }, ".move-member"],
+    ["org-profile-card", { panel: { kind: "profile", userId: Ids.jiwoo } }, ".profile-card"],
+    ["admin-manage-member", { modal: { kind: "manageMember", userId: Ids.minjun }, api: { "GET /admin/employment": records } }, ".employment"],
+    ["admin-groups", { modal: { kind: "admin", tab: "groups" } }, ".split"],
+    ["admin-reports", { modal: { kind: "admin", tab: "reports" }, api: { "GET /admin/message-reports": [{ id: "r1", reason: "spam", reporter: "이지우", created_at: "2026-12-30T01:00:00Z", author_name: "박민준", author_username: "minjun", source: "#잡담", sent_at: "2026-12-30T00:58:00Z", content: "무료 쿠폰", filenames: ["a.png"] }] } }, ".report-card"],
+    ["me-dnd-schedule", { modal: { kind: "dndSchedule" } }, "input[type=time]"],
+  ] as [string, Open, string][])("draws %s", async (name, o, selector) => {
+    const page = await open(o);
+    await page.waitForSelector(selector);
+    await screenshot(page, name);
   });
 });

@@ -8,6 +8,7 @@ import { ledUnits, pathText, profileText, unitPath } from "./tree";
 
 export const kStatusRecheckMs = 30_000;
 
+const kNoDevices: string[] = [];
 const kDevices: Record<string, string> = { desktop: "PC 앱", web: "웹", mobile: "모바일" };
 
 export function deviceLabels(devices: readonly string[]): string[] {
@@ -56,7 +57,7 @@ export function ProfileCard({ member: m }: { member: Member }) {
   const meId = useSession((s) => s.me?.user.id);
   const permissions = useSession((s) => s.me?.permissions);
   const conn = useSession((s) => s.conn);
-  const devices = useSession((s) => s.onlineDevices?.[m.user.id] ?? []);
+  const devices = useSession((s) => s.onlineDevices?.[m.user.id] ?? kNoDevices);
   const units = useSession((s) => s.orgUnits);
   const groups = useSession((s) => s.groups);
   const hasDm = useSession((s) => Object.values(s.channels).some((c) => c.kind === "dm" && (c.recipients ?? []).some((u) => u.id === m.user.id)));

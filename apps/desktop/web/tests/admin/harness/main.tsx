@@ -4,6 +4,7 @@
 //   ?perms=N        the signed-in user's organisation-wide permission set
 //   &modal=JSON     the dialog to open, e.g. {"kind":"admin","tab":"org"}
 //   &panel=JSON     the side panel to open, e.g. {"kind":"org"}
+//   &invisible=1    the signed-in user appears offline
 import { createElement, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../src/styles/app.css";
@@ -61,7 +62,7 @@ sessionStore.setState({
   conn: "connected",
   members,
   orgUnits: units,
-  me: state.me && perms !== null ? { ...state.me, permissions: Number(perms) } : state.me,
+  me: state.me && { ...state.me, permissions: perms !== null ? Number(perms) : state.me.permissions, invisible: params.get("invisible") === "1" },
   modal: params.get("modal") ? JSON.parse(params.get("modal") ?? "null") : null,
   panel: params.get("panel") ? JSON.parse(params.get("panel") ?? "null") : null,
 });
