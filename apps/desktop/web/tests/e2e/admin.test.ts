@@ -283,3 +283,79 @@ describe("own status, photo and panel", () => {
     await screenshot(page, name);
   });
 });
+
+// The same screens with "api_call" forwarded, sealed, to the seeded dev server as the admin.
+describe("against the dev server", () => {
+  type Answer = { status: number; json: unknown };
+  type DevClient = { sealed(method: string, path: string, body?: unknown): Promise<Answer> };
+  let fx: { stop(): Promise<void> } | null = null;
+  let admin: DevClient;
+
+  beforeAll(async () => {
+    const fixture = join(webRoot, "../../../tools/devserver/dist/test/support/fixture.js");
+    const mod = (await import(/* @vite-ignore */ fixture)) as { startSignedIn(): Promise<{ fx: { stop(): Promise<void> }; admin: DevClient }> };
+    ({ fx, admin } = await mod.startSignedIn());
+  }, 60_000);
+  afterAll(async () => {
+    await fx?.stop();
+  });
+
+  async function openDev(o: Open): Promise<Page> {
+    const page = await newPage(session);
+    const seen = await watchPage(page);
+    pages.push({ page, seen });
+    await page.exposeFunction("__devApi", async (method: string, path: string, query: Record<string, unknown> | null, body: unknown) => {
+      const q = query ? new URLSearchParams(Object.entries(query).map(([k, v]) => [k, String(v)])).toString() : "";
+      const a = await admin.sealed(method, q ? `${path}?${q}` : path, body === null ? undefined : body);
+      if (a.status >= 400) return { err: a.json };
+      return { ok: a.status === 204 ? null : a.json };
+    });
+    await page.addInitScript({ content: await fakeScript() });
+    const q = new URLSearchParams();
+    q.set("perms", String(all));
+    if (o.modal) q.set("modal", JSON.stringify(o.modal));
+    await page.goto(`${server.origin}/?${q}`);
+    return page;
+  }
+
+  it("lists the seeded open reports and records a decision", async () => {
+    const page = await openDev({ modal: { kind: "admin", tab: "reports" } });
+    await page.locator(".report-card").nth(1).waitFor();
+    expect(await page.locator(".report-card h4").allTextContents()).toEqual(["욕설·괴롭힘", "스팸·사기"]);
+    await page.locator(".report-card").first().getByRole("button", { name: "반려" }).click();
+    await page.getByRole("button", { name: "반려 확인" }).click();
+    await page.getByText("신고를 ‘반려’로 기록했습니다.").waitFor();
+    expect(await page.locator(".report-card").count()).toBe(1);
+    await page.getByRole("button", { name: "처리 내역" }).click();
+    await page.locator(".report-card").nth(1).waitFor();
+    await screenshot(page, "dev-admin-reports");
+  });
+
+  it("saves employment and relay settings", async () => {
+    const page = await openDev({ modal: { kind: "admin", tab: "members" } });
+    await page.locator(".staff-row", { hasText: "박민준" }).click();
+    const editor = page.locator(".employment");
+    await editor.getByLabel("입사일").fill("2021-08-02");
+    await editor.getByRole("button", { name: "인사정보 저장" }).click();
+    await page.getByText("박민준 님의 인사정보를 저장했습니다. 현재 상태는 재직입니다.").waitFor();
+    await screenshot(page, "dev-admin-members");
+
+    await page.getByRole("tab", { name: "서버 설정" }).click();
+    const concurrent = page.getByLabel("동시 전송 수");
+    await concurrent.fill("700");
+    expect(await concurrent.inputValue()).toBe("500");
+    await page.getByRole("button", { name: "저장", exact: true }).click();
+    await page.getByText("저장했습니다.").waitFor();
+    const relay = await admin.sealed("GET", "/admin/settings/p2p-relay");
+    expect((relay.json as { max_concurrent: number }).max_concurrent).toBe(500);
+  });
+
+  it("issues a personal key from the server", async () => {
+    const page = await openDev({ modal: { kind: "personalMcp" } });
+    await page.getByRole("button", { name: /키 새로 발급|개인 키 발급/ }).click();
+    const key = page.locator(".show-once input").first();
+    await key.waitFor();
+    expect(await key.inputValue()).toMatch(/^qzm_/);
+    await screenshot(page, "dev-mcp");
+  });
+});

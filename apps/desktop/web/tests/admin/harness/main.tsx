@@ -5,6 +5,7 @@
 //   &modal=JSON     the dialog to open, e.g. {"kind":"admin","tab":"org"}
 //   &panel=JSON     the side panel to open, e.g. {"kind":"org"}
 //   &invisible=1    the signed-in user appears offline
+// When the test exposes window.__devApi, requests go to its dev server instead.
 import { createElement, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../src/styles/app.css";
@@ -23,6 +24,7 @@ declare global {
     __qzFake: FakeHandle;
     __api: Record<string, unknown>;
     __apiCalls: { method: string; path: string; query: unknown; body: unknown }[];
+    __devApi?: (method: string, path: string, query: unknown, body: unknown) => Promise<{ ok?: unknown; err?: unknown }>;
   }
 }
 
@@ -31,6 +33,7 @@ window.__apiCalls = [];
 window.__qzFake.answer("api_call", (call: { args: { method: string; path: string; query: unknown; body: unknown } }) => {
   const { method, path, query, body } = call.args;
   window.__apiCalls.push({ method, path, query, body });
+  if (window.__devApi) return window.__devApi(method, path, query, body);
   const answer = window.__api[`${method} ${path}`];
   if (answer && typeof answer === "object" && "err" in answer) return answer;
   return { ok: answer ?? null };
