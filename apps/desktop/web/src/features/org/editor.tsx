@@ -1,8 +1,9 @@
 // The unit editor of the administration dialog: the tree with inline add, rename and delete,
 // pointer drag and drop of units and people, and the detail of the chosen unit.
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { path, restRequest, setModal, useSession, type Id, type Member, type OrgUnit } from "../../state";
 import { ErrorLine, useRunner } from "../../ui";
+import { MemberMenu } from "./directory";
 import { dropRequest, kDragStartPx, kEdgePx, kEdgeScrollPx, kExpandMs, zoneAt, type DropRequest, type Dragged, type Target, type Zone } from "./drag";
 import { byName, flatten, isActive, leaderTitle, orgTree, pathText, profileText, subtree, unitPath, type OrgNode } from "./tree";
 import "./org.css";
@@ -37,6 +38,11 @@ export function OrgEditor({ unitId, action }: { unitId: Id | null; action: strin
   });
   const [expanded, setExpanded] = useState<Set<Id>>(() => new Set(unitId ? unitPath(units, unitId).map((u) => u.id) : []));
   const [drag, setDrag] = useState<DragState | null>(null);
+  const [menu, setMenu] = useState<{ member: Member; at: { x: number; y: number } } | null>(null);
+  const onMenu = (member: Member) => (e: MouseEvent) => {
+    e.preventDefault();
+    setMenu({ member, at: { x: e.clientX, y: e.clientY } });
+  };
   const treeRef = useRef<HTMLDivElement>(null);
   const { error, run } = useRunner();
 
@@ -201,13 +207,13 @@ export function OrgEditor({ unitId, action }: { unitId: Id | null; action: strin
       </div>
       <div className="org-detail">
         {chosenNode ? (
-          <UnitDetail key={chosenNode.unit.id} node={chosenNode} units={units} members={members} run={run} onPersonDown={(m) => startDrag({ kind: "person", id: m.user.id }, m.user.display_name)} />
+          <UnitDetail key={chosenNode.unit.id} node={chosenNode} units={units} members={members} run={run} onPersonDown={(m) => startDrag({ kind: "person", id: m.user.id }, m.user.display_name)} onMenu={onMenu} />
         ) : selected?.kind === "unassigned" ? (
           <>
             <p className="muted">조직에 배치되지 않은 사람들입니다. 조직을 고른 뒤 ‘구성원 추가’로 배치하세요.</p>
             <ul className="org-people">
               {tree.unassigned.map((m) => (
-                <li key={m.user.id} onPointerDown={startDrag({ kind: "person", id: m.user.id }, m.user.display_name)}>
+                <li key={m.user.id} onPointerDown={startDrag({ kind: "person", id: m.user.id }, m.user.display_name)} onContextMenu={onMenu(m)}>
                   {m.user.display_name} <span className="muted">{profileText(m, "department") || `@${m.user.username}`}</span>
                 </li>
               ))}
@@ -220,6 +226,7 @@ export function OrgEditor({ unitId, action }: { unitId: Id | null; action: strin
           </>
         )}
       </div>
+      {menu && <MemberMenu member={menu.member} at={menu.at} onClose={() => setMenu(null)} />}
       {drag?.active && (
         <div className="drag-ghost" style={{ left: drag.x + 14, top: drag.y + 10 }} aria-hidden="true">
           {drag.label}
@@ -365,7 +372,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-function UnitDetail({ node, units, members, run, onPersonDown }: { node: OrgNode; units: OrgUnit[]; members: Member[]; run: Run; onPersonDown: (m: Member) => (e: ReactPointerEvent) => void }) {
+function UnitDetail({ node, units, members, run, onPersonDown, onMenu }: { node: OrgNode; units: OrgUnit[]; members: Member[]; run: Run; onPersonDown: (m: Member) => (e: ReactPointerEvent) => void; onMenu: (m: Member) => (e: MouseEvent) => void }) {
   const u = node.unit;
   const tree = useMemo(() => orgTree(units, members), [units, members]);
   const own = subtree(units, u.id);
@@ -426,7 +433,7 @@ function UnitDetail({ node, units, members, run, onPersonDown }: { node: OrgNode
       {placed.length === 0 && <p className="muted">아직 구성원이 없습니다. 아래에서 추가하세요.</p>}
       <ul className="org-people">
         {placed.map((m) => (
-          <li key={m.user.id} onPointerDown={onPersonDown(m)}>
+          <li key={m.user.id} onPointerDown={onPersonDown(m)} onContextMenu={onMenu(m)}>
             {m.user.display_name} <span className="muted">{profileText(m, "title") || `@${m.user.username}`}</span>
             <button type="button" onClick={() => void run(() => restRequest("PUT", "/org/members", { body: { user_ids: [m.user.id], org_unit_id: null } }))}>
               빼기
