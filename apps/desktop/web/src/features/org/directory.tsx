@@ -80,6 +80,9 @@ export function Directory({ panel }: { panel: Record<string, unknown> }) {
   const [menu, setMenu] = useState<{ at: At; member?: Member; node?: OrgNode } | null>(null);
   const focus = typeof panel.unitId === "string" ? panel.unitId : null;
   const canOrg = hasPermission(permissions, "MANAGE_ORG");
+  const deptChannels = useSession((s) => s.channels);
+  const manages = (u: OrgUnit) => hasPermission(permissions, "MANAGE_CHANNELS") || (meId !== undefined && u.leader_id === meId);
+  const hasDeptChannel = (u: OrgUnit) => Object.values(deptChannels).some((c) => c.org_unit_id === u.id);
 
   // A unit to focus opens its path.
   const open = useMemo(() => {
@@ -126,6 +129,16 @@ export function Directory({ panel }: { panel: Record<string, unknown> }) {
           {tree.myUnit?.id === n.unit.id && <span className="badge">내 팀</span>}
           <span className="muted">{n.total}명</span>
         </button>
+        {manages(n.unit) && (
+          <button
+            type="button"
+            className="org-add-channel"
+            title={hasDeptChannel(n.unit) ? `${n.unit.name} 부서 그룹에 채널 추가` : `${n.unit.name} 부서 그룹 만들기`}
+            onClick={() => setModal(hasDeptChannel(n.unit) ? { kind: "createChannel", channelKind: "text", orgUnitId: n.unit.id } : { kind: "createChannel", channelKind: "text", orgUnitId: n.unit.id, teamChat: true })}
+          >
+            ＋
+          </button>
+        )}
         {isOpenNow && (
           <div className="org-section-body">
             {n.people.length === 0 && n.children.length === 0 && <p className="muted">구성원이 없습니다</p>}
@@ -193,17 +206,23 @@ export function Directory({ panel }: { panel: Record<string, unknown> }) {
         </>
       )}
       {menu?.member && <MemberMenu member={menu.member} at={menu.at} onClose={() => setMenu(null)} />}
-      {menu?.node && <Menu anchor={menu.at} onClose={() => setMenu(null)} items={unitMenuItems(menu.node, units, canOrg, () => toggle(menu.node?.unit.id ?? ""), isOpen(open, tree, menu.node.unit.id))} />}
+      {menu?.node && <Menu anchor={menu.at} onClose={() => setMenu(null)} items={unitMenuItems(menu.node, units, canOrg, manages(menu.node.unit), () => toggle(menu.node?.unit.id ?? ""), isOpen(open, tree, menu.node.unit.id))} />}
     </div>
   );
 }
 
-function unitMenuItems(n: OrgNode, units: OrgUnit[], canOrg: boolean, toggle: () => void, open: boolean): MenuItem[] {
+function unitMenuItems(n: OrgNode, units: OrgUnit[], canOrg: boolean, manages: boolean, toggle: () => void, open: boolean): MenuItem[] {
   const u = n.unit;
   const items: MenuItem[] = [{ heading: `${u.name} · ${n.total}명` }];
   if (n.children.length > 0) items.push({ label: open ? "접기" : "펼치기", onClick: toggle });
   const leader = u.leader_id ? n.people.find((p) => p.user.id === u.leader_id) : undefined;
   if (leader) items.push({ label: "조직장 프로필 보기", onClick: () => openProfile(leader.user.id) });
+  if (manages) {
+    items.push(
+      { label: "부서 채팅 채널 만들기…", onClick: () => setModal({ kind: "createChannel", channelKind: "text", orgUnitId: u.id }) },
+      { label: "부서 음성 채널 만들기…", onClick: () => setModal({ kind: "createChannel", channelKind: "voice", orgUnitId: u.id }) },
+    );
+  }
   items.push({ label: "부서 연락처 내보내기…", onClick: () => setModal({ kind: "orgExport", unitId: u.id }) });
   items.push({ label: "조직 이름 복사", onClick: () => void copy("조직 이름 복사", u.name) });
   const p = unitPath(units, u.id);
