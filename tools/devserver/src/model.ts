@@ -14,6 +14,37 @@ export interface Profile {
     /** Do-not-disturb until this instant (ms), and the daily quiet window ("HH:MM" texts, kept as given). */
     dnd_until?: number | null;
     dnd_schedule?: { start: string; end: string } | null;
+    /** Fields only the profile and organisation screens set. */
+    mobile?: string | null;
+    org_unit_id?: string | null;
+    responsibilities?: string | null;
+    work_location?: string | null;
+    work_hours?: string | null;
+    bio?: string | null;
+}
+
+export interface OrgUnit {
+    id: string;
+    parent_id: string | null;
+    name: string;
+    position: number;
+    leader_id: string | null;
+}
+
+export interface UserGroup {
+    id: string;
+    handle: string;
+    name: string;
+    description: string;
+    member_ids: string[];
+}
+
+/** Employment of one account: dates as "YYYY-MM-DD". */
+export interface Employment {
+    hire_date: string | null;
+    resignation_date: string | null;
+    /** Earlier periods, kept by a rehire. */
+    previous: { hire_date: string | null; resignation_date: string | null }[];
 }
 
 export interface Account {
@@ -137,6 +168,9 @@ export class Store {
     readonly attachments = new Map<string, Attachment>();
     readonly sessions = new Map<string, Session>();
     readonly webhooks = new Map<string, Webhook>();
+    readonly orgUnits = new Map<string, OrgUnit>();
+    readonly groups = new Map<string, UserGroup>();
+    readonly employment = new Map<string, Employment>();
     /** Offer ids their owners have withdrawn. */
     readonly withdrawnOffers = new Set<string>();
     maxUploadBytes = 50 * 1024 * 1024;

@@ -12,7 +12,7 @@ import { exactObjectBody, me, optionalBool, optionalString, requiredString, requ
 import type { App } from "./common.js";
 import { uuidv7 } from "../ids.js";
 
-function announceAccount(app: App, a: Account): void {
+export function announceAccount(app: App, a: Account): void {
     const member = memberRecord(a, app.gateway.presenceOf(a.id));
     app.gateway.publish((viewer) => (viewer.id === a.id ? { t: "me_update", d: meRecord(app.store, a) } : { t: "member_upsert", d: member }));
 }
@@ -84,6 +84,8 @@ export function adminRoutes(app: App): Route[] {
                 a.must_change_password = optionalBool(body, "temporary_password", false);
                 a.profile.job_grade = optionalString(body, "job_grade");
                 a.profile.phone = optionalString(body, "phone");
+                a.profile.mobile = optionalString(body, "mobile");
+                store.employment.set(a.id, { hire_date: optionalString(body, "hire_date"), resignation_date: null, previous: [] });
                 store.accounts.set(a.id, a);
                 announceAccount(app, a);
                 return member(app, a);
@@ -105,7 +107,7 @@ export function adminRoutes(app: App): Route[] {
                 const password = optionalString(body, "password");
                 if (password !== null) a.password = password;
                 if (body["is_disabled"] !== undefined && body["is_disabled"] !== null) a.is_disabled = optionalBool(body, "is_disabled", a.is_disabled);
-                for (const key of ["job_grade", "title", "phone"] as const) {
+                for (const key of ["job_grade", "title", "phone", "mobile"] as const) {
                     const v = optionalString(body, key);
                     if (v !== null) a.profile[key] = v === "" ? null : v;
                 }
@@ -168,8 +170,8 @@ export function adminRoutes(app: App): Route[] {
                     if (typeof name !== "string" || name.trim() === "") throw badRequest();
                     r.name = name.trim();
                 }
-                const color = optionalInt(body["color"]);
-                if (color !== null) r.color = color;
+                // An explicit null takes the colour away.
+                if ("color" in body) r.color = optionalInt(body["color"]);
                 const position = optionalInt(body["position"]);
                 if (position !== null) r.position = position;
                 if (body["permissions"] !== undefined && body["permissions"] !== null) r.permissions = assigned(u64(body["permissions"]));

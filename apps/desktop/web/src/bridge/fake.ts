@@ -22,7 +22,8 @@ export interface FakeAnswer {
   held?: boolean;
 }
 
-type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer);
+// A rule may answer later, for a call forwarded elsewhere (a test's server).
+type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer | Promise<FakeAnswer>);
 
 function fromBase64(text: string): Uint8Array {
   const bin = atob(text);
@@ -107,6 +108,10 @@ export class FakeNative {
     this.calls.push(call);
     const rule = this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
+    if (answer instanceof Promise) {
+      void answer.then((a) => this.finish(call, a));
+      return;
+    }
     if (answer.delayMs) setTimeout(() => this.finish(call, answer), answer.delayMs);
     else this.finish(call, answer);
   }

@@ -3,4 +3,7 @@
 import "./voice";
 import "./calls";
 import "./voice_notes";
+import "./org";
+import "./admin";
+import "./me";
 export {};

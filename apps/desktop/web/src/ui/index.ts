@@ -8,3 +8,6 @@ export { Avatar, type AvatarProps } from "./avatar";
 export { Toast, type ToastData } from "./toast";
 export { kAvatarPalette, avatarColor, initials, presenceOf, roleColor, conversationName, dmPartner, type Presence } from "./people";
 export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
+export { useRunner, type Runner } from "./runner";
+export { useNow } from "./clock";
+export { PhoneFields, type PhoneFieldsProps } from "./phone_fields";
