@@ -1,0 +1,12 @@
+// Updates: the store, the version order, the start-up installation and the update screen.
+import { integrations } from "../../app/integrations";
+import { slots } from "../../app/slots";
+import { lazySlot } from "../../ui";
+import { startupUpdate } from "./store";
+
+export { updateStore, buildInfo, check, install, dismiss, toggleAutomatic, checkMinimumVersion, startupUpdate, updateInit, type BuildInfo, type UpdateInfo, type UpdateState } from "./store";
+export { compareVersions, progressView } from "./versions";
+export { checkFromMenu, updateMenuEntries, type UpdateMenuEntry } from "./menu";
+
+slots.updateScreen = lazySlot(() => import("./update_screen"));
+integrations.startupUpdate = startupUpdate;
