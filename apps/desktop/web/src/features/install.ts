@@ -3,3 +3,4 @@
 export {};
 import "./updates";
 import "./signin";
+import "./consent";

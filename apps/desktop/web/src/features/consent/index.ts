@@ -1,0 +1,10 @@
+// The gate of the service terms and the overseas-transfer answers.
+import { slots } from "../../app/slots";
+import { lazySlot } from "../../ui";
+
+export { acceptRecord, isComplete, kPushVersion, kAiVersion, type ConsentRecord } from "./record";
+
+/** Asks the gate to open the answers for editing (the user menu's "국외 이전 동의 관리"). */
+export const openTransferSettings = () => window.dispatchEvent(new Event("qv-transfer-settings"));
+
+slots.consentGate = lazySlot(() => import("./consent_gate"));
