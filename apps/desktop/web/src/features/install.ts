@@ -4,3 +4,4 @@ export {};
 import "./updates";
 import "./signin";
 import "./consent";
+import "./unread";

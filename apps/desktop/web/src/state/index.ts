@@ -53,3 +53,4 @@ export { profilePicture, isPicturePath } from "./avatars";
 export * from "./permissions";
 export { useSession } from "./use_session";
 export { logout } from "./logout";
+export { without } from "./maps";
