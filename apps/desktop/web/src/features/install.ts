@@ -5,3 +5,4 @@ import "./updates";
 import "./signin";
 import "./consent";
 import "./unread";
+import "./notifications";

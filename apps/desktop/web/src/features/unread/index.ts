@@ -4,7 +4,7 @@ import { slots } from "../../app/slots";
 import { lazySlot } from "../../ui";
 import { trayBadgeSync } from "./badge_sync";
 
-export { unreadSummary, type UnreadItem, type UnreadSummary } from "./summary";
+export { unreadSummary, hiddenDm, type UnreadItem, type UnreadSummary } from "./summary";
 export { refreshUnread } from "./refresh";
 export { trayBadgeSync };
 

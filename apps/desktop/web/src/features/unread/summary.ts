@@ -13,12 +13,15 @@ export interface UnreadSummary {
 
 type SummaryInput = Pick<SessionState, "phase" | "channels" | "reads" | "unreadThreads" | "threadBadges">;
 
+/** Whether a direct conversation is hidden up to its newest message. */
+export function hiddenDm(channelId: Id, hidden: Record<Id, Id>, newest: Id | null | undefined): boolean {
+  const upTo = hidden[channelId];
+  return upTo !== undefined && (!newest || upTo >= newest);
+}
+
 function counts(channel: Channel | undefined, s: SummaryInput, hidden: Record<Id, Id>): boolean {
   if (!channel?.membership || channel.membership.muted) return false;
-  if (channel.kind !== "dm") return true;
-  const upTo = hidden[channel.id];
-  const newest = s.reads[channel.id]?.last_message_id;
-  return upTo === undefined || (!!newest && upTo < newest);
+  return channel.kind !== "dm" || !hiddenDm(channel.id, hidden, s.reads[channel.id]?.last_message_id);
 }
 
 export function unreadSummary(s: SummaryInput, hidden: Record<Id, Id>): UnreadSummary {
