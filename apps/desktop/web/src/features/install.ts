@@ -6,3 +6,4 @@ import "./signin";
 import "./consent";
 import "./unread";
 import "./notifications";
+import "./transfers";
