@@ -7,3 +7,4 @@ import "./consent";
 import "./unread";
 import "./notifications";
 import "./transfers";
+import "./folders";
