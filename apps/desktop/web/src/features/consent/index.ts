@@ -1,5 +1,7 @@
 // The gate of the service terms and the overseas-transfer answers.
+import { createElement } from "react";
 import { slots } from "../../app/slots";
+import { StartupScreen } from "../../app/startup_screen";
 import { lazySlot } from "../../ui";
 
 export { acceptRecord, isComplete, kPushVersion, kAiVersion, type ConsentRecord } from "./record";
@@ -7,4 +9,5 @@ export { acceptRecord, isComplete, kPushVersion, kAiVersion, type ConsentRecord 
 /** Asks the gate to open the answers for editing (the user menu's "국외 이전 동의 관리"). */
 export const openTransferSettings = () => window.dispatchEvent(new Event("qv-transfer-settings"));
 
-slots.consentGate = lazySlot(() => import("./consent_gate"));
+// The splash stays while the gate's code arrives, as it does while the record loads.
+slots.consentGate = lazySlot(() => import("./consent_gate"), createElement(StartupScreen));
