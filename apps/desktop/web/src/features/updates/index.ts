@@ -2,7 +2,7 @@
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
 import { lazySlot } from "../../ui";
-import { startupUpdate } from "./store";
+import { startupUpdate, updateInit } from "./store";
 
 export { updateStore, buildInfo, check, install, dismiss, toggleAutomatic, checkMinimumVersion, startupUpdate, updateInit, type BuildInfo, type UpdateInfo, type UpdateState } from "./store";
 export { compareVersions, progressView } from "./versions";
@@ -10,3 +10,8 @@ export { checkFromMenu, updateMenuEntries, type UpdateMenuEntry } from "./menu";
 
 slots.updateScreen = lazySlot(() => import("./update_screen"));
 integrations.startupUpdate = startupUpdate;
+// Set up with the root, where the update screen first appears, not when its code arrives.
+integrations.subscriptions.push(() => {
+  updateInit();
+  return () => undefined;
+});

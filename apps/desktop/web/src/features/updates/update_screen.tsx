@@ -1,9 +1,8 @@
 // The update card, the installing gate and the version gate, drawn above every phase.
-import { useEffect } from "react";
 import { useStore } from "zustand";
 import { openWithFallback } from "../../ui";
 import { useSession } from "../../state";
-import { check, dismiss, install, updateInit, updateStore } from "./store";
+import { check, dismiss, install, updateStore } from "./store";
 import { T } from "./texts";
 import { progressView } from "./versions";
 import "./updates.css";
@@ -32,7 +31,6 @@ const ErrorText = ({ text }: { text: string | null }) =>
   ) : null;
 
 export default function UpdateScreen() {
-  useEffect(() => updateInit(), []);
   const phase = useSession((s) => s.phase);
   const serverUrl = useSession((s) => s.serverUrl);
   const s = useStore(updateStore);
