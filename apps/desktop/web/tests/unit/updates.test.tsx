@@ -83,6 +83,7 @@ describe("update store", () => {
     expect(box.fake.callsOf("api_call")[0]?.args).toEqual({ method: "GET", path: "/version", query: null, body: null });
     expect(updateStore.getState().required).toBe("1.8.0");
     expect(box.fake.callsOf("check_update")).toHaveLength(1);
+    updateInit();
     const { host, unmount } = await mount(UpdateScreen, {});
     expect(host.querySelector(".update-gate p")?.textContent).toBe("지금 버전(1.7.0)은 이 서버에서 더 이상 쓸 수 없습니다. 1.8.0 이상으로 업데이트해 주세요.");
     expect(byText(host, "button", "내려받기 페이지 열기")).toBeDefined();
@@ -130,5 +131,15 @@ describe("update store", () => {
     await check(true);
     await install();
     expect(updateStore.getState()).toMatchObject({ installing: false, error: "설치 실패" });
+  });
+
+  it("a failure with nothing to show is a small card that closes", async () => {
+    box.fake.answer("check_update", { err: "업데이트 서버에 연결할 수 없습니다" });
+    await check(true);
+    const { host, unmount } = await mount(UpdateScreen, {});
+    expect(host.querySelector(".update-card.small .update-error")?.textContent).toBe("업데이트 서버에 연결할 수 없습니다");
+    await click(byText(host, "button", "닫기"));
+    expect(host.querySelector(".update-card")).toBeNull();
+    await unmount();
   });
 });
