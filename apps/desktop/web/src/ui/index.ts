@@ -9,3 +9,4 @@ export { Toast, type ToastData } from "./toast";
 export { kAvatarPalette, avatarColor, initials, presenceOf, roleColor, conversationName, dmPartner, type Presence } from "./people";
 export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
 export { lazySlot } from "./lazy_slot";
+export { useEscape } from "./escape";

@@ -1,29 +1,9 @@
 // The built page with the fake native side: sign-in, QR sign-in, login visibility, the consent
 // gate, updates, the unread dialog and the notification settings, a screenshot per state.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
-import { launchBrowser, openApp, screenshot, serveDist, type AppPage, type BrowserSession } from "../support/browser";
-
-let server: Awaited<ReturnType<typeof serveDist>>;
-let session: BrowserSession;
-let open: AppPage[] = [];
-
-beforeAll(async () => {
-  server = await serveDist();
-  session = await launchBrowser();
-});
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  for (const app of open) {
-    expect(app.seen.violations, "content security policy").toEqual([]);
-    expect(app.seen.errors, "page errors").toEqual([]);
-    await app.page.context().close();
-  }
-  open = [];
-});
+import { screenshot, type AppPage } from "../support/browser";
+import { browserSuite } from "../support/browser_suite";
 
 const attached = { state: "attached" } as const;
 const serverUrl = "https://127.0.0.1:8443";
@@ -40,13 +20,10 @@ const consent = (over: Record<string, unknown> = {}) => ({
 });
 const signedIn = { restore_session: { ok: { server_url: serverUrl, me: ready.me } } };
 
-async function start(answers: Record<string, unknown>, options: { clock?: boolean } = {}): Promise<AppPage> {
-  const app = await openApp(session, server.origin, { build_info: build(), ...answers }, options);
+const start = browserSuite({ build_info: build() }, async (app) => {
   await app.page.setViewportSize({ width: 1280, height: 820 });
   app.page.setDefaultTimeout(5_000);
-  open.push(app);
-  return app;
-}
+});
 
 const channelMessage = (app: AppPage, name: string, message: unknown) =>
   app.page.evaluate(([n, m]) => (window as unknown as { __qzFake: { channelMessage: (n: string, k: string, m: unknown) => void } }).__qzFake.channelMessage(n as string, "visibility", m), [name, message] as const);

@@ -1,29 +1,9 @@
 // The built page under the shell's policy, with the fake native side: start-up, the three
 // phases, the splash, the connection banner, shortcuts and window controls.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
-import { launchBrowser, openApp, screenshot, serveDist, type AppPage, type BrowserSession } from "../support/browser";
-
-let server: Awaited<ReturnType<typeof serveDist>>;
-let session: BrowserSession;
-let open: AppPage[] = [];
-
-beforeAll(async () => {
-  server = await serveDist();
-  session = await launchBrowser();
-});
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  for (const app of open) {
-    expect(app.seen.violations, "content security policy").toEqual([]);
-    expect(app.seen.errors, "page errors").toEqual([]);
-    await app.page.context().close();
-  }
-  open = [];
-});
+import { screenshot, type AppPage } from "../support/browser";
+import { browserSuite } from "../support/browser_suite";
 
 // Empty slots have no size, so presence in the document is what counts.
 const attached = { state: "attached" } as const;
@@ -42,12 +22,7 @@ const signedIn = {
   "api_call GET /users/@me/transfer-consent": { ok: consent },
 };
 
-async function start(answers: Record<string, unknown>, options: { clock?: boolean } = {}): Promise<AppPage> {
-  const build = { build_info: { ok: { version: "1.4.0", default_server: "https://127.0.0.1:8443", update_server: null } } };
-  const app = await openApp(session, server.origin, { ...build, ...answers }, options);
-  open.push(app);
-  return app;
-}
+const start = browserSuite({ build_info: { ok: { version: "1.4.0", default_server: "https://127.0.0.1:8443", update_server: null } } });
 
 async function enterApp(app: AppPage): Promise<void> {
   await app.emit("gateway://status", "connected");

@@ -4,7 +4,7 @@ import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { StartupScreen } from "../../app/startup_screen";
 import { logout, useSession } from "../../state";
-import { openWithFallback } from "../../ui";
+import { openWithFallback, useEscape } from "../../ui";
 import { createConsentGate, type GateState } from "./gate";
 import { isComplete, isSavable, termsRefused, unanswered, type ConsentRecord } from "./record";
 import { kScopes, T } from "./texts";
@@ -55,15 +55,7 @@ function ConsentDialog({ state, complete, serverUrl, onDraft, onSave, onCancel, 
   const refused = record ? termsRefused(record) : false;
   const missing = record ? unanswered(record) : true;
   const title = refused ? T.titleTerms : T.titleTransfer;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      onCancel();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onCancel]);
+  useEscape(onCancel);
   const link = (path: string) => new URL(path, serverUrl || location.origin).href;
   const submit = (e: FormEvent) => {
     e.preventDefault();

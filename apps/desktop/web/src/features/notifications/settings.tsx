@@ -2,6 +2,7 @@
 // permission, the test notification and the per-conversation modes.
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
+import { useEscape } from "../../ui";
 import { applyEvent, getState, hiddenDmStore, isObject, path, restRequest, setModal, useSession, type Channel } from "../../state";
 import { bannerShown, dismissBanner, guidance, kTestable, mainAction, mainActionLabel, readPermission, statusStore, testNotification } from "./status";
 import { modeBody, modeOf, modeRows, type Mode, type Tab } from "./modes";
@@ -206,11 +207,7 @@ export function NotificationDialog({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     void readPermission();
   }, []);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscape(onClose);
   return (
     <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div className="modal wide desktop-notifications" role="dialog" aria-modal="true" aria-label={T.title}>

@@ -1,15 +1,9 @@
 // Picked files, the limits of one send, and files made in the page (pasted or dropped).
+import type { PickedFile } from "../../bridge";
 import { T } from "./texts";
 
-export interface PendingFile {
-  token: string;
-  name: string;
-  size: number;
-  content_type: string;
-  /** A file made in the page; those the native side picked have none. */
-  source?: Blob;
-  inlineImage?: boolean;
-}
+/** A file of the send dialog: picked by the native side, or made in the page (`source`). */
+export type PendingFile = PickedFile;
 
 export const kMaxFiles = 10;
 export const kMaxImages = 100;
