@@ -9,4 +9,6 @@ export const integrations = {
   subscriptions: [] as (() => () => void)[],
   /** Gateway events that a feature reacts to after the store applied them. */
   afterEvent: [] as ((event: ServerEvent) => void)[],
+  /** A hook: whether a full-window gate (the version gate) wants the standalone window controls. */
+  useStandaloneControls: (): boolean => false,
 };

@@ -239,6 +239,7 @@ describe("updates", () => {
     await page.click("text=다시 확인");
     await page.waitForSelector("text=1.5.0(으)로 업데이트");
     await screenshot(page, "update-gate-available");
+    expect(await page.locator(".window-controls.standalone").count()).toBe(1);
   });
 
   it("the installing gate at start-up", async () => {

@@ -1,8 +1,9 @@
 // Updates: the store, the version order, the start-up installation and the update screen.
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
+import { useStore } from "zustand";
 import { lazySlot } from "../../ui";
-import { startupUpdate, updateInit } from "./store";
+import { startupUpdate, updateInit, updateStore } from "./store";
 
 export { updateStore, buildInfo, check, install, dismiss, toggleAutomatic, checkMinimumVersion, startupUpdate, updateInit, type BuildInfo, type UpdateInfo, type UpdateState } from "./store";
 export { compareVersions, progressView } from "./versions";
@@ -15,3 +16,7 @@ integrations.subscriptions.push(() => {
   updateInit();
   return () => undefined;
 });
+function useVersionGate(): boolean {
+  return useStore(updateStore, (s) => s.required !== null);
+}
+integrations.useStandaloneControls = useVersionGate;
