@@ -36,9 +36,13 @@ function door() {
     if (typeof m.id === "number") waiting.get(m.id)?.(m);
   });
   const call = (invoke, args = {}) =>
-    new Promise((resolve) => {
+    new Promise((resolve, reject) => {
       const id = next++;
-      waiting.set(id, (m) => resolve("ok" in m ? { ok: m.ok } : { err: m.err }));
+      const timer = setTimeout(() => reject(new Error(`${invoke}: no answer within 15 s`)), 15_000);
+      waiting.set(id, (m) => {
+        clearTimeout(timer);
+        resolve("ok" in m ? { ok: m.ok } : { err: m.err });
+      });
       child.stdin.write(JSON.stringify({ id, invoke, args }) + "\n");
     });
   return { call, close: () => (child.stdin.end(), child.kill()) };
