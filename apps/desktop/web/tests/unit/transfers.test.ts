@@ -116,6 +116,16 @@ describe("send limits and dropped files", () => {
     expect(transferStore.getState().pending?.files.map((f) => f.token)).toEqual(["d2", "d3"]);
     sessionStore.setState({ phase: "login" });
     expect(transferStore.getState().pending).toBeNull();
+    box.fake.answer("client_config", { ok: { max_upload_bytes: 1_048_576 } });
+    box.fake.answer("p2p_shared", { ok: ["o1", 7] });
+    sessionStore.setState({ phase: "app" });
+    await settle();
+    expect(transferStore.getState().maxUpload).toBe(1_048_576);
+    expect([...transferStore.getState().shared]).toEqual(["o1"]);
+    box.fake.answer("client_config", { ok: { max_upload_bytes: 2_097_152 } });
+    box.fake.emit("gateway://event", { t: "client_config_changed" });
+    await settle();
+    expect(transferStore.getState().maxUpload).toBe(2_097_152);
     stop();
   });
 

@@ -2,6 +2,7 @@
 // lets a complete user change the answers later ("qv-transfer-settings").
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
+import { integrations } from "../../app/integrations";
 import { StartupScreen } from "../../app/startup_screen";
 import { logout, useSession } from "../../state";
 import { openWithFallback, useEscape } from "../../ui";
@@ -14,7 +15,7 @@ export function ConsentGate({ children }: { children: ReactNode }) {
   const userId = useSession((s) => s.me?.user.id ?? "");
   const serverUrl = useSession((s) => s.serverUrl);
   // The application root re-creates the gate for another user.
-  const [gate] = useState(() => createConsentGate(userId));
+  const [gate] = useState(() => createConsentGate(userId, () => integrations.reloadAiAvailability()));
   useEffect(() => gate.start(), [gate]);
   const state = useStore(gate.store);
   if (!state.loaded) return <StartupScreen />;
