@@ -8,6 +8,7 @@ import type { Forced, Observer, RecordedRequest } from "./http.js";
 import type { Gateway, ServerEvent } from "./gateway.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
+import { preferenceControl } from "./rest/preferences.js";
 import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
@@ -251,8 +252,11 @@ export class Control {
             case "POST /updates/clear":
                 this.updates.clear();
                 return { ok: true };
-            default:
+            default: {
+                const answer = preferenceControl(this.app, this.app.prefs, what, body, (status, message) => new ControlError(status, message));
+                if (answer !== undefined) return answer;
                 throw new ControlError(404, `unknown control call ${what}`);
+            }
         }
     }
 }

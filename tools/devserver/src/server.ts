@@ -25,6 +25,8 @@ import { adminRoutes } from "./rest/admin.js";
 import { organisationRoutes } from "./rest/organisation.js";
 import { voiceRoutes } from "./rest/voice.js";
 import type { App } from "./rest/common.js";
+import { Preferences, preferenceRoutes } from "./rest/preferences.js";
+import { ServicePages } from "./pages.js";
 
 export interface StartOptions {
     port: number;
@@ -56,18 +58,21 @@ export async function start(options: StartOptions): Promise<Running> {
     const recorder = new Recorder();
     const gateway = new Gateway(store, recorder);
     const relay = new Relay(store);
-    const app: App = { store, gateway, qr: new QrLogins() };
+    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences() };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
-        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app)]);
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
+        ...preferenceRoutes(app, app.prefs)]);
     api.add(voiceRoutes(app));
+    const pages = new ServicePages();
 
     const tls = makeCertificate();
     const servers: Server[] = [];
     const make = (): Server => {
         const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
             if (updates.handles(req)) return updates.handle(req, res);
+            if (pages.handles(req)) return pages.handle(req, res);
             api.handle(req, res).catch((e: unknown) => {
                 console.error("devserver: request failed:", e);
                 res.destroy();

@@ -10,11 +10,13 @@ import { missingPermission } from "../texts.js";
 import { parseExact } from "../exactjson.js";
 import type { ExactJson } from "../exactjson.js";
 import type { QrLogins } from "./auth.js";
+import type { Preferences } from "./preferences.js";
 
 export interface App {
     store: Store;
     gateway: Gateway;
     qr: QrLogins;
+    prefs: Preferences;
 }
 
 /** The signed-in account of a route that requires one (the router has checked it). */

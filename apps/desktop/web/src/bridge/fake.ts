@@ -106,7 +106,9 @@ export class FakeNative {
       call.headers = m.headers ?? {};
     }
     this.calls.push(call);
-    const rule = this.rules.get(call.name);
+    // A server request may be answered by its method and path ("api_call GET /version").
+    const rest = call.name === "api_call" ? this.rules.get(`api_call ${String(call.args.method)} ${String(call.args.path)}`) : undefined;
+    const rule = rest ?? this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
     if (answer instanceof Promise) {
       void answer.then((a) => this.finish(call, a));

@@ -11,3 +11,5 @@ export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
 export { useRunner, type Runner } from "./runner";
 export { useNow } from "./clock";
 export { PhoneFields, type PhoneFieldsProps } from "./phone_fields";
+export { lazySlot } from "./lazy_slot";
+export { useEscape } from "./escape";
