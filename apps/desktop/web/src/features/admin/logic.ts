@@ -278,3 +278,9 @@ export function reviewStart(requested: number, mine: number): number {
   for (const name of appPermissionList) if (hasPermission(requested, name) && hasPermission(mine, name)) set |= bitOf(name);
   return Number(set);
 }
+
+/** The server's own words of a failure, before any translation. */
+export function rawMessage(error: unknown): string {
+  if (typeof error === "object" && error !== null && "message" in error) return String((error as { message: unknown }).message);
+  return String(error);
+}
