@@ -2,9 +2,9 @@
 // into one, and the sidebar's one-place reorder.
 import { useEffect, useState } from "react";
 import { CommandBridge } from "../../bridge";
-import { applyEvent, errorText, getState, hasPermission, restRequest, setModal, useSession, type Category, type Id } from "../../state";
+import { applyEvent, errorText, getState, restRequest, setModal, useSession, type Category, type Id } from "../../state";
 import { ErrorLine, Modal } from "../../ui";
-import { idPath, reorderCategory, sameOverwrites, syncDue, moveRequest, type OverwriteEntry } from "./logic";
+import { idPath, sameOverwrites, syncDue, moveRequest, type OverwriteEntry } from "./logic";
 import { CategoryHint, OverwriteEditor, categorySource, loadCategoryOverwrites, loadChannelOverwrites } from "./overwrite_editor";
 import { T } from "./texts";
 
@@ -155,13 +155,6 @@ export function DeleteCategoryDialog({ modal, onClose }: Props) {
   );
 }
 
-/** Whether the channel menu offers "카테고리 이동". */
-export function canMoveToCategory(channelId: Id): boolean {
-  const s = getState();
-  const c = s.channels[channelId];
-  return !!c && c.kind !== "dm" && !c.org_unit_id && s.categories.length > 0 && hasPermission(s.me?.permissions, "MANAGE_CHANNELS");
-}
-
 export function MoveCategoryDialog({ modal, onClose }: Props) {
   const channelId = String(modal.channelId ?? "");
   const channel = useSession((s) => s.channels[channelId]);
@@ -239,11 +232,4 @@ export function MoveCategoryDialog({ modal, onClose }: Props) {
       </div>
     </Modal>
   );
-}
-
-/** Moves a category one place up (−1) or down (+1); two position changes, the moved one first. */
-export async function moveCategory(categoryId: Id, dir: -1 | 1): Promise<void> {
-  for (const change of reorderCategory(getState().categories, categoryId, dir)) {
-    await restRequest("PATCH", idPath`/categories/${change.id}`, { body: { position: change.position } });
-  }
 }

@@ -1,14 +1,14 @@
 // The channel settings dialog with its tabs, and the channel deletion dialog.
-import { lazy, Suspense, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { CommandBridge } from "../../bridge";
 import { errorText, getState, hasPermission, myChannelLevel, setModal, useSession, type Id, type PermissionView } from "../../state";
 import { ErrorLine, Modal } from "../../ui";
 import { AdmissionTab } from "./voice_policy";
+import { IntegrationsTab } from "./integrations";
 import { CategorySyncBanner, OverwriteEditor, channelSource } from "./overwrite_editor";
+import { WebhooksTab } from "./webhooks";
 import { T } from "./texts";
 
-const WebhooksTab = lazy(() => import("./webhooks").then((m) => ({ default: m.WebhooksTab })));
-const IntegrationsTab = lazy(() => import("./integrations").then((m) => ({ default: m.IntegrationsTab })));
 
 export type TabId = "general" | "admission" | "permissions" | "integrations" | "webhooks";
 
@@ -153,10 +153,8 @@ export function ChannelSettingsDialog({ modal, onClose }: { modal: Record<string
         {current === "general" && <GeneralTab channelId={channelId} />}
         {current === "admission" && <AdmissionTab channelId={channelId} />}
         {current === "permissions" && <PermissionsTab channelId={channelId} />}
-        <Suspense fallback={<p className="hint">{T.common.loading}</p>}>
-          {current === "integrations" && <IntegrationsTab channelId={channelId} />}
-          {current === "webhooks" && <WebhooksTab channelId={channelId} />}
-        </Suspense>
+        {current === "integrations" && <IntegrationsTab channelId={channelId} />}
+        {current === "webhooks" && <WebhooksTab channelId={channelId} />}
       </div>
     </Modal>
   );

@@ -1,9 +1,9 @@
 // Voice admission settings (editor and channel tab), the moderation section of a voice
 // participant's menu, and moving participants between voice channels.
 import { useEffect, useState } from "react";
-import { errorText, getState, moderationAbilities, restRequest, useSession, type Id } from "../../state";
+import { errorText, moderationAbilities, restRequest, useSession, type Id } from "../../state";
 import { ConfirmButton, ErrorLine } from "../../ui";
-import { idPath, moveErrorText, rawMessage, voiceErrorText } from "./logic";
+import { idPath, rawMessage, voiceErrorText } from "./logic";
 import { applyModeration, ensureModeration, setModerator } from "./moderation";
 import { PeoplePicker } from "./people_picker";
 import { T } from "./texts";
@@ -181,32 +181,4 @@ export function ParticipantModeration({ channelId, userId, onClose }: { channelI
       <ErrorLine text={error} />
     </div>
   );
-}
-
-/** The notice shown to a participant whose microphone or camera a moderator switched off. */
-export function blockNotice(block: { mic: boolean; camera: boolean } | undefined): string | null {
-  if (!block) return null;
-  if (block.mic && block.camera) return T.voice.blockedBoth;
-  if (block.mic) return T.voice.blockedMic;
-  if (block.camera) return T.voice.blockedCamera;
-  return null;
-}
-
-/**
- * Moves a participant to another voice channel. Moving oneself only joins the target room
- * (through `join`); the returned text is the voice room's notice.
- */
-export async function moveParticipant(sourceId: Id, userId: Id, targetId: Id, join: (channelId: Id) => void): Promise<string | null> {
-  const s = getState();
-  if (s.me?.user.id === userId) {
-    join(targetId);
-    return null;
-  }
-  const name = s.members[userId]?.user.display_name ?? T.voice.participant;
-  try {
-    await restRequest("POST", idPath`/channels/${sourceId}/voice/move`, { body: { user_id: userId, channel_id: targetId } });
-    return T.voice.moved(name, s.channels[targetId]?.name ?? T.voice.voiceChannel);
-  } catch (e) {
-    return moveErrorText(rawMessage(e), name, errorText(e));
-  }
 }
