@@ -9,7 +9,9 @@ import { contentSecurityPolicy, outputDir, webRoot } from "../support/browser";
 
 export const harnessDir = join(outputDir, "viewer-harness");
 
-export async function buildHarness(): Promise<string> {
+/** Builds tests/<name>/harness into test-output/<name>-harness (the viewer's by default). */
+export async function buildHarness(name = "viewer"): Promise<string> {
+  const outDir = name === "viewer" ? harnessDir : join(outputDir, `${name}-harness`);
   // The test runner sets NODE_ENV=test, which would give a development build of React.
   const previous = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
@@ -18,15 +20,15 @@ export async function buildHarness(): Promise<string> {
       mergeConfig(base as UserConfig, {
         configFile: false,
         mode: "production",
-        root: join(webRoot, "tests/viewer/harness"),
+        root: join(webRoot, `tests/${name}/harness`),
         logLevel: "warn",
-        build: { outDir: harnessDir, emptyOutDir: true },
+        build: { outDir, emptyOutDir: true },
       }),
     );
   } finally {
     process.env.NODE_ENV = previous;
   }
-  return harnessDir;
+  return outDir;
 }
 
 const TYPES: Record<string, string> = {
