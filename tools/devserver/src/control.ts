@@ -166,6 +166,10 @@ export class Control {
                 for (const c of connectionsOf(gateway, body)) if (c.ready && c.send(event)) sent++;
                 return { sent };
             }
+            case "POST /voice/legacy-admission":
+                // Admission answers without "mute_on_join" and "mic_approval", as older servers give them.
+                store.legacyAdmission = body["on"] !== false;
+                return { ok: true };
             case "POST /presence": {
                 const pairs = body["pairs"];
                 if (!Array.isArray(pairs)) throw new ControlError(400, "pairs must be [[user_id, online], ...]");

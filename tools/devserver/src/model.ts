@@ -129,8 +129,33 @@ export interface Session {
     created_at: number;
 }
 
+export interface Category {
+    id: string;
+    name: string;
+    position: number;
+    overwrites: Overwrite[];
+}
+
+/** A channel's owner, moderators, voice blocks and voice admission settings. */
+export interface Moderation {
+    owner_id: string | null;
+    moderators: string[];
+    blocks: { user_id: string; mic: boolean; camera: boolean }[];
+    voice_approval: boolean;
+    exempt: string[];
+    mute_on_join: boolean;
+    mic_approval: boolean;
+}
+
+export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
+
 export class Store {
     readonly accounts = new Map<string, Account>();
+    readonly categories = new Map<string, Category>();
+    readonly moderation = new Map<string, Moderation>();
+    /** Control switch: admission answers as a server that predates the microphone settings. */
+    legacyAdmission = false;
+
     readonly roles = new Map<string, Role>();
     readonly channels = new Map<string, Channel>();
     readonly messages = new Map<string, Message>();

@@ -2,7 +2,7 @@
 // here and in the README, nowhere else.
 import { uuidv7 } from "./ids.js";
 import { Perm } from "./perms.js";
-import { defaultMembership, Store } from "./model.js";
+import { defaultMembership, emptyModeration, Store } from "./model.js";
 import type { Account, Channel, ChannelKind, Message, Profile } from "./model.js";
 
 export interface DemoAccount {
@@ -35,6 +35,7 @@ export const Ids = {
     random: "c3d1a7f0-2e58-4b9a-8d20-000000000004",
     voice: "c3d1a7f0-2e58-4b9a-8d20-000000000005",
     dmAdminJiwoo: "c3d1a7f0-2e58-4b9a-8d20-000000000006",
+    categoryProjects: "9d0c6d3e-2a51-4f0e-8b7a-000000000001",
 } as const;
 
 const kMemberPermissions =
@@ -129,5 +130,8 @@ export function seedStore(now: number = Date.now()): Store {
     post(Ids.random, Ids.seoyeon, "점심 메뉴 추천 받습니다 🍜");
     post(Ids.dmAdminJiwoo, Ids.admin, "지우 님, 오늘 회의 자료 부탁드려요.");
     post(Ids.dmAdminJiwoo, Ids.jiwoo, "네, 오후에 보내드리겠습니다.");
+    // Channel administration: 잡담 has an owner and a moderator; one empty category exists.
+    store.moderation.set(Ids.random, { ...emptyModeration(), owner_id: Ids.admin, moderators: [Ids.jiwoo] });
+    store.categories.set(Ids.categoryProjects, { id: Ids.categoryProjects, name: "프로젝트", position: 0, overwrites: [] });
     return store;
 }

@@ -1,0 +1,54 @@
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startSignedIn } from "./support/fixture.js";
+import type { Fixture } from "./support/fixture.js";
+import type { Client } from "./support/client.js";
+import { Ids } from "../src/seed.js";
+import { Perm } from "../src/perms.js";
+
+let fx: Fixture;
+let admin: Client;
+let jiwoo: Client;
+before(async () => ({ fx, admin, jiwoo } = await startSignedIn()));
+after(() => fx.stop());
+
+describe("categories", () => {
+    test("create, overwrite, synchronise a channel, and changes reach synchronised channels", async () => {
+        const made = await admin.sealed("POST", "/categories", { name: "  외부 협력 " });
+        assert.equal(made.status, 200);
+        const cat = made.json as { id: string; name: string };
+        assert.equal(cat.name, "외부 협력");
+        assert.equal((await admin.sealed("POST", "/categories", { name: "가".repeat(41) })).status, 400);
+        const ow = `/categories/${cat.id}/overwrites/user/${Ids.jiwoo}`;
+        assert.equal((await admin.sealed("PUT", ow, { allow: 0, deny: Perm.SEND_MESSAGES })).status, 204);
+        const moved = await admin.sealed("PATCH", `/channels/${Ids.general}`, { category_id: cat.id, sync_permissions: true });
+        assert.equal(moved.status, 200);
+        const list = await admin.sealed("GET", `/channels/${Ids.general}/overwrites`);
+        assert.deepEqual(list.json, [{ kind: "user", target_id: Ids.jiwoo, allow: 0, deny: Perm.SEND_MESSAGES }]);
+        await admin.sealed("DELETE", ow);
+        assert.deepEqual((await admin.sealed("GET", `/channels/${Ids.general}/overwrites`)).json, []);
+        assert.equal((await jiwoo.sealed("POST", "/categories", { name: "x" })).status, 403);
+        assert.equal((await admin.sealed("DELETE", `/categories/${cat.id}`)).status, 204);
+    });
+});
+
+describe("moderation", () => {
+    test("the seeded owner appoints; a moderator may not appoint; invitations stop at 100", async () => {
+        const rec = (await admin.sealed("GET", `/channels/${Ids.random}/moderation`)).json as { owner_id: string; moderators: string[] };
+        assert.equal(rec.owner_id, Ids.admin);
+        assert.deepEqual(rec.moderators, [Ids.jiwoo]);
+        assert.equal((await jiwoo.sealed("PUT", `/channels/${Ids.random}/moderators/${Ids.minjun}`)).status, 403);
+        const ids = Array.from({ length: 101 }, () => Ids.minjun);
+        assert.equal((await admin.sealed("POST", `/channels/${Ids.general}/members`, { user_ids: ids })).status, 400);
+    });
+
+    test("admission keeps the microphone settings, and the control switch answers as an older server", async () => {
+        const path = `/channels/${Ids.voice}/voice/admission`;
+        const saved = await admin.sealed("PUT", path, { enabled: true, exempt: [Ids.jiwoo], mute_on_join: true, mic_approval: false });
+        assert.equal((saved.json as { voice_approval: boolean }).voice_approval, true);
+        assert.equal((((await admin.sealed("GET", path)).json) as { mute_on_join: boolean }).mute_on_join, true);
+        await fx.control("POST", "/voice/legacy-admission", { on: true });
+        assert.deepEqual(Object.keys((await admin.sealed("GET", path)).json as object).sort(), ["approved", "enabled", "exempt", "waiting"]);
+        await fx.control("POST", "/voice/legacy-admission", { on: false });
+    });
+});
