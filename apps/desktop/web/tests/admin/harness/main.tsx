@@ -10,6 +10,7 @@ import { panelSlot } from "../../../src/app/slots";
 import { getState, openPanel, sessionStore, setModal, useSession, type SessionState } from "../../../src/state";
 import { AppsTab, moveCategory } from "../../../src/features/admin";
 import { baseState } from "../../support/state_fixture";
+import { pickerBench } from "./picker_bench";
 
 const fake = createFakeNative().install(window);
 sessionStore.setState(baseState(), true);
@@ -22,6 +23,7 @@ Object.assign(window, {
     moveCategory,
     patch: (over: Partial<SessionState>) => sessionStore.setState(over),
     state: () => getState(),
+    pickerBench,
   },
 });
 
