@@ -6,6 +6,7 @@ import { applyEvent, errorText, getState, restRequest, setModal, useSession, typ
 import { ErrorLine, Modal } from "../../ui";
 import { idPath, sameOverwrites, syncDue, moveRequest, type OverwriteEntry } from "./logic";
 import { CategoryHint, OverwriteEditor, categorySource, loadCategoryOverwrites, loadChannelOverwrites } from "./overwrite_editor";
+import { CategorySelect, useSaveNote } from "./save_note";
 import { T } from "./texts";
 
 export const kCategoryNameMax = 40;
@@ -53,20 +54,8 @@ function CreateCategory({ onClose }: { onClose: () => void }) {
 function CategoryGeneral({ category }: { category: Category }) {
   const visible = useSession((s) => Object.values(s.channels).filter((c) => c.category_id === category.id).length);
   const [name, setName] = useState(category.name);
-  const [note, setNote] = useState<{ ok: boolean; text: string } | null>(null);
-  const [busy, setBusy] = useState(false);
-  const save = async () => {
-    setBusy(true);
-    setNote(null);
-    try {
-      await restRequest("PATCH", idPath`/categories/${category.id}`, { body: { name: name.trim() } });
-      setNote({ ok: true, text: T.common.saved });
-    } catch (e) {
-      setNote({ ok: false, text: errorText(e) });
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { busy, save: run, line } = useSaveNote();
+  const save = () => run(() => restRequest("PATCH", idPath`/categories/${category.id}`, { body: { name: name.trim() } }));
   return (
     <div className="category-general">
       <label>
@@ -85,7 +74,7 @@ function CategoryGeneral({ category }: { category: Category }) {
           {T.common.save}
         </button>
       </div>
-      {note && (note.ok ? <p className="ok-text">{note.text}</p> : <ErrorLine text={note.text} />)}
+      {line}
     </div>
   );
 }
@@ -158,7 +147,6 @@ export function DeleteCategoryDialog({ modal, onClose }: Props) {
 export function MoveCategoryDialog({ modal, onClose }: Props) {
   const channelId = String(modal.channelId ?? "");
   const channel = useSession((s) => s.channels[channelId]);
-  const categories = useSession((s) => s.categories);
   const current = channel?.category_id ?? null;
   const [chosen, setChosen] = useState<Id | null>(current);
   const [ticked, setTicked] = useState(!channel?.is_private);
@@ -201,14 +189,7 @@ export function MoveCategoryDialog({ modal, onClose }: Props) {
     <Modal title={T.category.moveTitle(channel.name)} onClose={onClose} className="move-category">
       <label>
         {T.category.moveLabel}
-        <select value={chosen ?? ""} onChange={(e) => setChosen(e.target.value || null)}>
-          <option value="">{T.category.none}</option>
-          {categories.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.name}
-            </option>
-          ))}
-        </select>
+        <CategorySelect value={chosen} onChange={setChosen} />
       </label>
       {!isPrivate && chosen && loaded && !matches && (
         <>

@@ -7,6 +7,7 @@ import { AdmissionTab } from "./voice_policy";
 import { IntegrationsTab } from "./integrations";
 import { CategorySyncBanner, OverwriteEditor, channelSource } from "./overwrite_editor";
 import { WebhooksTab } from "./webhooks";
+import { useSaveNote } from "./save_note";
 import { T } from "./texts";
 
 
@@ -90,21 +91,9 @@ function GeneralTab({ channelId }: { channelId: Id }) {
   const channel = useSession((s) => s.channels[channelId]);
   const [name, setName] = useState(channel?.name ?? "");
   const [topic, setTopic] = useState(channel?.topic ?? "");
-  const [note, setNote] = useState<{ ok: boolean; text: string } | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, save: run, line } = useSaveNote();
   if (!channel) return null;
-  const save = async () => {
-    setBusy(true);
-    setNote(null);
-    try {
-      await CommandBridge.updateChannel(channelId, { name, topic });
-      setNote({ ok: true, text: T.common.saved });
-    } catch (e) {
-      setNote({ ok: false, text: errorText(e) });
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () => run(() => CommandBridge.updateChannel(channelId, { name, topic }));
   return (
     <div className="channel-general">
       <label>
@@ -127,7 +116,7 @@ function GeneralTab({ channelId }: { channelId: Id }) {
           {T.common.save}
         </button>
       </div>
-      {note && (note.ok ? <p className="ok-text">{note.text}</p> : <ErrorLine text={note.text} />)}
+      {line}
       <Privacy channelId={channelId} />
     </div>
   );

@@ -6,6 +6,7 @@ import { ErrorLine, Modal } from "../../ui";
 import { withParticle } from "./logic";
 import { InviteFailure, inviteInBatches } from "./members";
 import { PeoplePicker } from "./people_picker";
+import { CategorySelect } from "./save_note";
 import { T } from "./texts";
 import { departmentIds, indexUnits, type UnitIndex } from "./units";
 import { VoicePolicyEditor, kNoPolicy, type VoicePolicy } from "./voice_policy";
@@ -191,14 +192,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
       {!department && mayManage && categories.length > 0 && (
         <label>
           {T.create.category}
-          <select value={categoryId ?? ""} onChange={(e) => setCategoryId(e.target.value || null)}>
-            <option value="">{T.category.none}</option>
-            {categories.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-              </option>
-            ))}
-          </select>
+          <CategorySelect value={categoryId} onChange={setCategoryId} />
           {categoryId && !isPrivate && <span className="hint">{T.create.categoryHint}</span>}
         </label>
       )}
