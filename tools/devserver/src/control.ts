@@ -166,6 +166,9 @@ export class Control {
                 for (const c of connectionsOf(gateway, body)) if (c.ready && c.send(event)) sent++;
                 return { sent };
             }
+            case "POST /webhooks/pending-url":
+                store.pendingWebhookUrls = body["on"] !== false;
+                return { ok: true };
             case "POST /voice/legacy-admission":
                 // Admission answers without "mute_on_join" and "mic_approval", as older servers give them.
                 store.legacyAdmission = body["on"] !== false;

@@ -86,6 +86,8 @@ export interface Webhook {
     avatar_url: string | null;
     created_by: string | null;
     created_at: number;
+    /** No posting address issued yet; the creator activates it. */
+    pending_url?: boolean;
 }
 
 export interface Attachment {
@@ -155,6 +157,8 @@ export class Store {
     readonly moderation = new Map<string, Moderation>();
     /** Control switch: admission answers as a server that predates the microphone settings. */
     legacyAdmission = false;
+    /** Control switch: new incoming webhooks wait for their address ("URL 발급"). */
+    pendingWebhookUrls = false;
 
     readonly roles = new Map<string, Role>();
     readonly channels = new Map<string, Channel>();

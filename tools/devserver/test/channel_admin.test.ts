@@ -52,3 +52,36 @@ describe("moderation", () => {
         await fx.control("POST", "/voice/legacy-admission", { on: false });
     });
 });
+
+describe("webhooks and integrations", () => {
+    test("a pending webhook gets its address from its creator only; outgoing hooks need https and show the key once", async () => {
+        await fx.control("POST", "/webhooks/pending-url", { on: true });
+        const made = (await admin.sealed("POST", `/channels/${Ids.general}/webhooks`, { name: "배치" })).json as { id: string; url: string | null; pending_url: boolean };
+        await fx.control("POST", "/webhooks/pending-url", { on: false });
+        assert.equal(made.url, null);
+        assert.equal(made.pending_url, true);
+        const issued = (await admin.sealed("POST", `/channels/${Ids.general}/webhooks/${made.id}/activate`)).json as { url: string };
+        assert.match(issued.url, /^https:\/\/.+\/api\/v1\/webhooks\//);
+        const base = `/channels/${Ids.general}/outgoing-webhooks`;
+        assert.equal((await admin.sealed("POST", base, { name: "접수", url: "http://hooks.example.com/a" })).status, 400);
+        const hook = (await admin.sealed("POST", base, { name: "접수", url: "https://hooks.example.com/a?x=1" })).json as { origin: string; signing_secret: string };
+        assert.equal(hook.origin, "https://hooks.example.com");
+        assert.ok(hook.signing_secret.length > 20);
+        assert.ok(!JSON.stringify((await admin.sealed("GET", base)).json).includes("signing_secret"));
+    });
+
+    test("an origin is unknown, then pending, then approved by an administrator; only then can it connect", async () => {
+        const base = `/channels/${Ids.general}/integrations`;
+        const ask = async () => ((await admin.sealed("POST", `${base}/server`, { provider: "gitlab", base_url: "https://git.example.com" })).json as { status: string; id?: string });
+        assert.equal((await ask()).status, "unknown");
+        const connect = () => admin.sealed("POST", `${base}/connections`, { provider: "gitlab", base_url: "https://git.example.com", token: "t", username: null, password: null, revision_url: null });
+        assert.equal((await connect()).status, 403);
+        await admin.sealed("POST", `${base}/server-requests`, { provider: "gitlab", base_url: "https://git.example.com/group" });
+        const pending = await ask();
+        assert.equal(pending.status, "pending");
+        assert.equal((await jiwoo.sealed("PATCH", `/admin/scm-requests/${pending.id}`, { action: "approve", private_ip: null })).status, 403);
+        assert.equal((await admin.sealed("PATCH", `/admin/scm-requests/${pending.id}`, { action: "approve", private_ip: null })).status, 200);
+        assert.equal((await ask()).status, "approved");
+        assert.equal((await connect()).status, 200);
+    });
+});

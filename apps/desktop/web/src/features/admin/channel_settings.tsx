@@ -7,6 +7,7 @@ import { AdmissionTab } from "./voice_policy";
 import { IntegrationsTab } from "./integrations";
 import { CategorySyncBanner, OverwriteEditor, channelSource } from "./overwrite_editor";
 import { WebhooksTab } from "./webhooks";
+import { ensureModeration } from "./moderation";
 import { useSaveNote } from "./save_note";
 import { T } from "./texts";
 
@@ -127,6 +128,10 @@ export function ChannelSettingsDialog({ modal, onClose }: { modal: Record<string
   const channel = useSession((s) => s.channels[channelId]);
   const tabs = useSession((s) => channelTabs(s, channelId).join(",")).split(",").filter(Boolean) as TabId[];
   const [tab, setTab] = useState<TabId | null>(tabs[0] ?? null);
+  // The owner and moderators decide the first two tabs.
+  useEffect(() => {
+    void ensureModeration(channelId);
+  }, [channelId]);
   const current = tab && tabs.includes(tab) ? tab : (tabs[0] ?? null);
   if (!channel) return null;
   return (

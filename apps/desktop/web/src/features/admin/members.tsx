@@ -2,7 +2,7 @@
 // menu, and the moderators block of the channel details.
 import { useEffect, useMemo, useState } from "react";
 import { errorText, getState, hasPermission, loadChannelMembers, moderationAbilities, openPanel, restRequest, setModal, useSession, type Id, type Member } from "../../state";
-import { Avatar, ErrorLine, Menu, Modal, Toast, presenceOf, type Rect } from "../../ui";
+import { Avatar, ErrorLine, Menu, Modal, Toast, conversationName, presenceOf, type Rect } from "../../ui";
 import { batches, idPath, koCollator, memberOrder } from "./logic";
 import { ensureModeration, setModerator } from "./moderation";
 import { PeoplePicker } from "./people_picker";
@@ -116,7 +116,7 @@ export function MemberList({ panel }: { panel: Record<string, unknown> }) {
     <aside className="member-list">
       <header>
         <h3>{T.members.title}</h3>
-        <p className="hint">{channel.kind === "dm" ? channel.name : T.members.subtitle(channel.name, list.length)}</p>
+        <p className="hint">{channel.kind === "dm" ? conversationName(channel, meId) : T.members.subtitle(channel.name, list.length)}</p>
       </header>
       <input type="search" placeholder={T.members.search} value={query} onChange={(e) => setQuery(e.target.value)} />
       {channel.kind !== "dm" && channel.kind === "text" && !ids ? (
