@@ -151,8 +151,26 @@ export interface Moderation {
 
 export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
 
+/** An app: a bot account with its owner, requested and granted permissions and commands. */
+export interface BotApp {
+    bot_id: string;
+    owner_id: string;
+    description: string | null;
+    requested_permissions: number;
+    granted_permissions: number;
+    intents: number;
+    installed: boolean;
+    request: "pending" | "rejected" | "approved" | null;
+    review_note: string | null;
+    channel_ids: string[];
+    interaction_url: string;
+    commands: unknown[];
+    has_signing_secret: boolean;
+}
+
 export class Store {
     readonly accounts = new Map<string, Account>();
+    readonly apps = new Map<string, BotApp>();
     readonly categories = new Map<string, Category>();
     readonly moderation = new Map<string, Moderation>();
     /** Control switch: admission answers as a server that predates the microphone settings. */

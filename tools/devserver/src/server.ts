@@ -24,6 +24,7 @@ import { overwriteRoutes } from "./rest/overwrites.js";
 import { adminRoutes } from "./rest/admin.js";
 import { channelAdminRoutes } from "./rest/channel_admin.js";
 import { channelHookRoutes } from "./rest/channel_hooks.js";
+import { appRoutes } from "./rest/apps.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -60,7 +61,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
-        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...channelAdminRoutes(app), ...channelHookRoutes(app)]);
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];

@@ -85,3 +85,20 @@ describe("webhooks and integrations", () => {
         assert.equal((await connect()).status, 200);
     });
 });
+
+describe("apps", () => {
+    test("the seeded app awaits review; a reviewer grants only what was asked; 26 commands are refused", async () => {
+        const list = (await admin.sealed("GET", "/apps")).json as { bot: { id: string; username: string }; request: string }[];
+        const deploy = list.find((a) => a.bot.username === "deploybot");
+        assert.equal(deploy?.request, "pending");
+        const review = (permissions: number) => admin.sealed("POST", `/apps/${deploy!.bot.id}/review`, { approve: true, permissions });
+        assert.equal((await review(Perm.VIEW_CHANNEL + Perm.MANAGE_MESSAGES)).status, 403);
+        const approved = (await review(Perm.VIEW_CHANNEL)).json as { installed: boolean; granted_permissions: number };
+        assert.deepEqual([approved.installed, approved.granted_permissions], [true, Perm.VIEW_CHANNEL]);
+        const commands = Array.from({ length: 26 }, (_, i) => ({ command: `/c${i}`, description: "", options: [], channel_ids: [] }));
+        assert.equal((await admin.sealed("PUT", `/bots/${deploy!.bot.id}/app`, { interaction_url: "", commands })).status, 400);
+        const made = (await admin.sealed("POST", "/apps", { username: "newbot", display_name: "새 봇" })).json as { token: string; app: { request: null } };
+        assert.ok(made.token.length > 20);
+        assert.equal((await jiwoo.sealed("POST", `/apps/${deploy!.bot.id}/review`, { approve: false })).status, 403);
+    });
+});
