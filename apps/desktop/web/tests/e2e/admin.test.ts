@@ -72,7 +72,11 @@ describe("channel settings", () => {
     await screenshot(p, "admin-settings-general");
     for (const [tab, name] of [["입장 설정", "admission"], ["연동", "integrations"], ["웹훅", "webhooks"]] as const) {
       await p.getByRole("tab", { name: tab }).click();
-      await p.waitForTimeout(0);
+      if (name === "admission") {
+        // An answer without the two microphone switches, as older servers give it.
+        await p.waitForSelector(".voice-policy");
+        expect(await p.locator(".voice-policy > label input").evaluateAll((els) => els.map((e) => (e as HTMLInputElement).checked))).toEqual([false, false, false]);
+      }
       await screenshot(p, `admin-settings-${name}`);
     }
     await p.getByRole("tab", { name: "권한" }).click();

@@ -14,6 +14,8 @@ import { AdmissionTab } from "../../src/features/admin/voice_policy";
 import { WebhooksTab } from "../../src/features/admin/webhooks";
 import { IntegrationsTab, kCheckDelayMs, kPendingPollMs } from "../../src/features/admin/integrations";
 import { AppsTab } from "../../src/features/admin/apps";
+import { CreateChannelDialog, creationRequest, type CreationInput } from "../../src/features/admin/create_channel";
+import { kNoPolicy } from "../../src/features/admin/voice_policy";
 
 const box = withFakeNative();
 let root: Root;
@@ -347,5 +349,35 @@ describe("apps", () => {
     await click(add);
     expect($$(".command-block")).toHaveLength(25);
     expect(JSON.stringify(sessionStore.getState())).not.toContain("bot-token-xyz");
+  });
+});
+
+describe("channel creation", () => {
+  const base: CreationInput = {
+    name: " 프로젝트 ", topic: "", kind: "text", department: false, unitId: null, autoJoin: false, isPrivate: false,
+    picked: [Ids.admin, Ids.jiwoo, Ids.minjun], meId: Ids.admin, deptPeople: null, categoryId: "9d0c6d3e-0000-4000-8000-000000000001", mayManage: true, policy: kNoPolicy,
+  };
+  it.each([
+    ["public text: invited afterwards, with its category", {}, { member_ids: [], is_private: false, category_id: base.categoryId }, [Ids.jiwoo, Ids.minjun]],
+    ["private: picked people without the creator", { isPrivate: true }, { member_ids: [Ids.jiwoo, Ids.minjun], is_private: true }, []],
+    ["no category without the management bit", { mayManage: false }, { category_id: undefined }, [Ids.jiwoo, Ids.minjun]],
+    ["department with everyone joining", { department: true, unitId: "u1", autoJoin: true, deptPeople: new Set([Ids.jiwoo]) }, { member_ids: [], auto_join: true, org_unit_id: "u1", is_private: true, category_id: undefined }, []],
+    ["department: only its people", { department: true, unitId: "u1", deptPeople: new Set([Ids.jiwoo]) }, { member_ids: [Ids.jiwoo], auto_join: false }, []],
+    ["exemptions only with approval on", { isPrivate: true, policy: { ...kNoPolicy, exempt: [Ids.jiwoo] } }, { voice_exempt: [], voice_approval: false }, []],
+  ] as const)("%s", (_, over, fields, invite) => {
+    const { req, inviteAfter } = creationRequest({ ...base, ...over } as CreationInput);
+    expect(req.name).toBe("프로젝트");
+    for (const [k, v] of Object.entries(fields)) expect(req[k], k).toEqual(v);
+    expect(inviteAfter).toEqual(invite);
+  });
+
+  it("only private creation: the box is ticked and locked", async () => {
+    const s = sessionStore.getState();
+    patch({ me: { ...s.me!, permissions: 2 ** 25 + 1024 } });
+    await render(<CreateChannelDialog modal={{ kind: "createChannel", channelKind: "text" }} onClose={() => undefined} />);
+    const privateBox = $$(".create-channel label").find((l) => l.textContent?.includes("비공개 채널 — "));
+    const input = privateBox?.querySelector("input") as HTMLInputElement;
+    expect([input.checked, input.disabled]).toEqual([true, true]);
+    expect(privateBox?.textContent).toContain(" (비공개 채널만 만들 수 있습니다)");
   });
 });

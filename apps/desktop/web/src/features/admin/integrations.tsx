@@ -206,6 +206,7 @@ function ConnectionForm({ channelId, provider, onCancel, onConnected }: { channe
       setPassword("");
       onConnected(c);
     } catch (e) {
+      setToken("");
       setPassword("");
       setError(errorText(e));
     } finally {
