@@ -22,7 +22,8 @@ export interface FakeAnswer {
   held?: boolean;
 }
 
-type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer);
+/** A rule may answer later (a promise), e.g. after asking a real server. */
+type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer | Promise<FakeAnswer>);
 
 function fromBase64(text: string): Uint8Array {
   const bin = atob(text);
@@ -107,6 +108,13 @@ export class FakeNative {
     this.calls.push(call);
     const rule = this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
+    if (answer instanceof Promise) {
+      answer.then(
+        (a) => this.finish(call, a),
+        (e: unknown) => this.finish(call, { err: String(e) }),
+      );
+      return;
+    }
     if (answer.delayMs) setTimeout(() => this.finish(call, answer), answer.delayMs);
     else this.finish(call, answer);
   }

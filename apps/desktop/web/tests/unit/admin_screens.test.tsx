@@ -10,7 +10,7 @@ import { MoveCategoryDialog } from "../../src/features/admin/category";
 import { moveCategory } from "../../src/features/admin/actions";
 import { OverwriteEditor, channelSource } from "../../src/features/admin/overwrite_editor";
 import { InviteDialog, MemberList } from "../../src/features/admin/members";
-import { AdmissionTab } from "../../src/features/admin/voice_policy";
+import { AdmissionTab, ParticipantModeration } from "../../src/features/admin/voice_policy";
 import { WebhooksTab } from "../../src/features/admin/webhooks";
 import { IntegrationsTab, kCheckDelayMs, kPendingPollMs } from "../../src/features/admin/integrations";
 import { AppsTab } from "../../src/features/admin/apps";
@@ -229,6 +229,23 @@ describe("voice admission", () => {
     expect(box.fake.callsOf("api_call").at(-1)?.args.body).toEqual({ enabled: true, exempt: [Ids.jiwoo, "5f0e3c2a-8b41-4d7e-9a10-0000000000ff"], mute_on_join: false, mic_approval: false });
     expect($(".ok-text")?.textContent).toBe("입장 설정을 저장했습니다.");
     expect(sessionStore.getState().channelMod[Ids.voice]?.voice_approval).toBe(true);
+  });
+});
+
+describe("voice moderation", () => {
+  it("a moderator forces off and removes a plain participant but does not appoint; a voice-server refusal reads as saved", async () => {
+    const s = sessionStore.getState();
+    patch({
+      channels: { ...s.channels, [Ids.voice]: { ...s.channels[Ids.voice]!, my_permissions: 1024 + 1048576 } },
+      channelMod: { [Ids.voice]: { channel_id: Ids.voice, owner_id: Ids.minjun, moderators: [Ids.admin], blocks: [] } },
+    });
+    rest({ [`PUT /channels/${Ids.voice}/voice/blocks/${Ids.jiwoo}`]: () => ({ err: { code: "x", message: "Voice server unreachable" } }) });
+    await render(<ParticipantModeration channelId={Ids.voice} userId={Ids.jiwoo} onClose={() => undefined} />);
+    expect($$(".voice-moderation label").map((l) => l.textContent?.trim())).toEqual(["마이크 강제로 끄기 모두에게", "카메라 강제로 끄기 모두에게"]);
+    expect(byText("내보내기")).toBeDefined();
+    await click($(".voice-moderation input"));
+    expect(box.fake.callsOf("api_call").at(-1)?.args.body).toEqual({ mic: true });
+    expect($(".voice-moderation .error-text")?.textContent).toBe("저장했지만 음성 서버에 바로 적용하지 못했습니다. 다시 입장하면 적용됩니다.");
   });
 });
 

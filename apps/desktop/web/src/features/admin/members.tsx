@@ -80,6 +80,9 @@ export function MemberList({ panel }: { panel: Record<string, unknown> }) {
   const ids = useSession((s) => s.channelMembers[channelId]);
   const members = useSession((s) => s.members);
   const meId = useSession((s) => s.me?.user.id);
+  // The menus follow the moderation record and the roles, which may arrive after the list.
+  useSession((s) => s.channelMod[channelId]);
+  useSession((s) => s.roles);
   const [query, setQuery] = useState("");
   const [menu, setMenu] = useState<{ userId: Id; anchor: Rect } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);

@@ -1,7 +1,7 @@
 // Voice admission settings (editor and channel tab), the moderation section of a voice
 // participant's menu, and moving participants between voice channels.
 import { useEffect, useState } from "react";
-import { errorText, moderationAbilities, restRequest, useSession, type Id } from "../../state";
+import { errorText, getState, moderationAbilities, restRequest, useSession, type Id } from "../../state";
 import { ConfirmButton, ErrorLine } from "../../ui";
 import { idPath, rawMessage, voiceErrorText } from "./logic";
 import { applyModeration, ensureModeration, setModerator } from "./moderation";
@@ -123,7 +123,12 @@ export function AdmissionTab({ channelId }: { channelId: Id }) {
 
 /** The "채널 관리" section of a voice participant's menu. */
 export function ParticipantModeration({ channelId, userId, onClose }: { channelId: Id; userId: Id; onClose: () => void }) {
-  const abilities = useSession((s) => moderationAbilities(s, channelId, userId));
+  // Re-rendered by what the abilities read; computed from the state as it is then.
+  useSession((s) => s.channelMod[channelId]);
+  useSession((s) => s.channels[channelId]);
+  useSession((s) => s.roles);
+  useSession((s) => s.members[userId]);
+  const abilities = moderationAbilities(getState(), channelId, userId);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
