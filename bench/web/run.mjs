@@ -52,6 +52,21 @@ try {
     await app.page.context().close();
   }
   report("first render (fake shell)", best, "ms", 300);
+
+  // The people picker with 6,000 members in 300 units, on the administration harness.
+  const { module: harness } = await runnerImport(join(web, "tests/viewer/harness_build.ts"), { configFile: join(web, "vite.config.ts"), logLevel: "silent" });
+  const picker = await harness.serveHarness(await harness.buildHarness(join(web, "tests/channel_admin/harness"), join(web, "test-output/channel_admin-harness")), web);
+  try {
+    const page = await support.newPage(session);
+    await page.goto(`${picker.origin}/`);
+    await page.waitForFunction(() => "__admin" in window);
+    const r = await page.evaluate(() => window.__admin.pickerBench(6000, 300));
+    report("people picker open", r.openMs, "ms", 300);
+    report("people picker keystroke", r.keystrokeMs, "ms", 100);
+    await page.context().close();
+  } finally {
+    await picker.close();
+  }
 } finally {
   await session.close();
   await server.close();

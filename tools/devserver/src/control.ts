@@ -172,6 +172,13 @@ export class Control {
                 return decideRequest(this.app, body);
             case "POST /voice-notes/line":
                 return noteLine(this.app, body);
+            case "POST /webhooks/pending-url":
+                store.pendingWebhookUrls = body["on"] !== false;
+                return { ok: true };
+            case "POST /voice/legacy-admission":
+                // Admission answers without "mute_on_join" and "mic_approval", as older servers give them.
+                store.legacyAdmission = body["on"] !== false;
+                return { ok: true };
             case "POST /presence": {
                 const pairs = body["pairs"];
                 if (!Array.isArray(pairs)) throw new ControlError(400, "pairs must be [[user_id, online], ...]");

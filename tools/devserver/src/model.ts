@@ -117,6 +117,8 @@ export interface Webhook {
     avatar_url: string | null;
     created_by: string | null;
     created_at: number;
+    /** No posting address issued yet; the creator activates it. */
+    pending_url?: boolean;
 }
 
 export interface Attachment {
@@ -160,8 +162,53 @@ export interface Session {
     created_at: number;
 }
 
+export interface Category {
+    id: string;
+    name: string;
+    position: number;
+    overwrites: Overwrite[];
+}
+
+/** A channel's owner, moderators, voice blocks and voice admission settings. */
+export interface Moderation {
+    owner_id: string | null;
+    moderators: string[];
+    blocks: { user_id: string; mic: boolean; camera: boolean }[];
+    voice_approval: boolean;
+    exempt: string[];
+    mute_on_join: boolean;
+    mic_approval: boolean;
+}
+
+export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
+
+/** An app: a bot account with its owner, requested and granted permissions and commands. */
+export interface BotApp {
+    bot_id: string;
+    owner_id: string;
+    description: string | null;
+    requested_permissions: number;
+    granted_permissions: number;
+    intents: number;
+    installed: boolean;
+    request: "pending" | "rejected" | "approved" | null;
+    review_note: string | null;
+    channel_ids: string[];
+    interaction_url: string;
+    commands: unknown[];
+    has_signing_secret: boolean;
+}
+
 export class Store {
     readonly accounts = new Map<string, Account>();
+    readonly apps = new Map<string, BotApp>();
+    readonly categories = new Map<string, Category>();
+    readonly moderation = new Map<string, Moderation>();
+    /** Control switch: admission answers as a server that predates the microphone settings. */
+    legacyAdmission = false;
+    /** Control switch: new incoming webhooks wait for their address ("URL 발급"). */
+    pendingWebhookUrls = false;
+
     readonly roles = new Map<string, Role>();
     readonly channels = new Map<string, Channel>();
     readonly messages = new Map<string, Message>();

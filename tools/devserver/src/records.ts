@@ -100,7 +100,7 @@ export function channelRecord(store: Store, c: Channel, viewer: Account): Json {
 export function webhookRecord(w: Webhook, url: string | null = null): Json {
     return {
         id: w.id, channel_id: w.channel_id, name: w.name, avatar_url: w.avatar_url, created_by: w.created_by,
-        created_at: formatInstant(w.created_at), url, pending_url: false,
+        created_at: formatInstant(w.created_at), url, pending_url: w.pending_url === true,
     };
 }
 

@@ -22,7 +22,7 @@ function member(app: App, a: Account) {
 }
 
 /** Usernames and e-mail addresses are unique without regard to case. */
-function checkUnique(app: App, username: string | null, email: string | null, except: string | null = null): void {
+export function checkUnique(app: App, username: string | null, email: string | null, except: string | null = null): void {
     for (const a of app.store.accounts.values()) {
         if (a.id === except) continue;
         if (username !== null && a.username.toLowerCase() === username.toLowerCase()) throw new ApiError(409, "conflict", Text.usernameTaken);
@@ -35,7 +35,7 @@ function knownRoles(app: App, ids: string[]): string[] {
     return [...new Set(ids)];
 }
 
-function newAccount(username: string, display_name: string, email: string | null, password: string, is_bot: boolean, role_ids: string[]): Account {
+export function newAccount(username: string, display_name: string, email: string | null, password: string, is_bot: boolean, role_ids: string[]): Account {
     return {
         id: uuidv7(), username, display_name, avatar_url: null, is_bot, email, password, otp: null, must_change_password: false,
         role_ids, is_disabled: false, invisible: false, visibility_revision: 0,

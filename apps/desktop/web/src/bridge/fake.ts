@@ -22,7 +22,7 @@ export interface FakeAnswer {
   held?: boolean;
 }
 
-// A rule may answer later, for a call forwarded elsewhere (a test's server).
+/** A rule may answer later (a promise), e.g. after asking a real server. */
 type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer | Promise<FakeAnswer>);
 
 function fromBase64(text: string): Uint8Array {
@@ -111,7 +111,10 @@ export class FakeNative {
     const rule = rest ?? this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
     if (answer instanceof Promise) {
-      void answer.then((a) => this.finish(call, a));
+      answer.then(
+        (a) => this.finish(call, a),
+        (e: unknown) => this.finish(call, { err: String(e) }),
+      );
       return;
     }
     if (answer.delayMs) setTimeout(() => this.finish(call, answer), answer.delayMs);

@@ -1,12 +1,5 @@
 // Each feature puts its screens into their slots and its hooks into the integrations here,
 // one line per feature, before the first render. Screens load lazily, so this stays small.
-import "./voice";
-import "./calls";
-import "./voice_notes";
-import "./org";
-import "./admin";
-import "./me";
-export {};
 import "./updates";
 import "./signin";
 import "./consent";
@@ -14,3 +7,10 @@ import "./unread";
 import "./notifications";
 import "./transfers";
 import "./folders";
+import "./voice";
+import "./calls";
+import "./voice_notes";
+import "./org";
+import "./admin";
+import "./me";
+export {};
