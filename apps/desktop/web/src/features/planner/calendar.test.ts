@@ -111,7 +111,7 @@ describe("items", () => {
     expect(items.map((i) => i.title)).toEqual(["(제목 없음)", "보고서", "초대", "가", "나"]);
     expect(items[2]?.color).toBe("#64748b");
     // An all-day item whose end is not after its start lasts one day.
-    expect(dayKey(items[0]!.end)).toBe("2026-02-11");
+    expect(items[0] && dayKey(items[0].end)).toBe("2026-02-11");
     expect(buildItems({ ...base, events, occurrences: [occ("x", "2026-02-10T01:00:00Z", "2026-02-10T03:00:00Z")], invitedHidden: true })).toEqual([]);
   });
 

@@ -107,9 +107,9 @@ export function amountInWords(value: number): string {
     for (let p = 3; p >= 0; p--) {
       const d = Math.floor(group / 10 ** p) % 10;
       if (d === 0) continue;
-      words += (d === 1 && p > 0 ? "" : kDigits[d]) + kSmall[p];
+      words += (d === 1 && p > 0 ? "" : kDigits.charAt(d)) + (kSmall[p] ?? "");
     }
-    out = words + kLarge[g] + out;
+    out = words + (kLarge[g] ?? "") + out;
   }
   return out;
 }
