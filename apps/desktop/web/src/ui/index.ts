@@ -8,3 +8,4 @@ export { Avatar, type AvatarProps } from "./avatar";
 export { Toast, type ToastData } from "./toast";
 export { kAvatarPalette, avatarColor, initials, presenceOf, roleColor, conversationName, dmPartner, type Presence } from "./people";
 export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
+export { lazyScreen } from "./lazy_screen";

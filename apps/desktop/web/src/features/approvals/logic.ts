@@ -178,7 +178,7 @@ export interface Form {
 }
 
 /** The form that the quick expense document uses, if any. */
-export function expenseForm(forms: Form[]): Form | null {
+export function expenseForm<F extends Form>(forms: F[]): F | null {
   return forms.find((f) => f.active && f.kind === "general" && (f.builtin === "expense" || ["지출결의", "지출결의서"].includes(f.name.replace(/\s+/g, "")))) ?? null;
 }
 

@@ -106,9 +106,7 @@ let leaveRequest = 0;
 function leaveMembers(): Record<string, LeaveMember> {
   const out: Record<string, LeaveMember> = {};
   for (const [id, m] of Object.entries(sessionStore.getState().members)) {
-    const rec = m as unknown as { display_name?: unknown; name?: unknown; username?: unknown; disabled?: unknown };
-    const name = [rec.display_name, rec.name, rec.username].find((x): x is string => typeof x === "string" && x !== "") ?? id;
-    out[id] = { id, name, disabled: rec.disabled === true };
+    out[id] = { id, name: m.user?.display_name || m.user?.username || id, disabled: m.is_disabled === true };
   }
   return out;
 }
