@@ -9,4 +9,6 @@ export const integrations = {
   subscriptions: [] as (() => () => void)[],
   /** Gateway events that a feature reacts to after the store applied them. */
   afterEvent: [] as ((event: ServerEvent) => void)[],
+  /** Called by the consent gate when the stored answer about external AI changes. */
+  consentAnswered: [] as ((ai: boolean | null) => void)[],
 };

@@ -2,3 +2,4 @@
 // one line per feature, before the first render. Screens load lazily, so this stays small.
 import "./planner";
 import "./approvals";
+import "./ai";
