@@ -3,3 +3,4 @@
 import "./planner";
 import "./approvals";
 import "./ai";
+import "./notices";

@@ -53,9 +53,17 @@ function KnowledgeChat() {
   return <Chat chatKey="kb" kind="knowledge_ask" body={{}} suggestions={T.knowledgeSuggestions} disabled={ready === false ? T.kbEmpty : null} />;
 }
 
-export function Chat({ chatKey, kind, body, suggestions, disabled = null, placeholder, maxHistory }: {
-  chatKey: string; kind: string; body: Record<string, unknown>; suggestions: readonly string[]; disabled?: string | null; placeholder?: string; maxHistory?: number;
-}) {
+export interface ChatProps {
+  chatKey: string;
+  kind: string;
+  body: Record<string, unknown>;
+  suggestions: readonly string[];
+  disabled?: string | null;
+  placeholder?: string;
+  maxHistory?: number;
+}
+
+export function Chat({ chatKey, kind, body, suggestions, disabled = null, placeholder, maxHistory }: ChatProps) {
   const list = useStore(aiStore, (s) => s.chats[chatKey]) ?? [];
   const [text, setText] = useState("");
   const busy = list.some((e) => e.pending);

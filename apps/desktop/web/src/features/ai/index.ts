@@ -4,6 +4,7 @@ import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
 import { lazyScreen } from "../../ui";
 import { consentChanged, forgetFetchedSuggestions } from "./store";
+import type { ChatProps } from "./assistant";
 
 export {
   aiStore, loadStatus, consentChanged, translate, closeTranslation, ask, stop, redo, resetChat, runReport, closeReport,
@@ -16,3 +17,6 @@ integrations.consentAnswered.push(consentChanged);
 integrations.afterEvent.push((event) => {
   if (event.t === "ready") forgetFetchedSuggestions();
 });
+
+/** One assistant chat, for screens elsewhere (the library's questions, files). */
+export const AiChat = lazyScreen<ChatProps>(() => import("./assistant").then((m) => ({ default: m.Chat })));
