@@ -1,7 +1,7 @@
 // The approval screen: the document box, one document with its decisions, composing (with
 // leave and quick expense), leave management, saved lines and forms.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText, hasPermission, path, plannerRequest, restRequest, useSession } from "../../state";
+import { errorText, hasPermission, path, plannerRequest, restRequest, sessionStore, useSession } from "../../state";
 import { Modal } from "../../ui";
 import { ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
@@ -63,11 +63,18 @@ export default function ApprovalsView() {
   const [error, setError] = useState<string | null>(null);
   const [refresh, setRefresh] = useState(0);
 
+  const [checked, setChecked] = useState(false);
+  useEffect(() => {
+    restRequest<unknown>("GET", "/approvals/status").then(
+      (v) => sessionStore.setState({ approvalsEnabled: isObj(v) && v.enabled === true }),
+      () => undefined,
+    ).finally(() => setChecked(true));
+  }, [revision]);
   useEffect(() => {
     restRequest<unknown>("GET", "/approvals/settings").then((v) => setSettings(readSettings(v)), (e: unknown) => setError(T.loadFailed(errorText(e))));
   }, [revision, refresh]);
 
-  if (!enabled) return <div className="approvals empty-state">{T.disabled}</div>;
+  if (!enabled) return <div className="approvals empty-state">{checked ? T.disabled : null}</div>;
   const forms = (settings?.forms ?? []).filter((f) => f.active);
   const expense = expenseForm(forms);
   return (

@@ -389,7 +389,8 @@ const toLocalInput = (d: Date) => `${dayKey(d)}T${String(d.getHours()).padStart(
 const fromLocalInput = (text: string) => new Date(text);
 
 function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => void }) {
-  const calendars = useStore(plannerStore, (s) => Object.values(s.calendars ?? {}));
+  const calendarMap = useStore(plannerStore, (s) => s.calendars);
+  const calendars = useMemo(() => Object.values(calendarMap ?? {}), [calendarMap]);
   const writable = calendars.filter((c) => c.my_role !== "view");
   const me = useSession((s) => s.me?.user.id ?? "");
   const ev = editing.event;
