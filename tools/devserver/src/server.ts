@@ -22,6 +22,7 @@ import { offerRoutes } from "./rest/offers.js";
 import { webhookRoutes } from "./rest/webhooks.js";
 import { overwriteRoutes } from "./rest/overwrites.js";
 import { adminRoutes } from "./rest/admin.js";
+import { workRoutes } from "./rest/work.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -58,7 +59,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
-        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...workRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];

@@ -10,7 +10,7 @@ import {
   recurrenceText, reminderText, validateDraft, type Calendar, type CalendarEvent, type Draft, type Item, type Mode,
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
-import { answerEvent, deleteEvent, loadCalendars, loadRange, moveOccurrence, saveEvent, setCalendarHidden, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
+import { answerEvent, deleteEvent, loadCalendars, loadGtd, loadRange, moveOccurrence, saveEvent, setCalendarHidden, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
 import { plannerStore, readToggle, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
@@ -51,6 +51,8 @@ export default function CalendarView() {
   useEffect(() => {
     loadCalendars().catch(() => undefined);
     void loadRange();
+    // Deadlines of tasks show as all-day items.
+    if (!plannerStore.getState().gtdLoaded && readToggle(StorageKeys.calShowTasks, true)) loadGtd().catch(() => undefined);
   }, []);
   useEffect(() => {
     if (leaveRevision) void loadLeave();

@@ -130,7 +130,8 @@ export function ReceiptPanel({ allowAi, onChange }: { allowAi: boolean; onChange
     onChange({
       count: list.length,
       busy: reading !== null || list.some((r) => r.status === "pending"),
-      total: receiptTotal(list),
+      // A receipt without its description is not complete either.
+      total: { ...total, complete: total.complete && list.every((r) => r.description.trim() !== "") },
       rows: list.map((r) => ({ 적요: r.description, "금액(원)": r.amount, 비고: r.note })),
       evidence: list.length > 0,
       makeEvidence: async () => {
@@ -139,6 +140,8 @@ export function ReceiptPanel({ allowAi, onChange }: { allowAi: boolean; onChange
         return toBase64(pdf);
       },
     });
+    // The total is derived from the list.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [list, reading, onChange]);
 
   const add = (files: Uint8Array[]) => receipts.add(files, useAi && allowAi);

@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { useStore } from "zustand";
 import { createFakeNative } from "../../../src/bridge/fake";
 import ready from "../../data/ready.json";
-import { installServer } from "./server";
+import { installServer } from "./in_page_server";
 import "../../../src/styles/app.css";
 
 const params = new URLSearchParams(location.search);
