@@ -1,7 +1,7 @@
 // The library: documents with search and polling while processing, registering files one
 // after another (with legacy text read on this device), and the document page.
 import { useEffect, useRef, useState } from "react";
-import { CommandBridge } from "../../bridge";
+import { CommandBridge, toBase64 } from "../../bridge";
 import { errorText, hasPermission, path, restRequestKeepNulls, useSession } from "../../state";
 import { ConfirmButton } from "../../ui";
 import { AiChat as Chat, aiStore, loadStatus } from "../ai";
@@ -69,17 +69,12 @@ export function choose(existing: Pick[], files: File[]): Pick[] {
   return out;
 }
 
-const toBase64 = async (f: File) => {
-  const bytes = new Uint8Array(await f.arrayBuffer());
-  let bin = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(bin);
-};
+const fileBase64 = async (f: File) => toBase64(new Uint8Array(await f.arrayBuffer()));
 
 export async function uploadOne(p: Pick): Promise<void> {
   const legacy = kLegacy.test(p.file.name) ? await readLegacyText(p.file) : null;
   await restRequestKeepNulls("POST", "/ai/knowledge", {
-    body: { title: p.title.trim() || p.file.name, category: p.category, filename: p.file.name, file_base64: await toBase64(p.file), legacy_text: legacy, content: null, attachment_id: null },
+    body: { title: p.title.trim() || p.file.name, category: p.category, filename: p.file.name, file_base64: await fileBase64(p.file), legacy_text: legacy, content: null, attachment_id: null },
   });
 }
 

@@ -1,7 +1,7 @@
 // The notice board: list with search, filter and pages; one notice with its read mark; the
 // editor with its two modes and attachments.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { CommandBridge } from "../../bridge";
+import { CommandBridge, toBase64 } from "../../bridge";
 import { errorText, hasPermission, path, restRequest, useSession } from "../../state";
 import { ConfirmButton } from "../../ui";
 import { DocumentPreviewButton, markdownHtml } from "../viewer";
@@ -208,13 +208,7 @@ interface Draft extends NoticeFile {
   localUrl?: string;
 }
 
-const readBase64 = (f: File) =>
-  f.arrayBuffer().then((a) => {
-    const bytes = new Uint8Array(a);
-    let bin = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(bin);
-  });
+const readBase64 = (f: File) => f.arrayBuffer().then((a) => toBase64(new Uint8Array(a)));
 
 function NoticeEditor({ notice, onDone }: { notice: Notice | null; onDone: (id: string | null) => void }) {
   const [title, setTitle] = useState(notice?.title ?? "");

@@ -3,13 +3,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
-import { invoke } from "../../bridge";
+import { invoke, toBase64 } from "../../bridge";
 import {
   acceptPhotos, addedLine, amountInWords, captureReady, fingerprint, receiptTotal, suspects, withCommas,
   type Receipt, type Total,
 } from "./logic";
 import { evidencePdf } from "./evidence";
-import { readAmount, toBase64 } from "./reader";
+import { readAmount } from "./reader";
 import { T } from "./texts";
 
 export interface ReceiptResult {

@@ -1,6 +1,7 @@
 // Reading one receipt's amount: the server's AI reader first when allowed, then this device's
 // OCR worker, each within its time limit.
 import receiptWorker from "../../workers/receipt.worker.ts?worker&url";
+import { toBase64 } from "../../bridge";
 import { restRequest } from "../../state";
 import { kAiReadMs, kDeviceReadMs, validAmount, type ReceiptStatus } from "./logic";
 
@@ -38,11 +39,6 @@ export async function readAmount(jpeg: Uint8Array, useAi: boolean, deps: ReadDep
   return amount ? { status: "read", amount } : { status: "unknown", amount: "" };
 }
 
-export function toBase64(bytes: Uint8Array): string {
-  let bin = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(bin);
-}
 
 // One worker for the screen; one that answered null (its engine failed) is replaced.
 let worker: Worker | null = null;
