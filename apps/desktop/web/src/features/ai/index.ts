@@ -20,3 +20,10 @@ integrations.afterEvent.push((event) => {
 
 /** One assistant chat, for screens elsewhere (the library's questions, files). */
 export const AiChat = lazyScreen<ChatProps>(() => import("./assistant").then((m) => ({ default: m.Chat })));
+
+/** The AI additions around messages and the composer, loaded on first use. */
+export const AiTranslation = lazyScreen<{ messageId: string; text: string }>(() => import("./message_extras").then((m) => ({ default: m.Translation })));
+export const AiSuggestionCard = lazyScreen<{ messageId: string }>(() => import("./message_extras").then((m) => ({ default: m.SuggestionCard })));
+export const AiThreadSummary = lazyScreen<{ channelId: string; rootId: string }>(() => import("./message_extras").then((m) => ({ default: m.ThreadSummary })));
+export const AiFileQuestions = lazyScreen<{ attachmentId: string; filename: string }>(() => import("./message_extras").then((m) => ({ default: m.FileQuestions })));
+export const AiComposeAssistant = lazyScreen<{ text: string; onReplace: (t: string) => void }>(() => import("./message_extras").then((m) => ({ default: m.ComposeAssistant })));

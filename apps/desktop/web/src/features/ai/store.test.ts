@@ -45,4 +45,16 @@ describe("ai store", () => {
     const posted = box.fake.callsOf("api_call").filter((c) => c.args.method === "POST").map((c) => (c.args.body as { history: unknown }).history);
     expect(posted[1]).toEqual([{ role: "user", text: "첫 질문" }, { role: "assistant", text: "첫 답" }]);
   });
+
+  it("asks a file's first suggestion as the default prompt, with the question and history otherwise", async () => {
+    box.fake.answer("api_call", (call) => (call.args.method === "POST" ? { ok: { job_id: "j" } } : { ok: { status: "done", text: "요약" } }));
+    await ask("file:a", "file", { attachment_id: "a", defaultPrompt: "파일 요약" }, "파일 요약");
+    await ask("file:a", "file", { attachment_id: "a", defaultPrompt: "파일 요약" }, "금액은?");
+    await ask("all", "workspace_ask", {}, "질문");
+    const bodies = box.fake.callsOf("api_call").filter((c) => c.args.method === "POST").map((c) => c.args.body);
+    expect(bodies[0]).toMatchObject({ kind: "file", attachment_id: "a", prompt: null, history: [], fresh: false });
+    expect(bodies[0]).not.toHaveProperty("defaultPrompt");
+    expect(bodies[1]).toMatchObject({ prompt: "금액은?", history: [{ role: "user", text: "파일 요약" }, { role: "assistant", text: "요약" }] });
+    expect(bodies[2]).toMatchObject({ kind: "workspace_ask", question: "질문" });
+  });
 });

@@ -108,6 +108,8 @@ function setChat(key: string, change: (list: Exchange[]) => Exchange[]) {
 const patchLast = (key: string, answer: AiJob, pending: boolean) =>
   setChat(key, (list) => list.map((e, i) => (i === list.length - 1 ? { ...e, answer, pending } : e)));
 
+const kFileHistory = 20;
+
 export const kStoppedWithText = "여기까지 쓰고 멈췄습니다";
 export const kStopped = "중단했습니다";
 
@@ -121,7 +123,12 @@ export async function ask(key: string, kind: string, body: Record<string, unknow
   const wanted = startRun(key);
   let last: AiJob | null = null;
   try {
-    const job = await runAiJob(kind, { ...body, history: earlier, ...(options.fresh !== undefined ? { fresh: options.fresh } : {}) }, {
+    const { defaultPrompt, ...rest } = body;
+    // A file's first question equal to its first suggestion asks for the default answer.
+    const payload = kind === "file"
+      ? { ...rest, prompt: earlier.length === 0 && question === defaultPrompt ? null : question, history: earlier.slice(-kFileHistory), fresh: options.fresh === true }
+      : { ...rest, question, history: earlier };
+    const job = await runAiJob(kind, payload, {
       wanted,
       onUpdate: (j) => {
         last = j;
