@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { withFakeNative } from "../../../tests/support/fake_bridge";
-import { deleteEvent, deleteProject, loadRange, setCursor, updateTask } from "./actions";
+import { deleteEvent, deleteProject, loadRange, saveCalendar, setCursor, updateTask } from "./actions";
 import { applyEvent } from "./events";
 import { plannerStore } from "./store";
 import type { Task } from "./tasks";
@@ -45,6 +45,19 @@ describe("calendar store", () => {
     expect(apiCalls().filter((c) => c.path === "/events")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(apiCalls().filter((c) => c.path === "/events")).toHaveLength(1);
+  });
+
+  it("sends only what changed of a calendar: the hidden flag alone, shares only when changed", async () => {
+    box.fake.answer("api_call", { ok: [] });
+    const cal = { id: "c1", name: "팀", color: "#2563eb", description: null, hidden: false, my_role: "owner" as const, owner_id: "me", shares: [] };
+    await saveCalendar(cal, { name: "팀", color: "#2563eb", description: "", hidden: true, shares: [] });
+    await saveCalendar(cal, { name: "팀2", color: "#2563eb", description: "", hidden: false, shares: [{ kind: "user", target_id: "u", role: "view" }] });
+    const writes = apiCalls().filter((c) => c.method !== "GET").map((c) => [c.method, c.path, c.body]);
+    expect(writes).toEqual([
+      ["PATCH", "/calendars/c1", { hidden: true }],
+      ["PATCH", "/calendars/c1", { name: "팀2", color: "#2563eb", description: null, hidden: false }],
+      ["PUT", "/calendars/c1/shares", { shares: [{ kind: "user", target_id: "u", role: "view" }] }],
+    ]);
   });
 
   it("drops empty query values and encodes ids", async () => {

@@ -199,6 +199,12 @@ export async function saveCalendar(before: Calendar | null, next: { name: string
   void loadRange();
 }
 
+export async function deleteCalendar(id: string): Promise<void> {
+  await plannerRequest("DELETE", path`/calendars/${id}`);
+  await loadCalendars();
+  void loadRange();
+}
+
 export async function setCalendarHidden(cal: Calendar, hidden: boolean): Promise<void> {
   await plannerRequest("PATCH", path`/calendars/${cal.id}`, { body: { hidden } });
   plannerStore.setState((s) => ({ calendars: s.calendars ? { ...s.calendars, [cal.id]: { ...cal, hidden } } : s.calendars }));

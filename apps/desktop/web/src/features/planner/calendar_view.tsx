@@ -5,12 +5,12 @@ import { useStore } from "zustand";
 import { errorText, StorageKeys, useSession } from "../../state";
 import { Modal } from "../../ui";
 import {
-  addDays, buildItems, clockText, cursorRange, dateText, dayKey, defaultCalendar, eventBody, halfHourAt, itemSecondLine,
+  addDays, buildItems, clockText, kColors, cursorRange, dateText, dayKey, defaultCalendar, eventBody, halfHourAt, itemSecondLine,
   itemTimeLabel, kAllDayReminders, kMaxReminders, kTimedReminders, monthLanes, moveCursor, onDay, parseDay, rangeTitle,
   recurrenceText, reminderText, validateDraft, type Calendar, type CalendarEvent, type Draft, type Item, type Mode,
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
-import { answerEvent, deleteEvent, loadCalendars, loadGtd, loadRange, moveOccurrence, saveEvent, setCalendarHidden, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
+import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
 import { plannerStore, readToggle, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
@@ -130,16 +130,19 @@ function CalendarSide({ onToggle }: { onToggle: () => void }) {
     onToggle();
     if (key === StorageKeys.calShowLeave || key === StorageKeys.calCompanyLeave) void loadLeave();
   };
+  const [editing, setEditing] = useState<Calendar | "new" | null>(null);
   const row = (c: Calendar, label: string) => (
-    <label key={c.id} className="cal-row">
-      <input type="checkbox" checked={!c.hidden} onChange={() => void setCalendarHidden(c, !c.hidden).catch(() => undefined)} />
+    <div key={c.id} className="cal-row">
+      <input type="checkbox" aria-label={label} checked={!c.hidden} onChange={() => void setCalendarHidden(c, !c.hidden).catch(() => undefined)} />
       <span className="cal-swatch" style={{ background: c.color }} />
-      {label}
-    </label>
+      <span className="cal-row-name">{label}</span>
+      <button type="button" className="link" aria-label="캘린더 설정" onClick={() => setEditing(c)}>⋯</button>
+    </div>
   );
   return (
     <aside className="cal-side">
-      <h3>내 캘린더</h3>
+      {editing && <CalendarDialog calendar={editing === "new" ? null : editing} onClose={() => setEditing(null)} />}
+      <h3>내 캘린더 <button type="button" className="link" aria-label="새 캘린더" onClick={() => setEditing("new")}>+</button></h3>
       {mine.map((c) => row(c, c.name))}
       {shared.length > 0 && <h3>공유받은 캘린더</h3>}
       {shared.map((c) => row(c, `${members[c.owner_id]?.user.display_name ?? c.name}님의 캘린더`))}
@@ -161,6 +164,82 @@ function CalendarSide({ onToggle }: { onToggle: () => void }) {
         <button type="button" aria-pressed={readToggle(StorageKeys.calCompanyLeave, false)} onClick={() => !readToggle(StorageKeys.calCompanyLeave, false) && toggle(StorageKeys.calCompanyLeave, false)}>전사</button>
       </div>
     </aside>
+  );
+}
+
+function CalendarDialog({ calendar, onClose }: { calendar: Calendar | null; onClose: () => void }) {
+  const me = useSession((s) => s.me?.user.id ?? "");
+  const members = useSession((s) => s.members);
+  const units = useSession((s) => s.orgUnits);
+  const [name, setName] = useState(calendar?.name ?? "");
+  const [color, setColor] = useState<string>(calendar?.color ?? kColors[6]);
+  const [description, setDescription] = useState(calendar?.description ?? "");
+  const [hidden, setHidden] = useState(calendar?.hidden ?? false);
+  const [shares, setShares] = useState<Calendar["shares"]>(calendar?.shares ?? []);
+  const [error, setError] = useState<string | null>(null);
+  const owner = !calendar || calendar.my_role === "owner";
+  const save = async () => {
+    if (!name.trim()) return setError("이름을 입력해 주세요");
+    try {
+      await saveCalendar(calendar, { name: name.trim(), color, description: description.trim(), hidden, shares });
+      onClose();
+    } catch (e) {
+      setError(T.saveFailed(errorText(e)));
+    }
+  };
+  const remove = async () => {
+    if (!calendar || !window.confirm("일정까지 모두 지워집니다. 삭제할까요?")) return;
+    try {
+      await deleteCalendar(calendar.id);
+      onClose();
+    } catch (e) {
+      setError(T.deleteFailed(errorText(e)));
+    }
+  };
+  const unitName = (id: string) => (units as { id: string; name: string }[]).find((u) => u.id === id)?.name ?? id;
+  return (
+    <Modal title={calendar ? "캘린더 설정" : "새 캘린더"} onClose={onClose} className="cal-editor">
+      <label>이름<input value={name} onChange={(e) => setName(e.target.value)} /></label>
+      <div className="cal-colors">
+        {kColors.map((c) => <button key={c} type="button" aria-label={c} aria-pressed={color === c} className="cal-swatch big" style={{ background: c }} onClick={() => setColor(c)} />)}
+      </div>
+      <label>설명<textarea value={description} onChange={(e) => setDescription(e.target.value)} /></label>
+      {calendar && <label><input type="checkbox" checked={hidden} onChange={(e) => setHidden(e.target.checked)} /> 내 화면에서 숨기기</label>}
+      {calendar && (
+        <fieldset disabled={!owner}>
+          <legend>공유</legend>
+          {!owner && <p> 공유 설정은 소유자만 바꿀 수 있습니다.</p>}
+          {shares.map((sh, i) => (
+            <div key={`${sh.kind}${sh.target_id}`} className="cal-share">
+              {sh.kind === "user" ? (members[sh.target_id]?.user.display_name ?? sh.target_id) : unitName(sh.target_id)}
+              <select value={sh.role} onChange={(e) => setShares(shares.map((x, j) => (j === i ? { ...x, role: e.target.value as "view" | "edit" } : x)))}>
+                <option value="view">보기</option>
+                <option value="edit">편집</option>
+              </select>
+              <button type="button" onClick={() => setShares(shares.filter((_, j) => j !== i))}>×</button>
+            </div>
+          ))}
+          <select
+            aria-label="공유할 사람 또는 부서"
+            value=""
+            onChange={(e) => {
+              const [kind, id] = e.target.value.split(":") as ["user" | "unit", string];
+              if (id && !shares.some((x) => x.kind === kind && x.target_id === id)) setShares([...shares, { kind, target_id: id, role: "view" }]);
+            }}
+          >
+            <option value="">+ 사람·부서 추가</option>
+            {Object.values(members).filter((m) => m.user.id !== me && !m.user.is_bot).map((m) => <option key={m.user.id} value={`user:${m.user.id}`}>{m.user.display_name}</option>)}
+            {(units as { id: string; name: string }[]).map((u) => <option key={u.id} value={`unit:${u.id}`}>{u.name}</option>)}
+          </select>
+        </fieldset>
+      )}
+      {error && <p className="cal-error" role="alert">{error}</p>}
+      <footer className="cal-editor-actions">
+        {calendar && owner && <button type="button" onClick={() => void remove()}>삭제</button>}
+        <button type="button" onClick={onClose}>{T.cancel}</button>
+        <button type="button" className="primary" onClick={() => void save()}>{T.save}</button>
+      </footer>
+    </Modal>
   );
 }
 
