@@ -156,6 +156,10 @@ export async function deleteEvent(id: string, scope: Scope | null, occurrenceSta
   void loadRange();
 }
 
+export async function shareEvent(id: string, channelId: string, occurrenceStart: string | null): Promise<void> {
+  await plannerRequest("POST", path`/events/${id}/share`, { body: { channel_id: channelId, occurrence_start: occurrenceStart } });
+}
+
 export async function answerEvent(id: string, response: string): Promise<void> {
   const ev = asEvent(await plannerRequest<unknown>("PUT", path`/events/${id}/rsvp`, { body: { response } }));
   if (ev) plannerStore.setState((s) => ({ events: { ...s.events, [ev.id]: ev } }));

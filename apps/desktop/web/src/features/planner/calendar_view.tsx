@@ -2,16 +2,16 @@
 // editor with its scope question, and the detail of one occurrence.
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
-import { errorText, StorageKeys, useSession } from "../../state";
-import { Modal } from "../../ui";
+import { errorText, hasPermission, hiddenDmStore, select, StorageKeys, useSession, type Channel } from "../../state";
+import { conversationName, Modal } from "../../ui";
 import {
   addDays, buildItems, clockText, kColors, cursorRange, dateText, dayKey, defaultCalendar, eventBody, halfHourAt, itemSecondLine,
   itemTimeLabel, kAllDayReminders, kMaxReminders, kTimedReminders, monthLanes, moveCursor, onDay, parseDay, rangeTitle,
   recurrenceText, reminderText, validateDraft, type Calendar, type CalendarEvent, type Draft, type Item, type Mode,
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
-import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
-import { plannerStore, readToggle, todayKey, writeToggle } from "./store";
+import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
+import { plannerStore, readToggle, showToast, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
 
@@ -417,6 +417,7 @@ function EventDetail({ item, onClose, onEdit }: { item: Item; onClose: () => voi
   const members = useSession((s) => s.members);
   const [error, setError] = useState<string | null>(null);
   const [asking, setAsking] = useState(false);
+  const [sharing, setSharing] = useState(false);
   if (!ev) return null;
   const occurrenceStart = item.key.slice(ev.id.length + 1);
   const mine = ev.attendees.find((a) => a.user_id === me)?.response;
@@ -453,6 +454,8 @@ function EventDetail({ item, onClose, onEdit }: { item: Item; onClose: () => voi
         </div>
       )}
       {error && <p role="alert">{error}</p>}
+      <button type="button" onClick={() => setSharing(true)}>공유</button>
+      {sharing && <ShareDialog eventId={ev.id} occurrenceStart={ev.recurrence ? occurrenceStart : null} onClose={() => setSharing(false)} />}
       {ev.can_edit && (
         <footer className="cal-detail-actions">
           <button type="button" onClick={() => onEdit(ev)}>수정</button>
@@ -460,6 +463,43 @@ function EventDetail({ item, onClose, onEdit }: { item: Item; onClose: () => voi
         </footer>
       )}
       {asking && <ScopeDialog verb="삭제" onClose={() => setAsking(false)} onPick={(s) => { setAsking(false); void remove(s); }} />}
+    </Modal>
+  );
+}
+
+const kShareMax = 50;
+const collator = new Intl.Collator("ko-KR");
+
+function ShareDialog({ eventId, occurrenceStart, onClose }: { eventId: string; occurrenceStart: string | null; onClose: () => void }) {
+  const channels = useSession((s) => s.channels);
+  const hidden = useStore(hiddenDmStore, (s) => s.hidden);
+  const me = useSession((s) => s.me?.user.id);
+  const [q, setQ] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const list = Object.values(channels)
+    .filter((c) => c.kind !== "voice" && c.membership !== null && hasPermission(c.my_permissions, "SEND_MESSAGES") && !(c.kind === "dm" && c.id in hidden))
+    .map((c) => ({ c, name: conversationName(c, me) }))
+    .filter((x) => x.name.toLowerCase().includes(q.trim().toLowerCase()))
+    .sort((a, b) => (a.c.kind === "dm" ? 1 : 0) - (b.c.kind === "dm" ? 1 : 0) || collator.compare(a.name, b.name))
+    .slice(0, kShareMax);
+  const share = async (c: Channel, name: string) => {
+    try {
+      await shareEvent(eventId, c.id, occurrenceStart);
+      onClose();
+      showToast(`${c.kind === "dm" ? name : `#${name}`}에 일정을 공유했습니다`, { label: "보기", run: () => select(c.id) });
+    } catch (e) {
+      setError(`공유하지 못했습니다: ${errorText(e)}`);
+    }
+  };
+  return (
+    <Modal title="어디에 공유할까요?" onClose={onClose}>
+      <p>채널에 일정 카드가 올라가고, 누구나 참석 / 미정 / 불참으로 답할 수 있습니다.</p>
+      <input value={q} onChange={(e) => setQ(e.target.value)} placeholder="이름으로 찾기" />
+      {list.length === 0 && <p>공유할 수 있는 채널이 없습니다</p>}
+      <ul className="cal-share-list">
+        {list.map(({ c, name }) => <li key={c.id}><button type="button" className="link" onClick={() => void share(c, name)}>{c.kind === "dm" ? name : `#${name}`}</button></li>)}
+      </ul>
+      {error && <p role="alert">{error}</p>}
     </Modal>
   );
 }

@@ -1,11 +1,12 @@
 // The task screen: the lists, quick add, clarifying inbox items, projects and the weekly review.
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import { errorText, setView } from "../../state";
+import { errorText, jumpTo, setView } from "../../state";
+import { Modal } from "../../ui";
 import { createTask, deleteProject, deleteTask, finishReview, loadGtd, moveTask, saveProject, updateTask } from "./actions";
 import { plannerStore, showToast } from "./store";
 import {
-  kScheduledLabels, kStatusLabels, nextGroups, projectsWithoutNext, reviewDue, reviewText, scheduledGroups,
+  kScheduledLabels, kStatusLabels, nextGroups, normaliseContext, projectsWithoutNext, reviewDue, reviewText, scheduledGroups,
   suggestedContexts, waitingDays, type Task,
 } from "./tasks";
 import "./planner.css";
@@ -167,14 +168,92 @@ export default function TasksView() {
 }
 
 function TaskRow({ task }: { task: Task }) {
+  const [open, setOpen] = useState(false);
   return (
     <li className={task.status === "done" ? "done" : ""}>
       <input type="checkbox" aria-label="완료" checked={task.status === "done"} onChange={() => void moveTask(task, task.status === "done" ? "next" : "done")} />
-      <span>{task.title || "(제목 없음)"}</span>
+      <button type="button" className="link" onClick={() => setOpen(true)}>{task.title || "(제목 없음)"}</button>
+      {open && <TaskEditor id={task.id} onClose={() => setOpen(false)} />}
       {task.contexts.map((c) => <small key={c} className="tasks-context">{c}</small>)}
       {task.due_date && <small>{task.due_date}</small>}
       <small>{kStatusLabels[task.status]}</small>
     </li>
+  );
+}
+
+function TaskEditor({ id, onClose }: { id: string; onClose: () => void }) {
+  const task = useStore(plannerStore, (s) => s.tasks[id]);
+  const projects = useStore(plannerStore, (s) => s.projects);
+  const [draft, setDraft] = useState<Task | null>(task ?? null);
+  const [typed, setTyped] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  if (!task || !draft) {
+    return (
+      <Modal title="할 일" onClose={onClose}>
+        <p>할 일을 찾을 수 없습니다. 이미 지워졌을 수 있습니다.</p>
+      </Modal>
+    );
+  }
+  const addContext = () => {
+    const c = normaliseContext(typed);
+    setTyped("");
+    if (c && !draft.contexts.includes(c)) setDraft({ ...draft, contexts: [...draft.contexts, c] });
+  };
+  const save = async () => {
+    if (!draft.title.trim()) return setError("제목을 입력해 주세요");
+    const change: Partial<Task> = {};
+    for (const k of ["title", "status", "waiting_for", "project_id", "due_date", "contexts", "notes"] as const) {
+      if (JSON.stringify(draft[k] ?? null) !== JSON.stringify(task[k] ?? null)) (change as Record<string, unknown>)[k] = k === "title" ? draft.title.trim() : draft[k] ?? null;
+    }
+    onClose();
+    if (Object.keys(change).length) await updateTask(task, change);
+  };
+  return (
+    <Modal title="할 일" onClose={onClose} className="task-editor">
+      <label>무엇을 해야 하나요?<input value={draft.title} onChange={(e) => setDraft({ ...draft, title: e.target.value })} /></label>
+      <label>
+        상태
+        <select value={draft.status} onChange={(e) => setDraft({ ...draft, status: e.target.value as Task["status"] })}>
+          {Object.entries(kStatusLabels).map(([k, v]) => <option key={k} value={k}>{v}</option>)}
+        </select>
+      </label>
+      {draft.status === "waiting" && <label>누구(무엇)를 기다리나요?<input maxLength={200} value={draft.waiting_for ?? ""} onChange={(e) => setDraft({ ...draft, waiting_for: e.target.value || null })} /></label>}
+      <label>
+        프로젝트
+        <select value={draft.project_id ?? ""} onChange={(e) => setDraft({ ...draft, project_id: e.target.value || null })}>
+          <option value="">없음</option>
+          {Object.values(projects).map((p) => <option key={p.id} value={p.id}>{p.name}{p.status === "someday" ? " (나중에)" : p.status === "done" ? " (완료)" : ""}</option>)}
+        </select>
+      </label>
+      <label>마감일<input type="date" value={draft.due_date ?? ""} onChange={(e) => setDraft({ ...draft, due_date: e.target.value || null })} /></label>
+      {draft.due_date && <button type="button" onClick={() => setDraft({ ...draft, due_date: null })}>마감일 없애기</button>}
+      <div className="task-contexts">
+        <span>어디서·무엇으로 할 수 있는 일인가요?</span>
+        {draft.contexts.map((c) => <span key={c} className="tasks-context">{c}</span>)}
+        <input
+          placeholder="@전화, @컴퓨터 …"
+          value={typed}
+          onChange={(e) => setTyped(e.target.value)}
+          onKeyDown={(e) => {
+            if ((e.key === "Enter" || e.key === "," || e.key === " ") && !e.nativeEvent.isComposing) {
+              e.preventDefault();
+              addContext();
+            } else if (e.key === "Backspace" && typed === "") setDraft({ ...draft, contexts: draft.contexts.slice(0, -1) });
+          }}
+        />
+      </div>
+      <label>메모<textarea placeholder="필요한 정보, 링크 등" value={draft.notes ?? ""} onChange={(e) => setDraft({ ...draft, notes: e.target.value || null })} /></label>
+      {task.message_id && (task.channel_id ? (
+        <button type="button" className="link" onClick={() => { onClose(); if (task.channel_id && task.message_id) void jumpTo(task.channel_id, task.message_id); }}>원본 메시지 보기</button>
+      ) : <p>원본 메시지를 볼 수 없습니다</p>)}
+      {task.completed_at && <p>완료: {new Date(task.completed_at).toLocaleString("ko-KR")}</p>}
+      {error && <p role="alert">{error}</p>}
+      <footer className="cal-editor-actions">
+        <button type="button" onClick={() => { if (window.confirm("삭제할까요?")) { onClose(); void deleteTask(task); } }}>삭제</button>
+        <button type="button" onClick={onClose}>취소</button>
+        <button type="button" className="primary" onClick={() => void save()}>저장</button>
+      </footer>
+    </Modal>
   );
 }
 
