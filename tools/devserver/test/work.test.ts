@@ -38,4 +38,19 @@ describe("work routes", () => {
         assert.ok(r.occurrences.filter((o: { event_id: string }) => o.event_id === "ev-standup").length >= 6);
         assert.equal((await admin.sealed("GET", "/approvals/documents/nope")).status, 404);
     });
+
+    test("a notice file and a library original download unsealed, and a changed notice tells every client", async () => {
+        const g = await jiwoo.gateway("");
+        await g.event("ready");
+        const bytes = Buffer.from("당직표", "utf8").toString("base64");
+        const n = (await admin.sealed("POST", "/notices", { title: "t", body: "b", pinned: false, files: [{ id: "f1", filename: "a.txt", base64: bytes }] })).json as { id: string };
+        await g.event("notices_sync");
+        const down = await jiwoo.raw("GET", `/api/v1/notices/${n.id}/files/f1`, { authorization: `Bearer ${jiwoo.token}` });
+        assert.equal(down.status, 200);
+        assert.equal(down.body.toString("utf8"), "당직표");
+        const k = (await admin.sealed("POST", "/ai/knowledge", { title: "양식", category: "form", filename: "a.doc", file_base64: bytes, legacy_text: "본문", content: null, attachment_id: null })).json as { id: string; content: string };
+        assert.equal(k.content, "본문");
+        assert.equal((await jiwoo.raw("GET", `/api/v1/ai/knowledge/${k.id}/original`, { authorization: `Bearer ${jiwoo.token}` })).body.toString("utf8"), "당직표");
+        assert.equal((await jiwoo.raw("GET", "/api/v1/ai/knowledge/none/original", { authorization: `Bearer ${jiwoo.token}` })).status, 404);
+    });
 });

@@ -15,6 +15,8 @@ export interface WorkState {
   projects: Record<string, unknown>[];
   lastReview: string | null;
   briefing: Record<string, unknown>;
+  /** Stored files: "notice:{notice}:{file}" and "knowledge:{document}". */
+  blobs: Record<string, { filename: string; base64: string }>;
   failNextJob: boolean;
   next: number;
 }
@@ -41,6 +43,7 @@ export function workSeed(bench = 0): WorkState {
     projects: [],
     lastReview: null,
     briefing: { enabled: false, send_at: "08:30", weekdays_only: true, tz_offset: 540 },
+    blobs: {},
     failNextJob: false,
     next: 100,
   };
@@ -114,6 +117,11 @@ export class WorkServer {
   failNextJob(): void {
     this.state.failNextJob = true;
     this.saved(this.state);
+  }
+
+  /** A stored file of a notice or a library document, unsealed downloads. */
+  file(key: string): { filename: string; base64: string } | null {
+    return this.state.blobs?.[key] ?? null;
   }
 
   /** One request; `me` is the signed-in user's id. */
@@ -396,7 +404,11 @@ export class WorkServer {
         const files = (Array.isArray(body?.files) ? body.files : []).map((f: { id?: unknown; filename?: unknown; base64?: unknown }) => ({
           id: String(f.id ?? id("f")), filename: String(f.filename ?? ""), size: Math.floor(String(f.base64 ?? "").length * 0.75),
         }));
-        const n = { ...body, files, id: id("n"), version: 1, is_read: true, author: { display_name: "김하늘" }, created_at: new Date().toISOString(), updated_at: new Date().toISOString() };
+        const nid = id("n");
+        for (const f of (Array.isArray(body?.files) ? body.files : []) as { id?: unknown; filename?: unknown; base64?: unknown }[]) {
+          if (typeof f.base64 === "string") state.blobs[`notice:${nid}:${String(f.id)}`] = { filename: String(f.filename ?? ""), base64: f.base64 };
+        }
+        const n = { ...body, files, id: nid, version: 1, is_read: true, author: { display_name: "김하늘" }, created_at: new Date().toISOString(), updated_at: new Date().toISOString() };
         state.notices.unshift(n);
         save();
         publish("notices_sync", {});
@@ -411,6 +423,7 @@ export class WorkServer {
       case "POST /ai/knowledge": {
         const text = typeof body?.legacy_text === "string" ? body.legacy_text : "";
         const k = { id: id("k"), title: body?.title, category: body?.category, filename: body?.filename, original_size: Math.floor(String(body?.file_base64 ?? "").length * 0.75), content: text, status: "ready", chars: text.length, chunks: 1, updated_at: new Date().toISOString() };
+        if (typeof body?.file_base64 === "string") state.blobs[`knowledge:${k.id}`] = { filename: String(body.filename ?? ""), base64: body.file_base64 };
         state.knowledge.push(k);
         save();
         return { ok: k };
