@@ -278,7 +278,7 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
         ))}
         {doc.recipients.map((r) => <li key={`r${r}`}>{T.roles.recipients} {names(r)}</li>)}
       </ol>
-      {doc.has_evidence && (
+      {doc.has_evidence && (doc.requester === me || doc.approvers.includes(me)) && (
         <p>
           <button type="button" onClick={() => void showEvidence()}>{T.evidence}</button>
           {evidence && <a href={evidence} download="영수증.pdf">{T.evidenceDownload}</a>}
@@ -658,19 +658,72 @@ function LeaveAdmin() {
 
 // ---- forms --------------------------------------------------------------------------------
 
-function Forms({ forms, onChanged }: { forms: FullForm[]; onChanged: () => void }) {
+const kFieldKinds = { text: "한 줄", textarea: "여러 줄", date: "날짜", time: "시각", number: "숫자", select: "선택 목록" } as const;
+const kCategories = ["기획문서", "총무문서", "업무협조문서", "보고문서", "대외문서", "기타문서"];
+
+function formBody(f: FullForm, asNew: boolean) {
+  return {
+    id: asNew ? null : f.id, version: asNew ? null : f.version, name: f.name.trim(), kind: f.kind, category: f.category, active: f.active,
+    instructions: f.instructions, fields: f.fields.map((x) => ({ ...x, label: x.label.trim() })), body_template: f.body_template, required_line: f.required_line,
+  };
+}
+
+function FormEditor({ form, onClose, onSaved }: { form: FullForm; onClose: () => void; onSaved: () => void }) {
+  const [f, setF] = useState<FullForm>(form);
   const [error, setError] = useState<string | null>(null);
-  const save = async (f: FullForm, change: Partial<FullForm>, asNew = false) => {
-    const next = { ...f, ...change };
-    const problem = labelProblem(next.fields.map((x) => x.label));
+  const isNew = !form.id;
+  const save = async () => {
+    if (!f.name.trim()) return setError("양식 이름을 입력하세요.");
+    const problem = labelProblem(f.fields.map((x) => x.label));
     if (problem) return setError(problem);
     try {
-      await restRequest("POST", "/approvals/forms", {
-        body: {
-          id: asNew ? null : f.id, version: asNew ? null : f.version, name: next.name, kind: next.kind, category: next.category, active: next.active,
-          instructions: next.instructions, fields: next.fields.map((x) => ({ ...x, label: x.label.trim() })), body_template: next.body_template, required_line: next.required_line,
-        },
-      });
+      await restRequest("POST", "/approvals/forms", { body: formBody(f, isNew) });
+      onSaved();
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+  const setField = (i: number, change: Partial<FullForm["fields"][number]>) => setF({ ...f, fields: f.fields.map((x, j) => (j === i ? { ...x, ...change } : x)) });
+  return (
+    <Modal title="결재 양식 관리" onClose={onClose} wide>
+      <div className="ap-compose">
+        <label>양식 이름<input value={f.name} onChange={(e) => setF({ ...f, name: e.target.value })} /></label>
+        <label>종류<select value={f.kind} onChange={(e) => setF({ ...f, kind: e.target.value as FullForm["kind"] })}><option value="general">일반</option><option value="leave">휴가</option></select></label>
+        <label>분류<select value={f.category} onChange={(e) => setF({ ...f, category: e.target.value })}>{kCategories.map((c) => <option key={c}>{c}</option>)}</select></label>
+        <label>안내<textarea value={f.instructions} onChange={(e) => setF({ ...f, instructions: e.target.value })} /></label>
+        <label>본문 서식<textarea value={f.body_template} onChange={(e) => setF({ ...f, body_template: e.target.value })} /></label>
+        <h4>항목</h4>
+        {f.fields.map((x, i) => (
+          <div key={i} className="ap-field-row">
+            <input aria-label="항목 이름" value={x.label} onChange={(e) => setField(i, { label: e.target.value })} />
+            <select aria-label="항목 종류" value={x.kind} onChange={(e) => setField(i, { kind: e.target.value as FullForm["fields"][number]["kind"] })}>
+              {Object.entries(kFieldKinds).map(([k, v]) => <option key={k} value={k}>{v}</option>)}
+            </select>
+            {x.kind === "select" && <input aria-label="선택지 (쉼표로 구분)" value={(x.options ?? []).join(",")} onChange={(e) => setField(i, { options: e.target.value.split(",").map((o) => o.trim()).filter(Boolean) })} />}
+            <label><input type="checkbox" checked={x.required === true} onChange={(e) => setField(i, { required: e.target.checked })} />필수</label>
+            <button type="button" onClick={() => setF({ ...f, fields: f.fields.filter((_, j) => j !== i) })}>×</button>
+          </div>
+        ))}
+        <button type="button" onClick={() => setF({ ...f, fields: [...f.fields, { label: "", kind: "text" }] })}>항목 추가</button>
+        {error && <p role="alert" className="ap-error">{error}</p>}
+        <footer className="ap-actions">
+          <button type="button" onClick={onClose}>취소</button>
+          <button type="button" className="primary" onClick={() => void save()}>저장</button>
+        </footer>
+      </div>
+    </Modal>
+  );
+}
+
+const kBlankForm: FullForm = { id: "", version: 0, name: "", kind: "general", category: "기타문서", active: true, instructions: "", fields: [], body_template: "", required_line: [] };
+
+function Forms({ forms, onChanged }: { forms: FullForm[]; onChanged: () => void }) {
+  const [editing, setEditing] = useState<FullForm | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const save = async (f: FullForm, asNew: boolean) => {
+    try {
+      await restRequest("POST", "/approvals/forms", { body: formBody(f, asNew) });
       setError(null);
       onChanged();
     } catch (e) {
@@ -680,16 +733,19 @@ function Forms({ forms, onChanged }: { forms: FullForm[]; onChanged: () => void 
   return (
     <section className="ap-forms-admin">
       <h3>결재 양식 관리</h3>
+      <button type="button" onClick={() => setEditing(kBlankForm)}>양식 추가</button>
       <ul>
         {forms.map((f) => (
           <li key={f.id}>
             {f.name} <small>{f.category}{f.active ? "" : " · 사용 중지"}</small>
-            <button type="button" onClick={() => void save(f, { name: copyName(f.name) }, true)}>복사하여 새 양식</button>
-            {f.active && <button type="button" onClick={() => void save(f, { active: false })}>사용 중지</button>}
+            <button type="button" onClick={() => setEditing(f)}>수정</button>
+            <button type="button" onClick={() => void save({ ...f, name: copyName(f.name) }, true)}>복사하여 새 양식</button>
+            {f.active && <button type="button" onClick={() => void save({ ...f, active: false }, false)}>사용 중지</button>}
           </li>
         ))}
       </ul>
       {error && <p role="alert" className="ap-error">{error}</p>}
+      {editing && <FormEditor form={editing} onClose={() => setEditing(null)} onSaved={onChanged} />}
     </section>
   );
 }
