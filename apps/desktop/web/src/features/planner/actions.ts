@@ -263,6 +263,16 @@ export async function createTask(body: { title: string; contexts: string[]; mess
   return answer as Task;
 }
 
+/** The message menu's "할 일로 추가": an untitled inbox task linked to the message. */
+export async function addTaskFromMessage(messageId: string, open: () => void): Promise<void> {
+  try {
+    await createTask({ title: "", contexts: [], message_id: messageId });
+    showToast("할 일 수집함에 추가했습니다", { label: "보기", run: open });
+  } catch (error) {
+    showToast(`할 일로 추가하지 못했습니다: ${errorText(error)}`);
+  }
+}
+
 export async function saveProject(id: string | null, body: Partial<GtdProject>): Promise<GtdProject | null> {
   const answer = await plannerRequest<unknown>(id ? "PATCH" : "POST", id ? path`/gtd/projects/${id}` : "/gtd/projects", { body });
   if (!hasId(answer)) return null;
