@@ -27,6 +27,7 @@ import { voiceRoutes } from "./rest/voice.js";
 import { channelAdminRoutes } from "./rest/channel_admin.js";
 import { channelHookRoutes } from "./rest/channel_hooks.js";
 import { appRoutes } from "./rest/apps.js";
+import { workRoutes } from "./rest/work.js";
 import type { App } from "./rest/common.js";
 import { Preferences, preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
@@ -66,7 +67,8 @@ export async function start(options: StartOptions): Promise<Running> {
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
         ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
-        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app)]);
+        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
+        ...workRoutes(app)]);
     api.add(voiceRoutes(app));
     const pages = new ServicePages();
 

@@ -40,13 +40,5 @@ export function attachmentRoutes(app: App): Route[] {
                 };
             },
         },
-        // The client also downloads knowledge-library documents and notice files; this server keeps
-        // neither, so a signed-in caller finds none (and a bad token is still refused first).
-        ...["/ai/knowledge/{document}/original", "/notices/{notice}/files/{file}"].map((pattern): Route => ({
-            method: "GET", pattern, mode: "open", auth: true,
-            handler: () => {
-                throw notFound();
-            },
-        })),
     ];
 }

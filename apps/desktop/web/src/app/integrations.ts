@@ -13,4 +13,6 @@ export const integrations = {
   useStandaloneControls: (): boolean => false,
   /** Reloads whether the AI features are available (after the AI consent answer is known). */
   reloadAiAvailability: (): void => undefined,
+  /** Called by the consent gate when the stored answer about external AI changes. */
+  consentAnswered: [] as ((ai: boolean | null) => void)[],
 };

@@ -13,4 +13,8 @@ import "./voice_notes";
 import "./org";
 import "./admin";
 import "./me";
+import "./planner";
+import "./approvals";
+import "./ai";
+import "./notices";
 export {};

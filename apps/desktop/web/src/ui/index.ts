@@ -13,3 +13,4 @@ export { useNow } from "./clock";
 export { PhoneFields, type PhoneFieldsProps } from "./phone_fields";
 export { lazySlot } from "./lazy_slot";
 export { useEscape } from "./escape";
+export { lazyScreen } from "./lazy_screen";
