@@ -1,5 +1,6 @@
 // desktop: the headless door into the desktop core (its wire on stdin and stdout).
 #include "platform/fake/door.hpp"
+#include "platform/linux/credential_store_secret.hpp"
 #include "probe.hpp"
 
 #include <charconv>
@@ -26,6 +27,7 @@ void point_home_at(const std::filesystem::path& dir) {
 int desktop(Args args) {
     qz::desktop::fake::DoorOptions options;
     std::optional<std::filesystem::path> home;
+    std::unique_ptr<qz::desktop::platform::CredentialStore> keyring;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto a = args[i];
         if (i + 1 >= args.size())
@@ -35,6 +37,12 @@ int desktop(Args args) {
             home = std::filesystem::path(v);
         } else if (a == "--default-server") {
             options.default_server = std::string(v);
+        } else if (a == "--credentials") {
+            if (v != "secret-service")
+                return usage("desktop");
+            keyring = qz::desktop::platform::linux_::secret_service_store(
+                std::string(qz::desktop::context::make_door_context().product_name));
+            options.credentials = keyring.get();
         } else if (a == "--deadline-ms") {
             unsigned long long ms = 0;
             const auto r = std::from_chars(v.data(), v.data() + v.size(), ms);
@@ -61,8 +69,9 @@ int desktop(Args args) {
     return status;
 }
 
-const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--deadline-ms N] — the desktop "
-                               "core's headless door: bridge wire lines on stdin and stdout",
+const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--deadline-ms N] "
+                               "[--credentials secret-service] — the desktop core's headless door: "
+                               "bridge wire lines on stdin and stdout",
                     desktop};
 
 } // namespace

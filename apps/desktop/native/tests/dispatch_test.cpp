@@ -71,7 +71,7 @@ TEST(Dispatch, BuildInfoAndSignedOutRows) {
     EXPECT_EQ(f.call(4, "reconnect_now"), R"({"id":4,"ok":null})");
     EXPECT_EQ(f.call(5, "send_typing", R"({"channelId":"7f1f0a36-9a55-4c7e-8d3e-2a0b7ac0b1a2"})"), R"({"id":5,"ok":null})");
     EXPECT_EQ(f.call(6, "client_config"), R"({"id":6,"err":{"code":"unauthorized","message":"로그인이 필요합니다"}})");
-    EXPECT_EQ(f.call(7, "last_server_url"), R"({"id":7,"err":"last_server_url is not available yet"})");
+    EXPECT_EQ(f.call(7, "last_server_url"), R"({"id":7,"ok":null})");
 }
 
 } // namespace

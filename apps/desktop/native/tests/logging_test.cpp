@@ -38,7 +38,9 @@ TEST(LogFilter, BadOrMissingFiltersFallBackToTheDefault) {
 }
 
 TEST(Logging, LoggersMadeLaterAreFilteredByName) {
-    std::ostringstream out;
+    // Loggers made here keep the sink for the rest of the process: the stream must outlive them.
+    static std::ostringstream out;
+    out.str("");
     install_logging(LogFilter::from_env(nullptr),
                     std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
     logger("qz_client::later_module")->debug("client debug");

@@ -40,7 +40,13 @@ public:
 struct RunFixture : testing::AppFixture {
     RecordingShell recording;
     SecondInstance second;
-    std::ostringstream log;
+    // Loggers made during a run keep its sink for the rest of the process: the stream must
+    // outlive them.
+    std::ostringstream& log = [] () -> std::ostringstream& {
+        static std::ostringstream stream;
+        stream.str("");
+        return stream;
+    }();
     platform::Platform with(platform::SingleInstance& inst) {
         return platform::Platform{recording, schemes, inst,  opener, dialogs,     credentials,
                                   notifications, tray, badge, idle,  self_update, page};

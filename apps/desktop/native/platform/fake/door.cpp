@@ -54,7 +54,8 @@ public:
         : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
           link_(std::make_shared<DoorLink>(*this)),
-          platform_{*this, schemes_, instance_, opener_, dialogs_, credentials_, notifications_,
+          platform_{*this, schemes_, instance_, opener_, dialogs_,
+                    options_.credentials ? *options_.credentials : credentials_, notifications_,
                     tray_, badge_, idle_, self_update_, link_} {
         harness_.add("window", [this](const json::Value& l) { return script_window(l); });
         harness_.add("instance", [this](const json::Value& l) { return script_instance(l); });
@@ -62,6 +63,7 @@ public:
             caller_.script(l);
             return qz::Result<void, std::string>();
         });
+        credentials_.attach(harness_);
         harness_.add("opener", [this](const json::Value& l) {
             script_failure(l, opener_.answers());
             return qz::Result<void, std::string>();

@@ -20,10 +20,16 @@
 #include "app/context_thread.hpp"
 #include "context/app_context.hpp"
 
+namespace qz::desktop::platform {
+class CredentialStore;
+}
+
 namespace qz::desktop::fake {
 
 struct DoorOptions {
     std::optional<std::string> default_server;
+    // A real credential store in place of the scripted one (--credentials secret-service).
+    platform::CredentialStore* credentials = nullptr;
     std::chrono::milliseconds deadline{30000};
     std::function<context::AppContext()> make_context = context::make_door_context;
 };

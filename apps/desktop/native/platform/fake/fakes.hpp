@@ -9,6 +9,7 @@
 //   {"fake":"caller","origin":"…","label":"…","main_frame":bool,"token":bool}  (absent keys kept)
 //   {"fake":"opener","fail":"text"|null}     the next open or reveal fails
 
+#include "platform/fake/credentials.hpp"
 #include "platform/fake/harness.hpp"
 #include "platform/platform.hpp"
 
@@ -103,17 +104,6 @@ public:
                    Saved done, std::function<void(std::string)>) override {
         done(std::nullopt);
     }
-};
-
-class FakeCredentials final : public platform::CredentialStore {
-public:
-    qz::Result<std::optional<std::string>, std::string> get(std::string_view, std::string_view) override {
-        return std::optional<std::string>();
-    }
-    qz::Result<void, std::string> set(std::string_view, std::string_view, std::string_view) override {
-        return qz::unexpected(std::string("credential store unavailable"));
-    }
-    qz::Result<bool, std::string> remove(std::string_view, std::string_view) override { return false; }
 };
 
 class FakeNotifications final : public platform::Notifications {

@@ -47,6 +47,8 @@ public:
 
     // {"platform":call,<fields>}
     void platform_line(std::string_view call, std::initializer_list<Field> fields = {});
+    // Any other whole line a fake prints (a dump of its state).
+    void line(std::string_view text) { out_.line(text); }
 
 private:
     Out& out_;
