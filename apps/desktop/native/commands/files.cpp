@@ -4,7 +4,7 @@
 #include "files/opening.hpp"
 #include "files/preview_cache.hpp"
 #include "files/transfers.hpp"
-#include "paste.hpp"
+#include "paste/paste.hpp"
 #include "qz/client/api.hpp"
 #include "qz/protocol/models/attachment.hpp"
 

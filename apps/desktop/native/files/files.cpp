@@ -35,7 +35,7 @@ std::string display_name(const fs::path& p) {
     return out;
 }
 
-bool is_regular_file(const fs::path& p) {
+bool regular_file_at(const fs::path& p) {
     struct stat st{};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -153,7 +153,7 @@ std::optional<fs::path> Files::downloaded_path(const protocol::Uuid& id) const {
         if (auto it = transfers_.find(id); it != transfers_.end())
             path = it->second.path;
     }
-    if (!path || !is_regular_file(*path))
+    if (!path || !regular_file_at(*path))
         return std::nullopt;
     return path;
 }

@@ -7,7 +7,7 @@
 #include "files/picked.hpp"
 #include "files/preview_cache.hpp"
 #include "files/task.hpp"
-#include "paste.hpp"
+#include "paste/paste.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/transfer.hpp"
 #include "qz/protocol/uuid.hpp"

@@ -8,11 +8,13 @@ import type { PermName } from "../perms.js";
 import { parseUuid } from "../ids.js";
 import { missingPermission } from "../texts.js";
 import type { QrLogins } from "./auth.js";
+import type { DownloadShaper } from "../shaping.js";
 
 export interface App {
     store: Store;
     gateway: Gateway;
     qr: QrLogins;
+    shaper: DownloadShaper;
 }
 
 /** The signed-in account of a route that requires one (the router has checked it). */
