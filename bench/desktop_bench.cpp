@@ -5,6 +5,7 @@
 // items_per_second is calls per second; the goal is a median well under 1 ms per round trip.
 #include "commands/dispatch.hpp"
 #include "support/app_fixture.hpp"
+#include "support/promise_link.hpp"
 
 #include <benchmark/benchmark.h>
 #include <future>
@@ -35,23 +36,9 @@ void BM_FindMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_FindMiss);
 
-// Hands each answer line to a waiting promise.
-class PromiseLink final : public platform::PageLink {
-public:
-    void send(std::string line) override { promise_.set_value(std::move(line)); }
-    void send_raw(std::uint64_t, std::vector<std::uint8_t>) override {}
-    std::future<std::string> arm() {
-        promise_ = {};
-        return promise_.get_future();
-    }
-
-private:
-    std::promise<std::string> promise_;
-};
-
 void round_trip(benchmark::State& state, const std::string& line) {
     testing::AppFixture f;
-    auto link = std::make_shared<PromiseLink>();
+    auto link = std::make_shared<testing::PromiseLink>();
     Router router(f.app, link);
     for (auto _ : state) {
         auto answer = link->arm();

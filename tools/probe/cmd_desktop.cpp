@@ -1,6 +1,6 @@
 // desktop: the headless door into the desktop core (its wire on stdin and stdout).
 #include "platform/fake/door.hpp"
-#include "platform/linux/credential_store_secret.hpp"
+#include "platform/linux/secret/credential_store_secret.hpp"
 #include "probe.hpp"
 
 #include <charconv>
@@ -37,6 +37,8 @@ int desktop(Args args) {
             home = std::filesystem::path(v);
         } else if (a == "--default-server") {
             options.default_server = std::string(v);
+        } else if (a == "--update-pubkey") {
+            options.update_pubkey = std::string(v);
         } else if (a == "--credentials") {
             if (v != "secret-service")
                 return usage("desktop");
@@ -69,7 +71,7 @@ int desktop(Args args) {
     return status;
 }
 
-const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--deadline-ms N] "
+const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--update-pubkey B64] [--deadline-ms N] "
                                "[--credentials secret-service] — the desktop core's headless door: "
                                "bridge wire lines on stdin and stdout",
                     desktop};

@@ -18,6 +18,8 @@ export const Perm = {
     SEND_IN_THREADS: 32768,
     SHARE_P2P: 65536,
     USE_APPS: 2 ** 17,
+    MANAGE_APPROVAL_FORMS: 2 ** 18,
+    MANAGE_LEAVE: 2 ** 19,
     CONNECT: 2 ** 20,
     SPEAK: 2 ** 21,
     VIDEO: 2 ** 22,
@@ -25,12 +27,25 @@ export const Perm = {
     CREATE_CHANNELS: 2 ** 24,
     CREATE_PRIVATE_CHANNELS: 2 ** 25,
     START_DMS: 2 ** 26,
+    USE_AI: 2 ** 27,
+    MANAGE_KNOWLEDGE: 2 ** 28,
+    VIEW_AI_USAGE: 2 ** 29,
+    MANAGE_NOTICES: 2 ** 30,
+    CREATE_PRIVATE_VOICE: 2 ** 31,
+    APPEAR_OFFLINE: 2 ** 32,
+    USE_MCP: 2 ** 33,
+    CREATE_APPS: 2 ** 34,
 } as const;
 
 export type PermName = keyof typeof Perm;
 
 /** Every assigned bit (0 to 34): what an administrator holds everywhere. */
 export const kAllPermissions = 2 ** 35 - 1;
+
+/** A set as a client sent it (any u64), cut down to the assigned bits. */
+export function assigned(set: bigint): number {
+    return Number(set & BigInt(kAllPermissions));
+}
 
 // Bitwise operators work on 32 bits in JavaScript, so sets are combined as BigInt.
 export function has(set: number, bits: number): boolean {

@@ -22,6 +22,9 @@ int run(platform::Platform& platform, RunOptions options) {
     if (!std::holds_alternative<context::AppContext>(outcome))
         return report_context_failure(outcome);
     const context::AppContext ctx = std::get<context::AppContext>(std::move(outcome));
+    if (!ctx.icon.rgba.empty())
+        platform.icon.set(platform::Rgba{ctx.icon.width, ctx.icon.height,
+                                         {ctx.icon.rgba.begin(), ctx.icon.rgba.end()}});
 
     // 3. Single instance first: a second start hands over before any state of its own.
     AppHandle* handle = nullptr;
@@ -39,6 +42,7 @@ int run(platform::Platform& platform, RunOptions options) {
     Settings settings = Settings::from_environment(ctx.identifier);
     if (options.default_server)
         settings.default_server = update::baked(*options.default_server);
+    settings.update_pubkey = options.update_pubkey;
     AppState state;
     client::LoginChoice login_choice;
     update::Pending pending;

@@ -19,6 +19,7 @@ struct RunOptions {
     std::function<context::AppContext()> make_context;
     spdlog::sink_ptr log_sink;                 // where log lines go (the program: stdout)
     std::optional<std::string> default_server; // replaces the built-in one for this run
+    std::optional<std::string> update_pubkey;  // replaces the context's update key (the door)
     ThreadCreate create_thread = pthread_create;
 };
 

@@ -12,6 +12,8 @@ namespace qz::desktop {
 struct Settings {
     // The built-in server (update::baked of the build's address, or --default-server).
     std::optional<std::string> default_server;
+    // In place of the context's update key (the door's --update-pubkey); none: the context's.
+    std::optional<std::string> update_pubkey;
     std::filesystem::path config_dir;    // $XDG_CONFIG_HOME/<identifier>
     std::filesystem::path cache_dir;     // $XDG_CACHE_HOME/<identifier>
     std::filesystem::path data_dir;      // $XDG_DATA_HOME/<identifier>

@@ -50,11 +50,14 @@ Result<ApiClient, ClientError> open_client(const AppHandle& app, std::string_vie
     return ApiClient::create(app.executor, address, std::string());
 }
 
-// A sign-in request of the unsealed road: its answer's body read as T. A body that does not
-// read fails as the transport would (code "network", "서버에 연결할 수 없습니다: …").
-template <class T>
-boost::asio::awaitable<Result<T, ClientError>> send_plain(const ApiClient& client,
-                                                          client::RequestBuilder request) {
+// A sign-in request of the unsealed road: `body` as JSON to POST `path`, the answer's body read
+// as T. A body that does not read fails as the transport would (code "network",
+// "서버에 연결할 수 없습니다: …").
+template <class T, class Body>
+boost::asio::awaitable<Result<T, ClientError>> post_plain(const ApiClient& client,
+                                                          std::string_view path, const Body& body) {
+    auto request = client.req("POST", path);
+    request.json(body);
     auto answer = co_await client.send_open(std::move(request));
     if (!answer)
         co_return unexpected(std::move(answer).error());
@@ -127,9 +130,7 @@ boost::asio::awaitable<Answer> login(AppHandle& app, Call call) {
         request.otp = protocol::api::SecretText{std::move(*otp)};
     if (new_password)
         request.new_password = protocol::api::SecretText{std::move(*new_password)};
-    auto post = client->req("POST", "/auth/login");
-    post.json(request);
-    auto answer = co_await send_plain<LoginResponse>(*client, std::move(post));
+    auto answer = co_await post_plain<LoginResponse>(*client, "/auth/login", request);
     if (!answer)
         co_return failed(answer.error());
     auto signed_in = client->with_token(answer->token);
@@ -145,9 +146,8 @@ boost::asio::awaitable<Answer> qr_start(AppHandle& app, Call call) {
     auto client = open_client(app, server_url);
     if (!client)
         co_return failed(client.error());
-    auto post = client->req("POST", "/auth/qr/start");
-    post.json(QrStartRequest{std::string(kClientKind)});
-    auto answer = co_await send_plain<QrLogin>(*client, std::move(post));
+    const QrStartRequest body{std::string(kClientKind)};
+    auto answer = co_await post_plain<QrLogin>(*client, "/auth/qr/start", body);
     if (!answer)
         co_return failed(answer.error());
     co_return ok(*answer);
@@ -163,9 +163,8 @@ boost::asio::awaitable<Answer> qr_poll(AppHandle& app, Call call) {
     auto client = open_client(app, server_url);
     if (!client)
         co_return failed(client.error());
-    auto post = client->req("POST", "/auth/qr/poll");
-    post.json(QrPollRequest{std::move(poll_key)});
-    auto answer = co_await send_plain<QrPollResponse>(*client, std::move(post));
+    const QrPollRequest body{std::move(poll_key)};
+    auto answer = co_await post_plain<QrPollResponse>(*client, "/auth/qr/poll", body);
     if (!answer)
         co_return failed(answer.error());
     if (!*answer)

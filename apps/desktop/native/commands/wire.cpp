@@ -1,5 +1,5 @@
 #include "commands/wire.hpp"
-#include "commands/base64.hpp"
+#include "base64.hpp"
 #include "qz/protocol/json/writer.hpp"
 
 namespace qz::desktop::wire {
@@ -35,7 +35,7 @@ Decoded decode_call(const json::Document& line) {
     if (bytes) {
         if (!bytes->is_string())
             return CallError{call.id, "bytes must be a Base64 string"};
-        auto decoded = base64_decode(bytes->as_string());
+        auto decoded = base64::decode(bytes->as_string());
         if (!decoded)
             return CallError{call.id, "bytes is not valid Base64"};
         commands::RawBody body{std::move(*decoded), {}};
@@ -81,7 +81,7 @@ std::string encode_bytes(std::uint64_t id, std::span<const std::uint8_t> bytes) 
     std::string out;
     open_id(out, id, "bytes");
     out += '"';
-    out += base64_encode(bytes);
+    out += base64::encode(bytes);
     out += "\"}";
     return out;
 }

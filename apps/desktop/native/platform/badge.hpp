@@ -1,5 +1,5 @@
 #pragma once
-// The unread count on the program's launcher icon (0 clears it).
+// The unread count on the program's launcher icon (0 clears it). Main thread.
 
 #include "platform/common.hpp"
 

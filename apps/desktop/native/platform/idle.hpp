@@ -3,7 +3,6 @@
 
 #include "qz/protocol/result.hpp"
 
-#include <cstdint>
 #include <string>
 
 namespace qz::desktop::platform {
@@ -11,8 +10,9 @@ namespace qz::desktop::platform {
 class Idle {
 public:
     virtual ~Idle() = default;
-    // Error: the system cannot tell (the idle monitor then treats the user as active).
-    virtual qz::Result<std::uint64_t, std::string> seconds_since_input() = 0;
+    // Error: the system cannot tell (the idle monitor then treats the user as active). Any
+    // thread.
+    virtual qz::Result<double, std::string> seconds_since_input() = 0;
 };
 
 } // namespace qz::desktop::platform

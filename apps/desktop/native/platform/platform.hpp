@@ -3,8 +3,10 @@
 
 #include "platform/badge.hpp"
 #include "platform/bridge.hpp"
+#include "platform/clock.hpp"
 #include "platform/credentials.hpp"
 #include "platform/dialog.hpp"
+#include "platform/icon.hpp"
 #include "platform/idle.hpp"
 #include "platform/instance.hpp"
 #include "platform/notifications.hpp"
@@ -31,6 +33,8 @@ struct Platform {
     Badge& badge;
     Idle& idle;
     SelfUpdate& self_update;
+    Clock& clock;
+    AppIcon& icon; // filled from the application context at start-up
     // The page's end of the command bridge: answers, events, channel messages.
     std::shared_ptr<PageLink> page;
 };

@@ -1,19 +1,35 @@
 #pragma once
-// Installing a verified update package and starting the new program.
+// Installing an update package and starting the new program in this process.
 
 #include "platform/common.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 
 namespace qz::desktop::platform {
 
 class SelfUpdate {
 public:
+    // A package as it arrives. Dropping it before `install` removes everything it wrote, so a
+    // failed or refused download leaves the installed program as it was.
+    class Package {
+    public:
+        virtual ~Package() = default;
+        // The next piece, in order.
+        virtual Status write(std::span<const std::uint8_t> bytes) = 0;
+        // Puts the complete, verified package in place of the installed program, atomically:
+        // afterwards the old or the new program is installed, never a mix.
+        virtual Status install() = 0;
+    };
+
     virtual ~SelfUpdate() = default;
-    // Replaces the installed program with `package` (already verified) atomically.
-    virtual Status install(std::span<const std::uint8_t> package) = 0;
-    // Starts the installed program anew and ends this one; returns only on failure.
+    // Starts receiving the package of `version`. Blocking file work.
+    virtual qz::Result<std::unique_ptr<Package>, std::string> begin(std::string_view version) = 0;
+    // Runs the installed program anew in this process with the original arguments, after
+    // releasing what would keep it from starting (the single-instance lock). Returns only on
+    // failure.
     virtual Status restart() = 0;
 };
 

@@ -42,6 +42,8 @@ public:
     virtual Status start_dragging() = 0; // moves the window with the pointer (own title bar)
     virtual bool is_maximized() const = 0;
     virtual bool is_visible() const = 0;
+    // Whether it has the keyboard focus (it is the window in front). Any thread.
+    virtual bool is_focused() const = 0;
 };
 
 } // namespace qz::desktop::platform

@@ -209,7 +209,7 @@ Session Session::start(const AppHandle& app, client::ApiClient api, Uuid user_id
 
     auto refresh = std::make_shared<session::WakeSignal>(app.executor);
     auto ready = std::make_shared<session::WakeSignal>(app.executor);
-    auto notify = std::make_shared<session::NotifyCtx>();
+    auto notify = std::make_shared<session::NotifyCtx>(app.platform.clock);
 
     gw::GatewayOptions options;
     options.clock = session::clock_of(app);

@@ -1,4 +1,4 @@
-#include "platform/linux/credential_store_secret.hpp"
+#include "platform/linux/secret/credential_store_secret.hpp"
 
 #include "qz/protocol/uuid.hpp"
 

@@ -125,8 +125,9 @@ TEST(Arguments, OptionalNullIsAbsent) {
 
 TEST(Arguments, RepeatedKeyKeepsTheLastValue) {
     testing::AppFixture f;
+    // The count 3 was read: the body ran (and found no tray in this fixture).
     EXPECT_EQ(f.call(1, "set_tray_unread", R"({"count":"x","count":3})"),
-              R"({"id":1,"err":"set_tray_unread is not available yet"})");
+              R"({"id":1,"err":"tray unavailable"})");
 }
 
 TEST(Arguments, BytesPayloadFailsEveryKeyedArgument) {

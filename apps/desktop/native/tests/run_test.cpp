@@ -49,10 +49,14 @@ struct RunFixture : testing::AppFixture {
     }();
     platform::Platform with(platform::SingleInstance& inst) {
         return platform::Platform{recording, schemes, inst,  opener, dialogs,     credentials,
-                                  notifications, tray, badge, idle,  self_update, page};
+                                  notifications, tray, badge, idle,  self_update, clock,
+                                  icon,      page};
     }
     RunOptions options(std::function<context::AppContext()> make = context::make_door_context) {
-        return RunOptions{std::move(make), std::make_shared<spdlog::sinks::ostream_sink_mt>(log), std::nullopt};
+        RunOptions o;
+        o.make_context = std::move(make);
+        o.log_sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+        return o;
     }
 };
 

@@ -207,6 +207,17 @@ def expect(cond, what):
         raise AssertionError(what)
 
 
+def poll(fn, what):
+    """fn() until it answers something true (the server's view catches up), with a deadline."""
+    end = time.monotonic() + DEADLINE
+    while time.monotonic() < end:
+        got = fn()
+        if got:
+            return got
+        time.sleep(0.05)
+    raise AssertionError(f"no {what} within {DEADLINE}s")
+
+
 def login_args(s, login, password, auto=False, **extra):
     a = {"serverUrl": s.server.base + "/", "login": login, "password": password,
          "autoLogin": auto, "visibility": {"__channel": 1}}
@@ -413,16 +424,10 @@ def main():
         d.send({"sync": 1})
         d.wait(lambda v: v.get("sync") == 1, "sync")
 
-        def typing_seen():
-            end = time.monotonic() + DEADLINE
-            while time.monotonic() < end:
-                conns = s.server.call("GET", "/gateway")
-                if conns and any(f.get("op") == "typing" for f in conns[0]["received"]):
-                    return conns[0]["received"]
-                time.sleep(0.05)
-            raise AssertionError(f"no typing frame: {s.server.call('GET', '/gateway')}")
-        frames = typing_seen()
-        typing = [f for f in frames if f.get("op") == "typing"][0]
+        def typing_frames():
+            conns = s.server.call("GET", "/gateway")
+            return [f for f in conns[0]["received"] if f.get("op") == "typing"] if conns else []
+        typing = poll(typing_frames, "typing frame")[0]
         expect(typing["channel_id"] == "c3d1a7f0-2e58-4b9a-8d20-000000000001", typing)
         expect(not any(e["t"] == "signal" for e in d.events("gateway://event")), "signal emitted")
 
@@ -462,10 +467,7 @@ def main():
         (cfg / f"p2p_offers_{user}.json").write_text(json.dumps(offers))
         d = s.door(home)
         d.call("login", login_args(s, "admin", "kelvo-admin"))
-        end = time.monotonic() + DEADLINE
-        while not s.server.requests("DELETE", f"/p2p-offers/{stale}") and time.monotonic() < end:
-            time.sleep(0.05)
-        expect(s.server.requests("DELETE", f"/p2p-offers/{stale}"), "stale offer withdrawn")
+        poll(lambda: s.server.requests("DELETE", f"/p2p-offers/{stale}"), "withdrawal of the stale offer")
         kept = json.loads((cfg / f"p2p_offers_{user}.json").read_text())
         expect(list(kept) == ["0190a1b2-c3d4-7e5f-8a9b-0000000000b1"], kept)
         d.close()

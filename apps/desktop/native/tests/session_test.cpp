@@ -5,6 +5,7 @@
 #include "session/notify.hpp"
 #include "session/stored_login.hpp"
 #include "session/wake.hpp"
+#include "session/window_focus.hpp"
 #include "support/app_fixture.hpp"
 
 #include "qz/protocol/gateway.hpp"
@@ -84,7 +85,7 @@ TEST_F(SessionTest, GatewayUpdatesReachThePageAndTheirOtherTargets) {
     auto refresh = std::make_shared<session::WakeSignal>(f_.runtime.executor());
     auto ready = std::make_shared<session::WakeSignal>(f_.runtime.executor());
     auto callback = session::start_gateway(f_.app, engine, refresh, ready,
-                                           std::make_shared<session::NotifyCtx>());
+                                           std::make_shared<session::NotifyCtx>(f_.clock));
 
     // A stored login, which the server's refusal wipes.
     const auto place = session::login_place(f_.app);
@@ -125,7 +126,7 @@ TEST_F(SessionTest, ReadyWakesTheIdleMonitorOnEveryConnection) {
     auto refresh = std::make_shared<session::WakeSignal>(f_.runtime.executor());
     auto ready = std::make_shared<session::WakeSignal>(f_.runtime.executor());
     auto callback = session::start_gateway(f_.app, engine, refresh, ready,
-                                           std::make_shared<session::NotifyCtx>());
+                                           std::make_shared<session::NotifyCtx>(f_.clock));
     const std::string ready_event =
         R"({"t":"ready","d":{"me":{"user":{"id":"5f0e3c2a-8b41-4d7e-9a10-000000000001","username":"admin","display_name":"김하늘","avatar_url":null,"is_bot":false},"role_ids":[],"permissions":0},"channels":[],"members":[],"roles":[],"voice":[],"reads":[],"sections":[],"groups":[],"commands":[],"saved":[],"scheduled":[],"unread_threads":[]}})";
     auto parsed = protocol::gateway::read_server_event(ready_event);
@@ -189,6 +190,24 @@ TEST_F(SessionTest, StartLeavesAMissingOrUnreadableOffersFileAlone) {
         EXPECT_THAT(session.p2p().shared(), IsEmpty());
     }
     EXPECT_EQ(slurp(offers), "{not json");
+}
+
+} // namespace
+} // namespace qz::desktop
+
+namespace qz::desktop {
+namespace {
+
+TEST(MainWindowFocused, OnlyAShownFocusedMainWindowCounts) {
+    testing::AppFixture f;
+    EXPECT_FALSE(session::main_window_focused(f.app)); // shown, not focused
+    f.window.set_state(std::nullopt, true);
+    EXPECT_TRUE(session::main_window_focused(f.app));
+    ASSERT_TRUE(f.window.hide());
+    EXPECT_FALSE(session::main_window_focused(f.app)); // hidden, even with the focus
+    ASSERT_TRUE(f.window.show());
+    f.shell.missing = true;
+    EXPECT_FALSE(session::main_window_focused(f.app));
 }
 
 } // namespace

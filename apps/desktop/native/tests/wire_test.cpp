@@ -1,4 +1,3 @@
-#include "commands/base64.hpp"
 #include "commands/wire.hpp"
 #include "support/app_fixture.hpp"
 
@@ -83,17 +82,6 @@ TEST(Wire, EncodesInTheAgreedKeyOrder) {
     EXPECT_EQ(encode_event("files://drag", "true"), R"({"event":"files://drag","payload":true})");
     EXPECT_EQ(encode_channel(R"("k")", "[1]"), R"({"channel":"k","message":[1]})");
     EXPECT_EQ(encode_bad_line("no JSON"), R"({"id":null,"err":"bad line: no JSON"})");
-}
-
-TEST(Wire, Base64RoundTripsAndRejectsNonCanonicalPadding) {
-    for (std::size_t n = 0; n < 8; ++n) {
-        std::vector<std::uint8_t> bytes(n);
-        for (std::size_t i = 0; i < n; ++i)
-            bytes[i] = static_cast<std::uint8_t>(0xf0 + i);
-        EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes) << n;
-    }
-    for (const char* bad : {"A", "AA", "AAA", "A===", "AA=A", "=AAA", "AA==AAAA", "AA\n="})
-        EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
 }
 
 TEST(Wire, ChannelArgumentsCarryMessagesToThePage) {

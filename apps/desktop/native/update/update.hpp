@@ -2,6 +2,7 @@
 // The build's identity as the page sees it, and the slot of a found update.
 
 #include "app/async_mutex.hpp"
+#include "update/updater.hpp"
 #include "qz/protocol/json/record.hpp"
 
 #include <optional>
@@ -30,12 +31,8 @@ QZ_JSON_RECORD(BuildInfo, "BuildInfo",
 
 BuildInfo build_info(const AppHandle& app);
 
-// An update that a check found, kept until it is installed (filled by the updater issue).
-struct FoundUpdate {
-    std::string version;
-};
-
-// The pending-update slot: an asynchronous lock over the optional found update.
+// The pending-update slot: an asynchronous lock over the optional found update. Held only to
+// read or replace it, never across a check or a download.
 using Pending = AsyncLocked<std::optional<FoundUpdate>>;
 
 } // namespace qz::desktop::update

@@ -18,7 +18,6 @@ export function userRoutes(app: App): Route[] {
                 p2p_restart: false,
             }),
         },
-        { method: "GET", pattern: "/users/@me/blocks", mode: "sealed", auth: true, handler: () => ok([]) },
         {
             method: "GET", pattern: "/users/@me/unread", mode: "sealed", auth: true,
             handler: (ctx) => ok({

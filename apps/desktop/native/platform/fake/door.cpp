@@ -1,6 +1,7 @@
 #include "platform/fake/door.hpp"
 #include "app/run.hpp"
 #include "commands/wire.hpp"
+#include "platform/fake/alerts.hpp"
 #include "platform/fake/fakes.hpp"
 
 #include <spdlog/sinks/stdout_sinks.h>
@@ -52,17 +53,22 @@ class Door final : public platform::Shell {
 public:
     Door(std::istream& in, std::ostream& out, DoorOptions options)
         : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_),
+          dialogs_(harness_), notifications_(harness_), tray_(harness_), badge_(harness_),
+          idle_(harness_), self_update_(harness_, [this] { quit(0); }), clock_(harness_),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
           link_(std::make_shared<DoorLink>(*this)),
           platform_{*this, schemes_, instance_, opener_, dialogs_,
                     options_.credentials ? *options_.credentials : credentials_, notifications_,
-                    tray_, badge_, idle_, self_update_, link_} {
+                    tray_, badge_, idle_, self_update_, clock_, icon_, link_} {
+        script_icon(harness_, icon_);
         harness_.add("window", [this](const json::Value& l) { return script_window(l); });
         harness_.add("instance", [this](const json::Value& l) { return script_instance(l); });
         harness_.add("caller", [this](const json::Value& l) {
             caller_.script(l);
             return qz::Result<void, std::string>();
         });
+        harness_.add("dialog", [this](const json::Value& l) { return dialogs_.script(l); });
+        harness_.add("updater", [this](const json::Value& l) { return self_update_.script(l); });
         credentials_.attach(harness_);
         harness_.add("opener", [this](const json::Value& l) {
             script_failure(l, opener_.answers());
@@ -75,6 +81,7 @@ public:
         o.make_context = options_.make_context;
         o.log_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         o.default_server = options_.default_server;
+        o.update_pubkey = options_.update_pubkey;
         return qz::desktop::run(platform_, std::move(o));
     }
 
@@ -88,6 +95,7 @@ public:
     }
     int run() override;
     void quit(int status) override {
+        harness_.platform_line("exit", {{"status", std::to_string(status)}});
         std::lock_guard g(queue_->mutex);
         quit_ = status;
         queue_->cv.notify_all();
@@ -143,6 +151,8 @@ private:
     FakeBadge badge_;
     FakeIdle idle_;
     FakeSelfUpdate self_update_;
+    FakeClock clock_;
+    platform::AppIcon icon_;
     DoorOptions options_;
     std::shared_ptr<Queue> queue_;
     std::shared_ptr<DoorLink> link_;
@@ -313,6 +323,15 @@ qz::Result<void, std::string> Door::script_window(const json::Value& l) {
         return {};
     if (const auto* m = l.find("missing"); m && m->kind() == json::Value::Kind::boolean) {
         window_missing_ = m->as_bool();
+        return {};
+    }
+    const auto flag = [&l](std::string_view key) -> std::optional<bool> {
+        const auto* v = l.find(key);
+        return v && v->kind() == json::Value::Kind::boolean ? std::optional<bool>(v->as_bool())
+                                                            : std::nullopt;
+    };
+    if (l.find("visible") || l.find("focused")) {
+        window_.set_state(flag("visible"), flag("focused"));
         return {};
     }
     const auto* e = l.find("event");

@@ -28,6 +28,7 @@ namespace qz::desktop::fake {
 
 struct DoorOptions {
     std::optional<std::string> default_server;
+    std::optional<std::string> update_pubkey; // in place of the context's update key
     // A real credential store in place of the scripted one (--credentials secret-service).
     platform::CredentialStore* credentials = nullptr;
     std::chrono::milliseconds deadline{30000};

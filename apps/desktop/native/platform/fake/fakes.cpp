@@ -32,6 +32,39 @@ platform::Status FakeOpener::reveal(const std::filesystem::path& path) {
     return platform::ok();
 }
 
+void FakeDialogs::save_file(std::string_view window, std::string title, std::string default_name,
+                            std::vector<platform::FileFilter> filters, Saved done,
+                            std::function<void(std::string)> failed) {
+    std::string list = "[";
+    for (const auto& f : filters) {
+        std::string extensions = "[";
+        for (const auto& e : f.extensions)
+            extensions += (extensions.size() > 1 ? "," : "") + json_string(e);
+        list += (list.size() > 1 ? "," : "") + std::string("{\"name\":") + json_string(f.name) +
+                ",\"extensions\":" + extensions + "]}";
+    }
+    list += "]";
+    harness_.platform_line("dialog_save", {{"title", json_string(title)},
+                                           {"default_name", json_string(default_name)},
+                                           {"filters", list},
+                                           {"parent", window.empty() ? "null" : json_string(window)}});
+    const auto answer = saves_.pop().value_or("cancel");
+    if (answer == "cancel")
+        done(std::nullopt);
+    else if (answer == "none")
+        failed("no answer");
+    else
+        done(std::filesystem::path(answer));
+}
+
+qz::Result<void, std::string> FakeDialogs::script(const protocol::json::Value& line) {
+    const auto* save = line.find("save");
+    if (!save || !save->is_string())
+        return qz::unexpected(std::string("dialog needs a save answer"));
+    saves_.push(save->as_string());
+    return {};
+}
+
 FakeCaller::FakeCaller() {
     caller_.origin = std::string(context::kAppOrigin);
     caller_.window_label = "main";

@@ -4,6 +4,7 @@
 //
 //   {"fake":"window","event":"close"|"drag_enter"|"drag_over"|"drag_leave"|"drop","paths":[…]}
 //   {"fake":"window","missing":true|false}   window "main" gone / back
+//   {"fake":"window","visible":bool,"focused":bool}  how the user left it (absent keys kept)
 //   {"fake":"window","fail":"text"|null}     the next window request fails
 //   {"fake":"instance","event":"second_start","args":[…],"cwd":"…"}
 //   {"fake":"caller","origin":"…","label":"…","main_frame":bool,"token":bool}  (absent keys kept)
@@ -11,8 +12,10 @@
 
 #include "platform/fake/credentials.hpp"
 #include "platform/fake/harness.hpp"
+#include "platform/fake/updater.hpp"
 #include "platform/platform.hpp"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,7 +29,7 @@ public:
     const std::string& label() const override { return label_; }
     platform::Status unminimize() override { return request("unminimize", [this] { minimized_ = false; }); }
     platform::Status show() override { return request("show", [this] { visible_ = true; }); }
-    platform::Status set_focus() override { return request("focus", [] {}); }
+    platform::Status set_focus() override { return request("focus", [this] { focused_ = true; }); }
     platform::Status hide() override { return request("hide", [this] { visible_ = false; }); }
     platform::Status minimize() override { return request("minimize", [this] { minimized_ = true; }); }
     platform::Status toggle_maximize() override {
@@ -35,6 +38,14 @@ public:
     platform::Status start_dragging() override { return request("start_dragging", [] {}); }
     bool is_maximized() const override { return maximized_; }
     bool is_visible() const override { return visible_; }
+    bool is_focused() const override { return focused_; }
+    // {"fake":"window","visible":…,"focused":…}: the state the user left it in.
+    void set_state(std::optional<bool> visible, std::optional<bool> focused) {
+        if (visible)
+            visible_ = *visible;
+        if (focused)
+            focused_ = *focused;
+    }
 
     Answers<int>& answers() { return answers_; }
 
@@ -43,7 +54,9 @@ private:
 
     Harness& harness_;
     std::string label_;
-    bool visible_ = true, minimized_ = false, maximized_ = false;
+    // Asked from any thread (notification delivery).
+    std::atomic<bool> visible_ = true, focused_ = false;
+    bool minimized_ = false, maximized_ = false;
     Answers<int> answers_; // failures only
 };
 
@@ -96,48 +109,21 @@ public:
     std::map<std::string, platform::SchemeHandler> handlers_;
 };
 
+// {"fake":"dialog","save":"/abs/path"|"file:///…"|"https://…"|"cancel"|"none"}: the next save
+// dialog's answer (a place as the dialog returns it, cancelled, or no answer at all).
 class FakeDialogs final : public platform::Dialogs {
 public:
+    explicit FakeDialogs(Harness& h) : harness_(h) {}
     // Unscripted dialogs are cancelled.
     void pick_files(std::string_view, std::string, bool, Picked done) override { done(std::nullopt); }
-    void save_file(std::string_view, std::string, std::string, std::vector<platform::FileFilter>,
-                   Saved done, std::function<void(std::string)>) override {
-        done(std::nullopt);
-    }
-};
+    void save_file(std::string_view window, std::string title, std::string default_name,
+                   std::vector<platform::FileFilter> filters, Saved done,
+                   std::function<void(std::string)> failed) override;
+    qz::Result<void, std::string> script(const protocol::json::Value& line);
 
-class FakeNotifications final : public platform::Notifications {
-public:
-    void show(platform::Notification, Delivered done) override { done(platform::failed("no notification server")); }
-    void permission(bool, PermissionAnswer done) override { done("linux", "unknown"); }
-    platform::Status open_settings() override { return platform::failed("no notification settings"); }
-    platform::Status play_sound() override { return platform::ok(); }
-};
-
-class FakeTray final : public platform::Tray {
-public:
-    platform::Status build(const platform::Rgba&, std::string, std::vector<platform::TrayMenuItem>,
-                           std::function<void(const std::string&)>, std::function<void()>) override {
-        return platform::ok();
-    }
-    platform::Status set_icon(const platform::Rgba&) override { return platform::ok(); }
-    platform::Status set_tooltip(const std::string&) override { return platform::ok(); }
-};
-
-class FakeBadge final : public platform::Badge {
-public:
-    platform::Status set_count(std::uint32_t) override { return platform::ok(); }
-};
-
-class FakeIdle final : public platform::Idle {
-public:
-    qz::Result<std::uint64_t, std::string> seconds_since_input() override { return std::uint64_t{0}; }
-};
-
-class FakeSelfUpdate final : public platform::SelfUpdate {
-public:
-    platform::Status install(std::span<const std::uint8_t>) override { return platform::failed("no installer"); }
-    platform::Status restart() override { return platform::failed("no installer"); }
+private:
+    Harness& harness_;
+    Answers<std::string> saves_;
 };
 
 } // namespace qz::desktop::fake

@@ -6,6 +6,7 @@
 #include "app/page_emitter.hpp"
 #include "app/router.hpp"
 #include "context/policy.hpp"
+#include "platform/fake/alerts.hpp"
 #include "platform/fake/fakes.hpp"
 #include "qz/client/runtime.hpp"
 
@@ -83,16 +84,19 @@ struct AppFixture {
     fake::FakeSchemes schemes;
     fake::FakeInstance instance;
     fake::FakeOpener opener{harness};
-    fake::FakeDialogs dialogs;
+    fake::FakeDialogs dialogs{harness};
     fake::FakeCredentials credentials;
-    fake::FakeNotifications notifications;
-    fake::FakeTray tray;
-    fake::FakeBadge badge;
-    fake::FakeIdle idle;
-    fake::FakeSelfUpdate self_update;
+    fake::FakeNotifications notifications{harness};
+    fake::FakeTray tray{harness};
+    fake::FakeBadge badge{harness};
+    fake::FakeIdle idle{harness};
+    fake::FakeSelfUpdate self_update{harness, nullptr};
+    fake::FakeClock clock{harness};
+    platform::AppIcon icon; // empty: start-up fills it from the context
     std::shared_ptr<RecordingLink> page = std::make_shared<RecordingLink>();
-    platform::Platform platform{shell,         schemes, instance, opener, dialogs,     credentials,
-                                notifications, tray,    badge,    idle,   self_update, page};
+    platform::Platform platform{shell,       schemes, instance, opener, dialogs, credentials,
+                                notifications, tray,  badge,    idle,   self_update, clock,
+                                icon,        page};
     context::AppContext context = context::make_door_context();
     Settings settings;
     client::Runtime runtime{2, 1};

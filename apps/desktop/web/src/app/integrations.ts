@@ -1,0 +1,12 @@
+// What the start-up and the frame call into for features built elsewhere. Each feature sets
+// its entry when it is added; the defaults do nothing.
+import type { ServerEvent } from "../state";
+
+export const integrations = {
+  /** The automatic start-up update; resolves when nothing is to be installed. */
+  startupUpdate: (): Promise<void> => Promise.resolve(),
+  /** Subscriptions registered by the root after the gateway's (tray badge, transfers, ...). */
+  subscriptions: [] as (() => () => void)[],
+  /** Gateway events that a feature reacts to after the store applied them. */
+  afterEvent: [] as ((event: ServerEvent) => void)[],
+};

@@ -1,0 +1,77 @@
+// Named places for the screens that other work provides. A feature puts its component in
+// its slot when it is added (lazily, when it loads on first use); until then the slot draws
+// an empty, named placeholder.
+import type { ComponentType, ReactNode } from "react";
+
+const placeholders = new Map<string, ComponentType<never>>();
+
+// One component per name, so an empty slot keeps its identity across renders.
+function placeholder<P>(name: string): ComponentType<P> {
+  let Empty = placeholders.get(name);
+  if (!Empty) {
+    const component = () => <div className="slot-empty" data-slot={name} />;
+    component.displayName = `Slot(${name})`;
+    placeholders.set(name, (Empty = component));
+  }
+  return Empty as ComponentType<P>;
+}
+
+export interface Slots {
+  signIn: ComponentType<{ notice: string | null }>;
+  /** Wraps the application until the terms are settled. */
+  consentGate: ComponentType<{ children: ReactNode }>;
+  updateScreen: ComponentType<Record<string, never>>;
+  sidebar: ComponentType<Record<string, never>>;
+  conversation: ComponentType<{ channelId: string }>;
+  searchView: ComponentType<Record<string, never>>;
+  notificationBanner: ComponentType<Record<string, never>>;
+  unreadButton: ComponentType<Record<string, never>>;
+  callPrompt: ComponentType<Record<string, never>>;
+  fileSendDialog: ComponentType<Record<string, never>>;
+  transferList: ComponentType<Record<string, never>>;
+  /** Main views by `view.kind` ("activity", "threads", "saved", ...). */
+  views: Record<string, ComponentType<Record<string, never>>>;
+  /** Side panels by `panel.kind`. */
+  panels: Record<string, ComponentType<{ panel: Record<string, unknown> }>>;
+  /** Dialogs by `modal.kind`. */
+  modals: Record<string, ComponentType<{ modal: Record<string, unknown>; onClose: () => void }>>;
+}
+
+// Until the sign-in screen exists, its slot still says why the user was sent there.
+const SignInPlaceholder = ({ notice }: { notice: string | null }) => (
+  <div className="slot-empty" data-slot="sign-in">
+    {notice && (
+      <p className="login-notice" role="alert">
+        {notice}
+      </p>
+    )}
+  </div>
+);
+
+const PassThrough = ({ children }: { children: ReactNode }) => <>{children}</>;
+const Nothing = () => null;
+
+export const slots: Slots = {
+  signIn: SignInPlaceholder,
+  consentGate: PassThrough,
+  updateScreen: Nothing,
+  sidebar: placeholder("sidebar"),
+  conversation: placeholder("conversation"),
+  searchView: placeholder("search"),
+  notificationBanner: Nothing,
+  unreadButton: Nothing,
+  callPrompt: Nothing,
+  fileSendDialog: Nothing,
+  transferList: Nothing,
+  views: {},
+  panels: {},
+  modals: {},
+};
+
+type ViewSlot = Slots["views"][string];
+type PanelSlot = Slots["panels"][string];
+type ModalSlot = Slots["modals"][string];
+
+export const viewSlot = (kind: string): ViewSlot => slots.views[kind] ?? placeholder(`view-${kind}`);
+export const panelSlot = (kind: string): PanelSlot => slots.panels[kind] ?? placeholder(`panel-${kind}`);
+export const modalSlot = (kind: string): ModalSlot => slots.modals[kind] ?? placeholder(`modal-${kind}`);

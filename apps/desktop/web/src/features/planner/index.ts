@@ -1,0 +1,2 @@
+export { plannerStore, showToast, closeToast, plannerReload, kToastMs, type PlannerState } from "./store";
+export const loadPlannerEvents = () => import("./events");

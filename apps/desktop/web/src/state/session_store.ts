@@ -1,0 +1,223 @@
+// The one state store of the signed-in client. Every change publishes new copies of the
+// changed maps; unchanged maps keep their identity, so screens re-render only on change.
+import { createStore } from "zustand/vanilla";
+import { blocks, hiddenDms } from "./dm_stores";
+import { hooks } from "./hooks";
+import { kFixedReactions, readQuickReactions } from "./reactions";
+import type {
+  Category,
+  Channel,
+  ChannelModeration,
+  Id,
+  Keyed,
+  Me,
+  Member,
+  Message,
+  OrgUnit,
+  ReadState,
+  Role,
+  Section,
+  UserGroup,
+  VoiceParticipant,
+} from "./types";
+
+export type Phase = "boot" | "login" | "app";
+export type ConnStatus = "connecting" | "connected" | "disconnected";
+export type HistoryMark = "loading" | "partial" | "complete";
+
+export interface View {
+  kind: string;
+  [key: string]: unknown;
+}
+
+export interface Panel {
+  kind: string;
+  channelId?: Id;
+  rootId?: Id;
+  [key: string]: unknown;
+}
+
+export interface Modal {
+  kind: string;
+  [key: string]: unknown;
+}
+
+export interface ThreadWindow {
+  messages: Message[];
+  loading: boolean;
+}
+
+export interface Folders {
+  rules: unknown[];
+  usage: Record<string, unknown>;
+}
+
+export interface SessionState {
+  phase: Phase;
+  loginNotice: string | null;
+  serverUrl: string;
+  me: Me | null;
+  conn: ConnStatus;
+  connRetry: { attempt: number; at: number } | null;
+  localIdle: boolean;
+  channels: Record<Id, Channel>;
+  members: Record<Id, Member>;
+  onlineDevices: Record<Id, string[]> | null;
+  roles: Record<Id, Role>;
+  voice: Record<Id, Record<Id, VoiceParticipant>>;
+  channelMod: Record<Id, ChannelModeration>;
+  messages: Record<Id, Message[]>;
+  replyTargets: Record<string, Id>;
+  history: Record<Id, HistoryMark>;
+  detached: Record<Id, true>;
+  typing: Record<Id, Record<Id, number>>;
+  reads: Record<Id, ReadState>;
+  dmReceipts: Record<Id, Id>;
+  readMarker: Record<Id, Id | null>;
+  voiceUnseen: Record<Id, Id[]>;
+  sections: Section[];
+  categories: Category[];
+  quickReactions: string[];
+  folders: Folders;
+  groups: Record<Id, UserGroup>;
+  orgUnits: OrgUnit[];
+  commands: unknown[];
+  saved: Record<Id, Keyed>;
+  scheduled: Record<Id, Keyed>;
+  unreadThreads: Record<Id, true>;
+  threadBadges: Record<Id, [Id, number]>;
+  activityUnseen: number;
+  noticeRevision: number;
+  approvalRevision: number;
+  leaveCalendarRevision: number;
+  approvalsEnabled: boolean;
+  following: Record<Id, boolean>;
+  threads: Record<Id, ThreadWindow>;
+  ephemeral: Record<Id, Message[]>;
+  channelMembers: Record<Id, Id[]>;
+  highlight: Id | null;
+  activeId: Id | null;
+  view: View;
+  panel: Panel | null;
+  modal: Modal | null;
+}
+
+export const kTypingMs = 8_000;
+export const kPageSize = 50;
+
+/** Default rules of the automatic channel folders; the folders feature supplies its own. */
+export const defaultFolders = (): Folders => ({ rules: [], usage: {} });
+
+export function initialState(): SessionState {
+  return {
+    phase: "boot",
+    loginNotice: null,
+    serverUrl: "",
+    me: null,
+    conn: "connecting",
+    connRetry: null,
+    localIdle: false,
+    channels: {},
+    members: {},
+    onlineDevices: null,
+    roles: {},
+    voice: {},
+    channelMod: {},
+    messages: {},
+    replyTargets: {},
+    history: {},
+    detached: {},
+    typing: {},
+    reads: {},
+    dmReceipts: {},
+    readMarker: {},
+    voiceUnseen: {},
+    sections: [],
+    categories: [],
+    quickReactions: [...kFixedReactions],
+    folders: defaultFolders(),
+    groups: {},
+    orgUnits: [],
+    commands: [],
+    saved: {},
+    scheduled: {},
+    unreadThreads: {},
+    threadBadges: {},
+    activityUnseen: 0,
+    noticeRevision: 0,
+    approvalRevision: 0,
+    leaveCalendarRevision: 0,
+    approvalsEnabled: false,
+    following: {},
+    threads: {},
+    ephemeral: {},
+    channelMembers: {},
+    highlight: null,
+    activeId: null,
+    view: { kind: "channel" },
+    panel: null,
+    modal: null,
+  };
+}
+
+export const sessionStore = createStore<SessionState>(() => initialState());
+
+export const getState = () => sessionStore.getState();
+export const setState = (partial: Partial<SessionState>) => sessionStore.setState(partial);
+
+const resetListeners = new Set<() => void>();
+
+/** Lets modules with state of their own (pending read marks, caches) reset with the session. */
+export function onSessionReset(listener: () => void): () => void {
+  resetListeners.add(listener);
+  return () => resetListeners.delete(listener);
+}
+
+export function startSession(serverUrl: string, me: Me): void {
+  const previous = getState();
+  const sameUser = previous.me?.user.id === me.user.id && previous.serverUrl === serverUrl;
+  hiddenDms.reset();
+  blocks.reset();
+  if (sameUser) {
+    hiddenDms.refresh().catch((e: unknown) => console.warn("hidden conversations load failed", e));
+    blocks.refresh().catch((e: unknown) => console.warn("blocked users load failed", e));
+  }
+  setState({
+    phase: "app",
+    loginNotice: null,
+    serverUrl,
+    me,
+    quickReactions: readQuickReactions(serverUrl, me.user.id),
+  });
+  hooks.loadFolders(serverUrl, me.user.id);
+}
+
+export function toLogin(notice: string | null = null): void {
+  const { serverUrl } = getState();
+  hiddenDms.reset();
+  blocks.reset();
+  for (const listener of resetListeners) listener();
+  sessionStore.setState({ ...initialState(), phase: "login", loginNotice: notice, serverUrl }, true);
+}
+
+export function setConn(status: ConnStatus): void {
+  setState(status === "connected" ? { conn: status, connRetry: null } : { conn: status, onlineDevices: null });
+}
+
+export const setModal = (modal: Modal | null) => setState({ modal });
+export const setView = (view: View) => setState({ view });
+export const openPanel = (panel: Panel | null) => setState({ panel });
+export const setFolders = (folders: Folders) => setState({ folders });
+
+export function addEphemeral(message: Message): void {
+  const s = getState();
+  const list = s.ephemeral[message.channel_id] ?? [];
+  setState({ ephemeral: { ...s.ephemeral, [message.channel_id]: [...list, message] } });
+}
+
+export function dismissEphemeral(channelId: Id, messageId: Id): void {
+  const s = getState();
+  const list = s.ephemeral[channelId];
+  if (!list?.some((m) => m.id === messageId)) return;
+  setState({ ephemeral: { ...s.ephemeral, [channelId]: list.filter((m) => m.id !== messageId) } });
+}

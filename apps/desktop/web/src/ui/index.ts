@@ -1,0 +1,10 @@
+// Shared interface elements.
+export { Modal, ModalModeContext, type ModalMode, type ModalProps } from "./modal";
+export { FloatingLayer, placeLayer, type Rect, type Placement } from "./floating";
+export { Menu, type MenuItem } from "./menu";
+export { ConfirmButton, ShowOnceBox, ErrorLine } from "./controls";
+export { ServiceLinks, openWithFallback } from "./service_links";
+export { Avatar, type AvatarProps } from "./avatar";
+export { Toast, type ToastData } from "./toast";
+export { kAvatarPalette, avatarColor, initials, presenceOf, roleColor, conversationName, dmPartner, type Presence } from "./people";
+export { timeText, dayLabel, shortStamp, fullStamp, longDate } from "./dates";
