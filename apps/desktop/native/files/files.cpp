@@ -118,7 +118,7 @@ void Files::clear() {
             if (t.abort)
                 t.abort->abort();
     }
-    forget_previews();
+    clear_previews();
 }
 
 void Files::track(const protocol::Uuid& id, Transfer t) {
@@ -199,7 +199,7 @@ void Files::keep_preview(const protocol::Uuid& id, files::SharedBytes bytes, std
     previews_.put(id, std::move(bytes), std::move(type));
 }
 
-void Files::forget_previews() {
+void Files::clear_previews() {
     std::lock_guard g(previews_mutex_);
     previews_.clear();
 }

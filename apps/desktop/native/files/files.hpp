@@ -80,7 +80,7 @@ public:
     files::PreviewCache::Hit preview(const protocol::Uuid& id) const;
     void keep_preview(const protocol::Uuid& id, files::SharedBytes bytes, std::string content_type);
     // Forgets the cached previews, so no picture reaches another user without the server's check.
-    void forget_previews();
+    void clear_previews();
 
 private:
     FilesOutlet outlet() const;

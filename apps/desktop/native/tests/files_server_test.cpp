@@ -127,15 +127,19 @@ protected:
     }
     // Waits until `n` terminal events arrived.
     void wait_terminal(std::size_t n) {
-        for (int i = 0; i < 500; ++i) {
-            std::size_t done = 0;
-            for (const auto& k : kinds())
-                done += k.starts_with("completed") || k.starts_with("failed") || k.starts_with("cancelled");
-            if (done >= n)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        FAIL() << "transfers did not end";
+        const bool ended = f_->page->wait_until(
+            [n](const std::vector<std::string>& lines) {
+                std::size_t done = 0;
+                for (const auto& l : lines)
+                    done += l.starts_with("{\"event\":\"transfer://event\"") &&
+                            (l.find("\"kind\":\"completed\"") != std::string::npos ||
+                             l.find("\"kind\":\"failed\"") != std::string::npos ||
+                             l.find("\"kind\":\"cancelled\"") != std::string::npos);
+                return done >= n;
+            },
+            std::chrono::seconds(5));
+        if (!ended)
+            FAIL() << "transfers did not end";
     }
 
     protocol::Attachment upload(std::string name, std::string data, std::string type = "text/plain") {
@@ -223,12 +227,15 @@ TEST_F(FilesServer, AnAbortedUploadEndsCancelled) {
     });
     // The transfer id from the "started" event.
     std::optional<protocol::Uuid> id;
-    for (int i = 0; i < 500 && !id; ++i) {
-        for (const auto& l : f_->page->lines())
-            if (l.find("\"kind\":\"started\"") != std::string::npos)
-                id = *protocol::parse_uuid(json::Document::parse(l).value().find("payload")->find("id")->as_string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    f_->page->wait_until(
+        [&](const std::vector<std::string>& lines) {
+            for (const auto& l : lines)
+                if (l.find("\"kind\":\"started\"") != std::string::npos)
+                    id = *protocol::parse_uuid(
+                        json::Document::parse(l).value().find("payload")->find("id")->as_string());
+            return id.has_value();
+        },
+        std::chrono::seconds(5));
     ASSERT_TRUE(id);
     EXPECT_TRUE(f_->state.files->abort(*id));
     auto got = future.get();
@@ -291,8 +298,7 @@ TEST_F(FilesServer, CutRefusedAndCancelledDownloadsLeaveNothingBehind) {
     server_->control_post("/downloads/shape", "{\"stop_after\":100,\"hold\":true}");
     const auto answer = call("download_attachment", download_args(att));
     const auto id = *protocol::parse_uuid(json::Document::parse(answer).value().find("ok")->as_string());
-    for (int i = 0; i < 200 && !fs::exists(downloads() / "cut.bin.part"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(fs::exists(downloads() / "cut.bin.part")); // reserved before the answer
     EXPECT_TRUE(f_->state.files->abort(id));
     wait_terminal(3);
     EXPECT_EQ(kinds().back(), "cancelled");
@@ -328,7 +334,7 @@ TEST_F(FilesServer, PreviewsAreCheckedCachedAndServedWithTheirHeaders) {
     const auto pdf = upload("a.pdf", "%PDF", "application/pdf");
     const auto answer = [&](const protocol::Uuid& id) {
         std::promise<platform::SchemeResponse> p;
-        f_->schemes.handlers_.at("qzfile")({"GET", "/" + protocol::to_string(id), {}},
+        f_->schemes.handlers().at("qzfile")({"GET", "/" + protocol::to_string(id), {}},
                                            [&](platform::SchemeResponse r) { p.set_value(std::move(r)); });
         return p.get_future().get();
     };

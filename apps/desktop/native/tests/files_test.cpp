@@ -38,11 +38,6 @@ void write_file(const fs::path& p, std::string_view data) {
     std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -345,8 +340,9 @@ TEST(PreviewScheme, PathForms) {
     for (const auto& c : cases) {
         const auto got = files::preview_id(c.path);
         EXPECT_EQ(got.has_value(), c.accepted) << c.path;
-        if (got)
+        if (got) {
             EXPECT_EQ(*got, id) << c.path;
+        }
     }
 }
 
@@ -385,7 +381,7 @@ TEST(PreviewScheme, StatusesWithoutAServer) {
     files::install(f.app);
     const auto answer = [&](std::string path) {
         std::promise<platform::SchemeResponse> p;
-        f.schemes.handlers_.at("qzfile")({"GET", std::move(path), {}}, [&](platform::SchemeResponse r) { p.set_value(std::move(r)); });
+        f.schemes.handlers().at("qzfile")({"GET", std::move(path), {}}, [&](platform::SchemeResponse r) { p.set_value(std::move(r)); });
         return p.get_future().get();
     };
     EXPECT_EQ(answer("/nope").status, 400);
@@ -405,7 +401,7 @@ TEST(PreviewScheme, StatusesWithoutAServer) {
         {"Content-Type", "image/gif"}, {"Cache-Control", "private, max-age=86400"}, {"X-Content-Type-Options", "nosniff"}};
     EXPECT_EQ(hit.headers, headers);
     EXPECT_EQ(hit.body, std::vector<std::uint8_t>(3, 'p'));
-    f.state.files->forget_previews();
+    f.state.files->clear_previews();
     EXPECT_EQ(answer("/" + protocol::to_string(id)).status, 401);
 }
 
