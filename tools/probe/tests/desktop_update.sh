@@ -149,7 +149,9 @@ $size/$size" "$(progress_of "$door_log" | grep "^$size/")"
         check_text "one answer, no-update ($mode)" 1 "$(grep -c '"err":"설치할 업데이트가 없습니다. 다시 확인해 주세요."' "$door_log")"
         check_text "update_install ($mode)" '{"platform":"update_install","version":"1.8.0"}' "$(door_line '"platform":"update_install"')"
         check_text "restart ($mode)" '{"platform":"restart"}' "$(door_line '"platform":"restart"')"
-        check_text "restart is the last word ($mode)" '{"platform":"restart"}' "$(tail -n 1 "$door_log")"
+        # Nothing follows the restart but the door's own exit.
+        check_text "restart is the last word ($mode)" '{"platform":"restart"}
+{"platform":"exit","status":0}' "$(tail -n 2 "$door_log")"
         check_text "log line ($mode)" 1 "$(grep -c 'update installed; restarting.*version=1.8.0' "$door_log.err")"
         check_text "door ends on restart ($mode)" 0 "$door_rc"
         door_clean

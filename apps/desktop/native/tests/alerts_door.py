@@ -7,13 +7,12 @@ usage: alerts_door.py <qz-probe>
 """
 import json
 import pathlib
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from session_door import DEVSERVER, Suite, expect, login_args  # noqa: E402
+from session_door import Suite, expect, login_args, unusable  # noqa: E402
 
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
 ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
@@ -37,12 +36,8 @@ def sync(d, n):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-        print("skip: node or the dev server's packages are missing")
-        return 77
+    if (status := unusable(__doc__)) is not None:
+        return status
     probe = sys.argv[1]
     s = Suite(probe, False)
     base = s.server.base

@@ -46,7 +46,9 @@ TEST(SecretServiceStore, RoundTripInTheDefaultCollection) {
     const std::string account = protocol::to_string(protocol::uuid_v7());
     const std::string secret = R"({"server_url":"https://localhost:8443","token":"t\u00e9"})";
 
-    EXPECT_EQ(store->get(service, account).value(), std::nullopt);
+    const auto absent = store->get(service, account);
+    ASSERT_TRUE(absent) << absent.error();
+    EXPECT_EQ(*absent, std::nullopt);
     EXPECT_EQ(store->remove(service, account).value(), false);
     ASSERT_TRUE(store->set(service, account, secret));
     ASSERT_TRUE(store->set(service, account, secret)); // replaces, not a second item

@@ -225,13 +225,20 @@ def login_args(s, login, password, auto=False, **extra):
     return a
 
 
-def main():
+def unusable(doc):
+    """The exit status when the door tests cannot run here (usage 2, skipped 77), else None."""
     if len(sys.argv) < 2:
-        print(__doc__)
+        print(doc)
         return 2
     if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
         print("skip: node or the dev server's packages are missing")
         return 77
+    return None
+
+
+def main():
+    if (status := unusable(__doc__)) is not None:
+        return status
     s = Suite(sys.argv[1], "--secret-service" in sys.argv[2:])
     base = s.server.base
 

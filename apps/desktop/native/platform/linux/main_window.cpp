@@ -232,4 +232,15 @@ bool MainWindow::is_visible() const {
     return isVisible();
 }
 
+bool MainWindow::is_focused() const {
+    return active_.load();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        active_ = isActiveWindow();
+    }
+    QWidget::changeEvent(event);
+}
+
 } // namespace qz::desktop::platform::qt

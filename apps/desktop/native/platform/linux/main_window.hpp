@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -37,9 +38,11 @@ public:
     Status start_dragging() override;
     bool is_maximized() const override;
     bool is_visible() const override;
+    bool is_focused() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,6 +56,8 @@ private:
     QWebEngineView* view_ = nullptr;
     QPointer<QWidget> render_widget_;
     bool file_drag_ = false;
+    // Kept on the Qt thread, read from any (notification delivery asks it).
+    std::atomic<bool> active_ = false;
 };
 
 } // namespace qz::desktop::platform::qt

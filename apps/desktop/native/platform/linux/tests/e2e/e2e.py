@@ -196,8 +196,11 @@ def t_screenshot():
     shot = os.path.join(OUT, "main-window.png")
     assert page.evaluate("document.documentElement.lang") == "ko"
     assert page.evaluate("document.fonts.check('17px \"Noto Sans CJK KR\"', '웹 화면')")
-    text = page.evaluate("document.body.innerText")
-    assert "웹 화면을 준비하고 있습니다" in text, text
+    # The interface found the shell's bridge: it draws its own window controls, labelled in Korean.
+    wait_for(lambda: page.evaluate("!!document.querySelector('.window-controls .window-close')"),
+             "the interface's own window controls")
+    label = page.evaluate("document.querySelector('.window-controls').getAttribute('aria-label')")
+    assert label and any("\uac00" <= ch <= "\ud7a3" for ch in label), label
 
     def painted():
         # Something was painted: the window's image is not one flat colour.
