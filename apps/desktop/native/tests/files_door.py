@@ -10,12 +10,11 @@ import hashlib
 import json
 import os
 import pathlib
-import shutil
 import sys
 import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from session_door import DEVSERVER, Suite, expect, login_args  # noqa: E402
+from session_door import Suite, expect, login_args, unusable  # noqa: E402
 
 MIB = 1024 * 1024
 PICTURE_MAX = 20 * MIB
@@ -97,12 +96,8 @@ class Files:
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-        print("skip: node or the dev server's packages are missing")
-        return 77
+    if (status := unusable(__doc__)) is not None:
+        return status
     s = Suite(sys.argv[1], False)
 
     def picking():

@@ -225,12 +225,12 @@ TEST_F(FilesServer, AnAbortedUploadEndsCancelled) {
     auto future = std::async(std::launch::async, [&] {
         return run(files::upload_all(f_->app, *api_, *protocol::parse_uuid(kGeneral), resolved));
     });
-    // The transfer id from the "started" event.
+    // The transfer id from the first "progress" event: the task runs and holds its handle.
     std::optional<protocol::Uuid> id;
     f_->page->wait_until(
         [&](const std::vector<std::string>& lines) {
             for (const auto& l : lines)
-                if (l.find("\"kind\":\"started\"") != std::string::npos)
+                if (l.find("\"kind\":\"progress\"") != std::string::npos)
                     id = *protocol::parse_uuid(
                         json::Document::parse(l).value().find("payload")->find("id")->as_string());
             return id.has_value();
@@ -350,7 +350,8 @@ TEST_F(FilesServer, PreviewsAreCheckedCachedAndServedWithTheirHeaders) {
     EXPECT_EQ(answer(pdf.id).status, 415); // nothing cached: fetched again
     EXPECT_EQ(answer(protocol::uuid_v4()).status, 404);
     std::size_t png_requests = 0, pdf_requests = 0;
-    for (const auto& r : server_->control_get("/requests").as_array()) {
+    const auto recorded = server_->control_get("/requests");
+    for (const auto& r : recorded.as_array()) {
         const std::string target(r.find("target")->as_string());
         png_requests += target.ends_with(protocol::to_string(png.id));
         pdf_requests += target.ends_with(protocol::to_string(pdf.id));
