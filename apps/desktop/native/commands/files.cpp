@@ -33,6 +33,9 @@ asio::awaitable<std::vector<std::string>> ask_for_files(AppHandle& app) {
     using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Picked)>;
     auto channel = std::make_shared<Channel>(app.executor, 1);
     struct Once {
+        explicit Once(std::shared_ptr<Channel> c) : channel(std::move(c)) {}
+        Once(const Once&) = delete;
+        Once& operator=(const Once&) = delete;
         std::shared_ptr<Channel> channel;
         ~Once() {
             if (channel)
@@ -43,7 +46,8 @@ asio::awaitable<std::vector<std::string>> ask_for_files(AppHandle& app) {
                 c->try_send(boost::system::error_code(), std::move(p));
         }
     };
-    auto once = std::make_shared<Once>(Once{channel});
+    // Made in place: a copy's destructor would answer "cancelled" before the dialog does.
+    auto once = std::make_shared<Once>(channel);
     app.platform.shell.post([&app, once]() mutable {
         const bool has_main = app.platform.shell.window(kMainWindow) != nullptr;
         app.platform.dialogs.pick_files(has_main ? kMainWindow : std::string_view(),

@@ -147,8 +147,12 @@ def main():
         expect(len(posted) == 2, posted)
         r = posted[0]
         expect(r["target"] == f"/api/v1/channels/{f.channel}/attachments?filename=one.txt", r["target"])
-        expect(r["mode"] == "stream" and r["headers"].get("content-type") == "text/plain", r)
-        expect(r.get("body_text") == "one.txt" * 100, r.get("body_text", "")[:40])
+        expect(r["mode"] == "stream" and not r["sealed"] and "x-norvale-seal" not in r["headers"]
+               and r["headers"].get("content-type") == "text/plain" and r["headers"].get("content-length") == "700", r)
+        # The server kept the bytes as they were sent: they come back unchanged.
+        att = {"id": answers[0]["ok"], "filename": "one-back.txt", "content_type": "text/plain", "size": 700}
+        _, end = f.download(att)
+        expect(end["kind"] == "completed" and (f.downloads / "one-back.txt").read_bytes() == b"one.txt" * 100, end)
         # A file that grew after picking: the whole new file goes, the events keep the old total.
         token = f.pick([str(f.file("grow.txt", b"12345"))])[0]["token"]
         f.file("grow.txt", b"1234567890")
@@ -301,7 +305,6 @@ def main():
                      ("pastes", pastes), ("previews", previews)]:
         s.run(name, fn)
     s.finish()
-    print(f"{s.passed} passed, {s.failed} failed")
     return 1 if s.failed else 0
 
 
