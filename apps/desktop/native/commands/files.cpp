@@ -1,6 +1,7 @@
 // File picking, paste staging, previews, uploads, downloads and opening them.
 #include "app/handle.hpp"
 #include "commands/dispatch.hpp"
+#include "commands/records.hpp"
 #include "files/opening.hpp"
 #include "files/preview_cache.hpp"
 #include "files/transfers.hpp"
@@ -89,15 +90,23 @@ client::DownloadSource source_of(const Uuid& id, std::optional<bool> library, st
     return {client::DownloadSource::Attachment{id}};
 }
 
+// The finished download named by "transferId", or the answer that refuses the call.
+Result<fs::path, Answer> finished_download(AppHandle& app, const Call& call) {
+    Args a(call);
+    auto transfer = a.get<Uuid>("transferId");
+    if (!a)
+        return unexpected(a.failure());
+    auto path = downloaded(app.state, transfer);
+    if (!path)
+        return unexpected(Answer::error(path.error()));
+    return std::move(*path);
+}
+
 } // namespace
 
 boost::asio::awaitable<Answer> pick_files(AppHandle& app, Call) {
     auto entries = co_await ask_for_files(app);
-    std::vector<fs::path> paths;
-    for (const auto& e : entries)
-        if (auto p = files::local_path_of(e))
-            paths.push_back(std::move(*p));
-    co_return ok(app.state.files->register_files(paths));
+    co_return ok(app.state.files->register_files(local_paths(entries)));
 }
 
 boost::asio::awaitable<Answer> begin_paste(AppHandle& app, Call call) {
@@ -233,13 +242,9 @@ boost::asio::awaitable<Answer> preview_document(AppHandle& app, Call call) {
 }
 
 boost::asio::awaitable<Answer> open_download(AppHandle& app, Call call) {
-    Args a(call);
-    auto transfer = a.get<Uuid>("transferId");
-    if (!a)
-        co_return a.failure();
-    auto path = downloaded(app.state, transfer);
+    auto path = finished_download(app, call);
     if (!path)
-        co_return Answer::error(path.error());
+        co_return std::move(path).error();
     const std::string kCannotOpen = "파일을 열 수 없습니다: ";
     if (files::runs_when_opened(*path))
         co_return Answer::error(CmdError::from(kCannotOpen + std::string(files::kRefusedExecutable)));
@@ -250,13 +255,9 @@ boost::asio::awaitable<Answer> open_download(AppHandle& app, Call call) {
 }
 
 boost::asio::awaitable<Answer> reveal_download(AppHandle& app, Call call) {
-    Args a(call);
-    auto transfer = a.get<Uuid>("transferId");
-    if (!a)
-        co_return a.failure();
-    auto path = downloaded(app.state, transfer);
+    auto path = finished_download(app, call);
     if (!path)
-        co_return Answer::error(path.error());
+        co_return std::move(path).error();
     const std::string kCannotReveal = "폴더를 열 수 없습니다: ";
     std::error_code ec;
     const auto real = fs::canonical(*path, ec);

@@ -1,7 +1,5 @@
 #include "files/opening.hpp"
 
-#include "qz/protocol/text.hpp"
-
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
@@ -52,45 +50,6 @@ bool runs_when_opened(const std::filesystem::path& path) {
     if (std::find(kRunnable.begin(), kRunnable.end(), ext) != kRunnable.end())
         return true;
     return starts_like_program(path);
-}
-
-std::optional<std::filesystem::path> local_path_of(std::string_view entry) {
-    static constexpr std::string_view kFile = "file://";
-    if (entry.starts_with('/'))
-        return std::filesystem::path(std::string(entry));
-    if (entry.size() < kFile.size() ||
-        !std::equal(kFile.begin(), kFile.end(), entry.begin(),
-                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
-        return std::nullopt;
-    entry.remove_prefix(kFile.size());
-    const auto slash = entry.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view host = entry.substr(0, slash);
-    if (!host.empty() && host != "localhost")
-        return std::nullopt;
-    entry.remove_prefix(slash);
-    if (const auto end = entry.find_first_of("?#"); end != std::string_view::npos)
-        entry = entry.substr(0, end);
-    std::string path;
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (entry[i] != '%') {
-            path.push_back(entry[i]);
-            continue;
-        }
-        if (i + 2 >= entry.size())
-            return std::nullopt;
-        const int hi = protocol::text::hex_value(entry[i + 1]);
-        const int lo = protocol::text::hex_value(entry[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        const char c = static_cast<char>(hi * 16 + lo);
-        if (c == '\0')
-            return std::nullopt;
-        path.push_back(c);
-        i += 2;
-    }
-    return std::filesystem::path(path);
 }
 
 } // namespace qz::desktop::files

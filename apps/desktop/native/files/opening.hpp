@@ -3,10 +3,7 @@
 // would run (an execute bit, a launcher, a script or a program) is shown in its folder only.
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace qz::desktop::files {
 
@@ -14,9 +11,5 @@ inline constexpr std::string_view kRefusedExecutable = "실행 파일은 열지 
 
 // True when the file could run or launch something if opened.
 bool runs_when_opened(const std::filesystem::path& path);
-
-// An entry of a file dialog as a local path: a plain path, or a "file:" address naming a
-// local file (percent escapes decoded); nothing for other addresses.
-std::optional<std::filesystem::path> local_path_of(std::string_view entry);
 
 } // namespace qz::desktop::files

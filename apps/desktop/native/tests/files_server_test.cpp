@@ -5,7 +5,8 @@
 #include "files/transfers.hpp"
 #include "session/session.hpp"
 #include "support/app_fixture.hpp"
-#include "support/devserver.hpp"
+#include "support/temp_dir.hpp"
+#include "support/devserver_suite.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,51 +24,22 @@ namespace json = protocol::json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-using client::test::DevServer;
 
 constexpr std::string_view kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "qz-files-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-void write_file(const fs::path& p, std::string_view data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
+using testing::TempDir;
+using testing::write_file;
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class FilesServer : public ::testing::Test {
+class FilesServer : public client::test::DevServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!DevServer::available())
-            return;
-        try {
-            server_ = DevServer::start().release();
-        } catch (const std::exception& e) {
-            start_error_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!DevServer::available())
-            GTEST_SKIP() << "node is not installed";
-        ASSERT_TRUE(server_) << start_error_;
-        setenv("HOME", server_->home().c_str(), 1);
-        server_->control_post("/requests/clear", "{}");
+        DevServerSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         f_ = std::make_unique<testing::AppFixture>();
         f_->settings.downloads_dir = downloads_.path / "Downloads";
         f_->settings.cache_dir = downloads_.path / "cache";
@@ -162,8 +134,6 @@ protected:
         return f_->call(++id_, invoke, args);
     }
 
-    static inline DevServer* server_ = nullptr;
-    static inline std::string start_error_;
     TempDir downloads_;
     std::unique_ptr<testing::AppFixture> f_;
     std::optional<client::ApiClient> api_;

@@ -7,6 +7,7 @@
 #include "files/transfers.hpp"
 #include "paste/paste.hpp"
 #include "support/app_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,8 @@ namespace fs = std::filesystem;
 namespace transfer = protocol::transfer;
 using protocol::Uuid;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "qz-files-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-void write_file(const fs::path& p, std::string_view data) {
-    std::ofstream(p, std::ios::binary) << data;
-}
+using testing::TempDir;
+using testing::write_file;
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -430,27 +418,6 @@ TEST(Opening, RunnableFilesAreRefused) {
         write_file(p, c.body);
         ::chmod(p.c_str(), c.mode);
         EXPECT_EQ(files::runs_when_opened(p), c.refused) << c.name;
-    }
-}
-
-TEST(Opening, DialogEntriesBecomeLocalPaths) {
-    struct Case {
-        std::string_view entry;
-        std::optional<std::string> path;
-    };
-    const Case cases[] = {
-        {"/home/u/a b.txt", "/home/u/a b.txt"},
-        {"file:///home/u/a%20b.txt", "/home/u/a b.txt"},
-        {"FILE://localhost/tmp/%ED%95%9C.txt", "/tmp/한.txt"},
-        {"file://server/share/a.txt", std::nullopt},
-        {"https://example.com/a.txt", std::nullopt},
-        {"file:///tmp/%zz", std::nullopt},
-        {"file:///tmp/a%00b", std::nullopt},
-        {"relative.txt", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto got = files::local_path_of(c.entry);
-        EXPECT_EQ(got ? std::optional(got->string()) : std::nullopt, c.path) << c.entry;
     }
 }
 
