@@ -441,5 +441,45 @@ TEST(Reservations, NamesStayFreeAndLinksCountAsTaken) {
     EXPECT_TRUE(refused.error().starts_with(files::kCannotCreateFile));
 }
 
+TEST(Reservations, ARefusedStartLeavesNothingAndAPeerReceiveBooksItsDestination) {
+    TempDir d;
+    testing::AppFixture f;
+    Outlet out;
+    f.state.files->attach(out.make());
+    write_file(d.path / "blocker", "");
+    f.settings.downloads_dir = d.path / "blocker" / "Downloads"; // cannot be created
+    auto api = client::ApiClient::create(f.runtime.executor(), "https://localhost:1", "token");
+    ASSERT_TRUE(api);
+    const protocol::Attachment att{protocol::uuid_v4(), "a.txt", "text/plain", 1, std::nullopt};
+    auto refused = files::start_download(f.app, *api, att, {client::DownloadSource::Attachment{att.id}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with(files::kCannotMakeDownloadsFolder)) << refused.error();
+    auto unheard = files::start_p2p_receive(f.app, "a.txt", [](const fs::path&) {
+        ADD_FAILURE() << "the engine was asked";
+        return protocol::uuid_v4();
+    });
+    EXPECT_FALSE(unheard);
+    EXPECT_TRUE(out.events.empty());
+
+    // The engine reports "started" from inside the receive call; the destination is booked after.
+    f.settings.downloads_dir = d.path / "Downloads";
+    const auto id = protocol::uuid_v4();
+    fs::path handed;
+    auto got = files::start_p2p_receive(f.app, "../b.txt", [&](const fs::path& destination) {
+        handed = destination;
+        f.state.files->emit(started(id, transfer::TransferDirection::receive, "b.txt"));
+        return id;
+    });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, id);
+    EXPECT_EQ(handed, d.path / "Downloads" / "b.txt");
+    EXPECT_TRUE(fs::exists(d.path / "Downloads" / "b.txt.part"));
+    EXPECT_FALSE(f.state.files->abort(id)); // the engine owns the transfer
+    fs::rename(d.path / "Downloads" / "b.txt.part", handed);
+    f.state.files->emit(transfer::Completed{id});
+    EXPECT_EQ(f.state.files->downloaded_path(id), handed);
+    EXPECT_EQ(out.notes, (std::vector<std::string>{"다운로드 완료: b.txt"}));
+}
+
 } // namespace
 } // namespace qz::desktop
