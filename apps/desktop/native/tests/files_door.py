@@ -121,6 +121,16 @@ def main():
         expect(f.lines(start, lambda v: v.get("platform") == "dialog_pick")[0]["parent"] is None,
                "without the main window the dialog has no parent")
         expect(f.d.call("forget_files", {"tokens": []})["ok"] is None, "forgetting nothing")
+        # Previews of picked pictures: the bytes, or a plain text.
+        token = picked[1]["token"]
+        got = f.d.call("preview_picked", {"token": token})
+        expect(base64.b64decode(got.get("bytes", "")) == b"\x89PNG", got)
+        b.write_bytes(b"\x89PNG longer")
+        expect(f.d.call("preview_picked", {"token": token})["err"] == "파일이 변경되었습니다.", "changed picture")
+        expect(f.d.call("preview_picked", {"token": picked[0]["token"]})["err"] == "미리 볼 수 없는 파일입니다.", "text")
+        f.d.call("forget_files", {"tokens": [token]})
+        expect(f.d.call("preview_picked", {"token": token})["err"] == "선택한 파일을 찾을 수 없습니다. 다시 선택해 주세요.",
+               "forgotten")
 
     def uploads():
         f = Files(s, "up")
