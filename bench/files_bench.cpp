@@ -107,7 +107,7 @@ void BM_UploadPicked(benchmark::State& state) {
     }
     const auto picked = w->f.state.files->register_files({w->file});
     const std::string args = R"({"channelId":")" + std::string(kGeneral) + R"(","token":")" +
-                             qz::protocol::to_string(picked.at(0).token) + ""}";
+                             qz::protocol::to_string(picked.at(0).token) + R"("})";
     const long rss = peak_rss_kib();
     for (auto _ : state) {
         const auto id = ok_of(w->call("upload_picked", args));
