@@ -406,6 +406,9 @@ def t_qzfile_picture():
             headers={"authorization": f"Bearer {token}", "content-type": "image/png"})
         with urllib.request.urlopen(req, context=ssl._create_unverified_context(), timeout=30) as r:
             attachment = json.loads(r.read())["id"]
+        if not page.evaluate("!!window.__test"):  # a reload dropped the test's channel client
+            wait_ready("typeof qt === 'object'")
+            page.evaluate(CLIENT)
         answer = json.loads(invoke(json.dumps({"id": 51, "invoke": "login", "args": {
             "serverUrl": base + "/", "login": "jiwoo", "password": "kelvo-demo", "autoLogin": False,
             "visibility": {"__channel": 1}}}), 20000))
