@@ -161,6 +161,13 @@ export class Control {
                 });
                 return { ok: true };
             }
+            case "POST /downloads/shape": {
+                const refused = this.app.shaper.queue(body);
+                if (refused !== null) throw new ControlError(400, refused);
+                return { ok: true };
+            }
+            case "POST /downloads/release":
+                return { released: this.app.shaper.release() };
             case "POST /events": {
                 const event = body["event"] as ServerEvent | undefined;
                 if (!event || typeof event !== "object" || typeof event.t !== "string") throw new ControlError(400, "event must be {t, d}");

@@ -8,6 +8,7 @@ import { Api } from "./http.js";
 import { Gateway } from "./gateway.js";
 import { Relay } from "./relay.js";
 import { Control, Recorder } from "./control.js";
+import { DownloadShaper } from "./shaping.js";
 import { Updates } from "./updates.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
@@ -62,7 +63,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const recorder = new Recorder();
     const gateway = new Gateway(store, recorder);
     const relay = new Relay(store);
-    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences() };
+    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences(), shaper: new DownloadShaper() };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),

@@ -34,9 +34,11 @@ export function attachmentRoutes(app: App): Route[] {
                 const att = app.store.attachments.get(uuidParam(ctx, "attachment"));
                 if (!att) throw notFound();
                 visibleChannel(app, me(ctx), att.channel_id);
+                const shape = app.shaper.take();
                 return {
                     status: 200, bytes: att.data, contentType: att.content_type,
                     headers: { "content-disposition": `attachment; filename*=UTF-8''${encodeURIComponent(att.filename)}` },
+                    ...(shape ? { shaped: { shaper: app.shaper, shape } } : {}),
                 };
             },
         },
