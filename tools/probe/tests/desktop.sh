@@ -82,7 +82,7 @@ check_text "door: drops register regular files and report them after the drag en
         '{"event":"files://drag","payload":true}' \
         '{"event":"files://drag","payload":false}' \
         '{"event":"files://drag","payload":false}' \
-        '{"event":"files://dropped","payload":[{"token":"T","name":"b.txt","size":5,"content_type":"application/octet-stream"},{"token":"T","name":"a.txt","size":3,"content_type":"application/octet-stream"}]}' \
+        '{"event":"files://dropped","payload":[{"token":"T","name":"b.txt","size":5,"content_type":"text/plain"},{"token":"T","name":"a.txt","size":3,"content_type":"text/plain"}]}' \
         '{"awaited":"files://dropped"}')" "$drops"
 
 check_text "door: granted shell commands served, others refused without a platform line" \
