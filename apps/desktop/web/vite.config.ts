@@ -1,6 +1,7 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { ocrLanguageAsset } from "./src/workers/ocr_language_asset";
 
 // Lazy chunks carry the name of their feature ("planner-1a2b3c4d.js").
 function chunkName(chunk: { name: string; facadeModuleId?: string | null }): string {
@@ -13,7 +14,7 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 // sheet, no inline code, nothing fetched from elsewhere.
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), ocrLanguageAsset()],
   resolve: {
     alias: { "@fonts": fileURLToPath(new URL("./node_modules/@fontsource/noto-sans-kr/files", import.meta.url)) },
   },
@@ -36,6 +37,7 @@ export default defineConfig({
   },
   worker: {
     format: "es",
+    plugins: () => [ocrLanguageAsset()],
     rolldownOptions: {
       output: {
         entryFileNames: "assets/[name]-[hash:8].js",

@@ -28,8 +28,42 @@ std::string concat(std::string_view a, std::string_view b) {
     return out;
 }
 
+// Non-ASCII bytes of a path as %XX; everything else as given, so the checks a caller ran on
+// the text still describe what goes out.
+std::string encode_high_bytes(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[u >> 4]);
+        out.push_back(kHex[u & 0xF]);
+    }
+    return out;
+}
+
 std::string_view as_text(const Bytes& b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+std::string channel_path(const protocol::Uuid& channel) {
+    return "/channels/" + protocol::to_string(channel);
+}
+
+std::string message_path(const protocol::Uuid& channel, const protocol::Uuid& message) {
+    return channel_path(channel) + "/messages/" + protocol::to_string(message);
+}
+
+std::string overwrite_path(const protocol::Uuid& channel, protocol::OverwriteKind kind,
+                           const protocol::Uuid& target) {
+    return concat(concat(channel_path(channel), "/overwrites/"),
+                  protocol::overwrite_kind_text(kind)) +
+           "/" + protocol::to_string(target);
 }
 
 // The address text of a WebSocket endpoint under the API root.
@@ -50,6 +84,16 @@ struct ApiClient::Server {
 };
 
 // ---- Address ----
+
+qz::Result<json::Value, ClientError> json_answer(std::string_view plaintext) {
+    if (plaintext.empty())
+        return json::Value(nullptr);
+    auto document = json::Document::parse(plaintext);
+    if (!document)
+        return qz::unexpected(
+            ClientError::Other{concat(texts::kBadAnswer, document.error().to_string())});
+    return std::move(*document).release();
+}
 
 qz::Result<Url, ClientError> api::parse_base(std::string_view typed) {
     auto space = [](char c) {
@@ -102,6 +146,7 @@ qz::Result<ApiClient, ClientError> ApiClient::create(asio::any_io_executor execu
 
     HttpSettings request_settings = *settings;
     request_settings.total_timeout = transport::kRequestTotalLimit;
+    request_settings.max_body = transport::kSealedAnswerLimit;
     auto request = HttpClient::create(executor, std::move(request_settings));
     if (!request)
         return qz::unexpected(std::move(request).error());
@@ -158,7 +203,7 @@ RequestBuilder ApiClient::req(std::string_view method, std::string_view path) co
 
 RequestBuilder ApiClient::req_with(const std::shared_ptr<HttpClient>& client,
                                    std::string_view method, std::string_view path) const {
-    std::string url = concat(concat(server_->base_text, kApiRoot), path);
+    std::string url = concat(concat(server_->base_text, kApiRoot), encode_high_bytes(path));
     // The path starts after "scheme://authority".
     const std::size_t authority = server_->base.scheme().size() + 3;
     std::size_t target_at = url.find('/', authority);
@@ -211,13 +256,7 @@ any_json(asio::awaitable<qz::Result<Bytes, ClientError>> answer) {
     auto got = co_await std::move(answer);
     if (!got)
         co_return qz::unexpected(std::move(got).error());
-    if (got->empty())
-        co_return json::Value(nullptr);
-    auto value = json::from_bytes<json::Value>(as_text(*got));
-    if (!value)
-        co_return qz::unexpected(
-            ClientError::Other{concat(texts::kBadAnswer, value.error().to_string())});
-    co_return std::move(*value);
+    co_return json_answer(as_text(*got));
 }
 
 } // namespace
@@ -253,7 +292,7 @@ asio::awaitable<qz::Result<void, ClientError>> ApiClient::delete_(std::string_vi
 asio::awaitable<qz::Result<protocol::Message, ClientError>>
 ApiClient::send_message(const protocol::Uuid& channel,
                         const protocol::api::CreateMessageRequest& message) const {
-    auto request = req("POST", "/channels/" + protocol::to_string(channel) + "/messages");
+    auto request = req("POST", channel_path(channel) + "/messages");
     request.json(message);
     return send<protocol::Message>(std::move(request));
 }
@@ -270,6 +309,63 @@ ApiClient::withdraw_p2p_offer(const protocol::Uuid& offer) const {
 
 asio::awaitable<qz::Result<void, ClientError>> ApiClient::logout() const {
     return send_empty(req("POST", "/auth/logout"));
+}
+
+asio::awaitable<qz::Result<std::vector<protocol::Message>, ClientError>>
+ApiClient::list_messages_query(const protocol::Uuid& channel,
+                               const protocol::api::ListMessagesQuery& query) const {
+    auto request = req("GET", channel_path(channel) + "/messages");
+    request.query(protocol::api::query_pairs(query));
+    return send<std::vector<protocol::Message>>(std::move(request));
+}
+
+asio::awaitable<qz::Result<protocol::Message, ClientError>>
+ApiClient::edit_message(const protocol::Uuid& channel, const protocol::Uuid& message,
+                        const protocol::api::UpdateMessageRequest& edit) const {
+    auto request = req("PATCH", message_path(channel, message));
+    request.json(edit);
+    return send<protocol::Message>(std::move(request));
+}
+
+asio::awaitable<qz::Result<void, ClientError>>
+ApiClient::delete_message(const protocol::Uuid& channel, const protocol::Uuid& message) const {
+    return delete_(message_path(channel, message));
+}
+
+asio::awaitable<qz::Result<protocol::Member, ClientError>>
+ApiClient::set_user_roles(const protocol::Uuid& user,
+                          const protocol::api::SetUserRolesRequest& roles) const {
+    auto request = req("PUT", "/users/" + protocol::to_string(user) + "/roles");
+    request.json(roles);
+    return send<protocol::Member>(std::move(request));
+}
+
+asio::awaitable<qz::Result<protocol::Role, ClientError>>
+ApiClient::update_role(const protocol::Uuid& role,
+                       const protocol::api::UpdateRoleRequest& update) const {
+    auto request = req("PATCH", "/roles/" + protocol::to_string(role));
+    request.json(update);
+    return send<protocol::Role>(std::move(request));
+}
+
+asio::awaitable<qz::Result<void, ClientError>>
+ApiClient::set_overwrite(const protocol::Uuid& channel, protocol::OverwriteKind kind,
+                         const protocol::Uuid& target,
+                         const protocol::api::SetOverwriteRequest& sets) const {
+    auto request = req("PUT", overwrite_path(channel, kind, target));
+    request.json(sets);
+    return send_empty(std::move(request));
+}
+
+asio::awaitable<qz::Result<void, ClientError>>
+ApiClient::delete_overwrite(const protocol::Uuid& channel, protocol::OverwriteKind kind,
+                            const protocol::Uuid& target) const {
+    return delete_(overwrite_path(channel, kind, target));
+}
+
+asio::awaitable<qz::Result<protocol::api::VoiceJoinResponse, ClientError>>
+ApiClient::voice_join(const protocol::Uuid& channel) const {
+    return send<protocol::api::VoiceJoinResponse>(req("POST", channel_path(channel) + "/voice/join"));
 }
 
 // ---- The unsealed road ----

@@ -28,12 +28,7 @@ bool is_replaced(char32_t c) {
     }
 }
 
-// Characters with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
+using protocol::text::is_white_space;
 
 void trim_trailing_white_space(std::string& s) {
     std::size_t end = s.size();

@@ -1,6 +1,6 @@
 #include "qz/client/api.hpp"
 #include "support/await.hpp"
-#include "support/devserver.hpp"
+#include "support/devserver_suite.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -109,6 +109,9 @@ TEST(ApiAddress, AuthorisationOnlyWithATokenAndSharedClientsAcrossTokens) {
     EXPECT_EQ(signed_in.transfer_client()->settings().stall_timeout,
               std::chrono::milliseconds(60'000));
     EXPECT_FALSE(signed_in.transfer_client()->settings().total_timeout);
+    // Sealed answers are held whole, so only the request client caps them.
+    EXPECT_EQ(signed_in.request_client()->settings().max_body, 64u * 1024 * 1024);
+    EXPECT_FALSE(signed_in.transfer_client()->settings().max_body);
 }
 
 TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
@@ -134,6 +137,13 @@ TEST(ApiAddress, QueriesAppendAsFormPairsAndBadValuesFailTheRequest) {
         ASSERT_FALSE(taken);
         EXPECT_TRUE(taken.error().is<ClientError::Network>());
     }
+}
+
+TEST(ApiAddress, NonAsciiPathBytesArePercentEncodedAndTheRestKept) {
+    Runtime rt(1);
+    auto c = offline(rt, "https://kelvo.example.com");
+    EXPECT_EQ(c.req("GET", "/search/한 a%2F").target(), "/api/v1/search/%ED%95%9C a%2F");
+    EXPECT_EQ(c.req("GET", "/x/\xff\x80").target(), "/api/v1/x/%FF%80");
 }
 
 TEST(ApiAddress, DownloadSourcesNameTheirPaths) {
@@ -218,31 +228,12 @@ TEST(ApiNetwork, UnreachableServerAndBadTokensAreNetworkErrorsWithoutTheToken) {
 // ---- Against the dev server ----
 
 constexpr std::string_view kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
+constexpr std::string_view kVoice = "c3d1a7f0-2e58-4b9a-8d20-000000000005";
+constexpr std::string_view kJiwoo = "5f0e3c2a-8b41-4d7e-9a10-000000000002";
+constexpr std::string_view kRoleLead = "0b9c7a4e-1d2f-4a60-8c11-000000000003";
 
-class ApiLive : public ::testing::Test {
+class ApiLive : public DevServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (!DevServer::available())
-            return;
-        try {
-            server_ = DevServer::start().release();
-        } catch (const std::exception& e) {
-            start_error_ = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_ && start_error_.empty())
-            GTEST_SKIP() << "the dev server needs node";
-        ASSERT_TRUE(server_) << start_error_;
-        // Other suites point HOME elsewhere; the client finds the server's certificate here.
-        setenv("HOME", server_->home().c_str(), 1);
-        server_->control_post("/requests/clear", "{}");
-    }
-
     ApiClient client(std::string token) {
         auto c = ApiClient::create(rt_.executor(), server_->base_url(), std::move(token));
         EXPECT_TRUE(c) << (c ? "" : c.error().display());
@@ -275,12 +266,8 @@ protected:
 
     template <class T> T run(boost::asio::awaitable<T> task) { return await(rt_, std::move(task)); }
 
-    static DevServer* server_;
-    static std::string start_error_;
     Runtime rt_{4};
 };
-DevServer* ApiLive::server_ = nullptr;
-std::string ApiLive::start_error_;
 
 TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     auto api = jiwoo();
@@ -329,6 +316,96 @@ TEST_F(ApiLive, SealedRoundTripsOfEveryMethod) {
     EXPECT_EQ(text(*body, "content"), post.content);
     EXPECT_EQ(text(calls[3], "target"),
               "/api/v1/channels/" + std::string(kGeneral) + "/messages?limit=2");
+}
+
+TEST_F(ApiLive, MessageOperationsSendTheirPathsQueriesAndBodies) {
+    auto api = jiwoo();
+    const Uuid general = uuid(kGeneral);
+    auto all = run(api.list_messages_query(general, {}));
+    ASSERT_TRUE(all) << all.error().display();
+    ASSERT_GE(all->size(), 3u);
+    qz::protocol::api::ListMessagesQuery window;
+    window.before = all->back().id;
+    window.after = all->front().id;
+    window.around = (*all)[1].id;
+    window.limit = 50;
+    ASSERT_TRUE(run(api.list_messages_query(general, window)));
+
+    qz::protocol::api::CreateMessageRequest post;
+    post.content = "고칠 글";
+    auto sent = run(api.send_message(general, post));
+    ASSERT_TRUE(sent) << sent.error().display();
+    qz::protocol::api::UpdateMessageRequest edit;
+    edit.content = "고친 글";
+    auto edited = run(api.edit_message(general, sent->id, edit));
+    ASSERT_TRUE(edited) << edited.error().display();
+    EXPECT_EQ(edited->content, "고친 글");
+    ASSERT_TRUE(run(api.delete_message(general, sent->id)));
+    auto twice = run(api.delete_message(general, sent->id));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().as<ClientError::Api>()->code, "not_found");
+
+    const std::string base = "/api/v1/channels/" + std::string(kGeneral) + "/messages";
+    auto calls = recorded("/api/v1/channels/");
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(text(calls[0], "target"), base);
+    EXPECT_EQ(text(calls[1], "target"),
+              base + "?before=" + qz::protocol::to_string(*window.before) +
+                  "&after=" + qz::protocol::to_string(*window.after) +
+                  "&around=" + qz::protocol::to_string(*window.around) + "&limit=50");
+    EXPECT_EQ(text(calls[3], "method"), "PATCH");
+    EXPECT_EQ(text(calls[3], "body_text"), R"({"content":"고친 글","embeds":null,"buttons":null})");
+    EXPECT_EQ(text(calls[4], "method"), "DELETE");
+    EXPECT_EQ(text(calls[4], "target"), base + "/" + qz::protocol::to_string(sent->id));
+}
+
+TEST_F(ApiLive, OverwriteRoleAndVoiceOperations) {
+    auto admin = client(server_->sign_in("admin", "kelvo-admin"));
+    server_->control_post("/requests/clear", "{}");
+    const Uuid general = uuid(kGeneral);
+    const Uuid jiwoo_id = uuid(kJiwoo);
+    qz::protocol::api::SetOverwriteRequest sets{~std::uint64_t{0}, 0};
+    ASSERT_TRUE(
+        run(admin.set_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id, sets)));
+    ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::user, jiwoo_id)));
+    ASSERT_TRUE(run(admin.delete_overwrite(general, qz::protocol::OverwriteKind::role, jiwoo_id)));
+    auto calls = recorded("/api/v1/channels/");
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string overwrites = "/api/v1/channels/" + std::string(kGeneral) + "/overwrites/";
+    EXPECT_EQ(text(calls[0], "target"), overwrites + "user/" + std::string(kJiwoo));
+    EXPECT_EQ(text(calls[0], "body_text"), R"({"allow":18446744073709551615,"deny":0})");
+    EXPECT_EQ(text(calls[2], "target"), overwrites + "role/" + std::string(kJiwoo));
+
+    qz::protocol::api::SetUserRolesRequest roles{{uuid(kRoleLead)}};
+    auto member = run(admin.set_user_roles(jiwoo_id, roles));
+    ASSERT_TRUE(member) << member.error().display();
+    EXPECT_EQ(member->role_ids, roles.role_ids);
+    ASSERT_TRUE(run(admin.set_user_roles(jiwoo_id, {})));
+    qz::protocol::api::UpdateRoleRequest rename;
+    rename.name = "팀 리드";
+    auto role = run(admin.update_role(uuid(kRoleLead), rename));
+    ASSERT_TRUE(role) << role.error().display();
+    EXPECT_EQ(role->name, "팀 리드");
+
+    auto join = run(admin.voice_join(uuid(kVoice)));
+    ASSERT_TRUE(join) << join.error().display();
+    EXPECT_FALSE(join->mute_on_join);
+    EXPECT_FALSE(join->token.value.empty());
+    auto off_voice = run(admin.voice_join(general));
+    ASSERT_FALSE(off_voice);
+    EXPECT_EQ(off_voice.error().as<ClientError::Api>()->code, "bad_request");
+}
+
+TEST_F(ApiLive, GenericAnswersComeInDocumentForm) {
+    auto api = jiwoo();
+    server_->control_post(
+        "/fail",
+        R"({"status":200,"sealed_raw":"{\"b\":{\"z\":1,\"a\":[{\"y\":1,\"x\":2}]},\"a\":1,\"a\":2}"})");
+    auto got = run(api.request_json("GET", "/users/@me", std::nullopt, std::nullopt));
+    ASSERT_TRUE(got) << got.error().display();
+    std::string written;
+    json::write_value(written, *got);
+    EXPECT_EQ(written, R"({"a":2,"b":{"a":[{"x":2,"y":1}],"z":1}})");
 }
 
 TEST_F(ApiLive, SignInGivesAClientForTheNewTokenOnTheSameConnections) {

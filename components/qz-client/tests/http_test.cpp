@@ -172,6 +172,26 @@ TEST_F(HttpTest, RequestClientGivesUpAfterItsTotalLimit) {
     EXPECT_THAT(out.error().display(), StartsWith("서버에 연결할 수 없습니다: "));
 }
 
+TEST_F(HttpTest, AnswerBodyCapHoldsNothingPastIt) {
+    HttpSettings s;
+    s.max_body = 4096;
+    // The announced length is refused before the body; an unannounced one as it passes the cap.
+    for (bool announced : {true, false}) {
+        serve([announced](const Recorded&) {
+            Reply r = Reply::pattern(4097);
+            r.close_delimited = !announced;
+            return r;
+        });
+        auto out = send(client(s), get());
+        ASSERT_FALSE(out) << announced;
+        EXPECT_THAT(out.error().display(), StartsWith("서버에 연결할 수 없습니다: ")) << announced;
+    }
+    serve([](const Recorded&) { return Reply::pattern(4096); });
+    auto fits = send(client(s), get());
+    ASSERT_TRUE(fits) << fits.error().display();
+    EXPECT_EQ(fits->body.size(), 4096u);
+}
+
 TEST_F(HttpTest, ConnectLimitCoversTheTlsHandshake) {
     // A listener that completes TCP connections but never speaks TLS.
     asio::io_context io;

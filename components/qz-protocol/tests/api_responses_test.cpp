@@ -126,6 +126,8 @@ TEST(SmallAnswers, WrittenInTableOrder) {
         {R"(["wss://m","t"])", R"({"url":"wss://m","token":"t","mute_on_join":false})"},
         {R"({"url":"u","token":"t","mute_on_join":null})",
          "ERR: invalid type: null, expected a boolean"},
+        // A token of the wrong type is named by its kind only.
+        {R"({"url":"u","token":918273})", "ERR: invalid type: integer, expected a string"},
     });
     check_cases<IceServer, Positions::ignored>({
         {R"({"urls":[]})", R"({"urls":[],"username":null,"credential":null})"},
@@ -139,6 +141,8 @@ TEST(CreateBotResponse, CarriesTheUserWhole) {
         {R"({"token":"t","user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51"}})",
          "ERR: missing field `username`"},
         {R"({"user":null,"token":"t"})", "ERR: invalid type: null, expected struct User"},
+        {R"({"user":{"id":"0b6e3a52-3c1e-4d5a-9a40-6f1d2c3b4a51","username":"b","display_name":"b","is_bot":true},"token":[7]})",
+         "ERR: invalid type: sequence, expected a string"},
     });
 }
 

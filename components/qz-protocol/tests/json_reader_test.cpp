@@ -98,6 +98,22 @@ TEST(JsonReader, WellFormedValues) {
     out.clear();
     write_value(out, Document::parse(R"({"b":1,"a":-2,"b":1.5})")->root());
     EXPECT_EQ(out, R"({"a":-2,"b":1.5})");
+    // Large objects too, at every depth: 40 keys given backwards, each twice.
+    std::string big = "[{";
+    std::string want = "[{";
+    for (int i = 39; i >= 0; --i) {
+        const std::string k = "\"k" + std::to_string(100 + i) + "\":";
+        big += k + "0," + k + "{\"z\":" + std::to_string(i) + ",\"y\":0,\"z\":" + std::to_string(-i) + "}" +
+               (i > 0 ? "," : "");
+    }
+    for (int i = 0; i < 40; ++i)
+        want += "\"k" + std::to_string(100 + i) + "\":{\"y\":0,\"z\":" + std::to_string(-i) + "}" +
+                (i < 39 ? "," : "");
+    big += "}]";
+    want += "}]";
+    out.clear();
+    write_value(out, Document::parse(big)->root());
+    EXPECT_EQ(out, want);
 }
 
 std::string nested(int levels, std::string_view inner = "") {

@@ -9,6 +9,9 @@ import type { Gateway, ServerEvent } from "./gateway.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
 import { parseUuid } from "./ids.js";
+import { PublishError } from "./updates.js";
+import type { Updates } from "./updates.js";
+import { setProfile } from "./control_profile.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -34,7 +37,7 @@ export class Recorder implements Observer {
         if (i < 0) return null;
         const f = this.failures[i]!;
         if (--f.remaining <= 0) this.failures.splice(i, 1);
-        return { status: f.status, body: f.body, raw: f.raw, contentType: f.contentType };
+        return { status: f.status, body: f.body, raw: f.raw, sealedRaw: f.sealedRaw, contentType: f.contentType };
     }
 
     queueFailure(f: QueuedFailure): void {
@@ -51,7 +54,7 @@ export class Recorder implements Observer {
     }
 }
 
-class ControlError extends Error {
+export class ControlError extends Error {
     constructor(readonly status: number, message: string) {
         super(message);
     }
@@ -91,7 +94,7 @@ export class Control {
     readonly token = randomBytes(18).toString("base64url");
     private server: Server | null = null;
 
-    constructor(private readonly app: App, private readonly recorder: Recorder) {}
+    constructor(private readonly app: App, private readonly recorder: Recorder, private readonly updates: Updates) {}
 
     async listen(port: number): Promise<string> {
         this.server = createServer((req, res) => void this.handle(req, res));
@@ -147,6 +150,8 @@ export class Control {
                     status,
                     body: (body["body"] ?? { code: "injected", message: "injected failure" }) as Json,
                     raw: typeof body["raw"] === "string" ? body["raw"] : null,
+                    sealedRaw: typeof body["sealed_raw"] === "string" ? Buffer.from(body["sealed_raw"], "utf8")
+                        : typeof body["sealed_raw_b64"] === "string" ? Buffer.from(body["sealed_raw_b64"], "base64") : null,
                     contentType: typeof body["content_type"] === "string" ? body["content_type"] : null,
                     method: typeof body["method"] === "string" ? body["method"] : null,
                     path: typeof body["path"] === "string" ? body["path"] : null,
@@ -222,6 +227,8 @@ export class Control {
                 gateway.publish(() => ({ t: "client_config_changed" }));
                 return { ok: true };
             }
+            case "POST /profile":
+                return setProfile(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /qr/approve": {
                 const key = body["poll_key"] ?? qr.keys().at(-1);
                 const login = typeof body["login"] === "string" ? body["login"] : "admin";
@@ -229,6 +236,16 @@ export class Control {
                 if (typeof key !== "string" || !account || !qr.approve(key, account.id)) throw new ControlError(404, "no such QR sign-in or account");
                 return { ok: true };
             }
+            case "POST /updates/publish":
+                try {
+                    return this.updates.publish(body);
+                } catch (e) {
+                    if (e instanceof PublishError) throw new ControlError(400, e.message);
+                    throw e;
+                }
+            case "POST /updates/clear":
+                this.updates.clear();
+                return { ok: true };
             default:
                 throw new ControlError(404, `unknown control call ${what}`);
         }

@@ -86,7 +86,7 @@ export class Gateway {
     private recordUpgrade(req: IncomingMessage, status: number): void {
         this.observer.record({
             method: "GET", target: req.url ?? "/", mode: "gateway", sealed: false,
-            headers: recordedHeaders(req), body: null, body_size: 0, status,
+            headers: recordedHeaders(req), body: null, body_text: null, body_size: 0, status,
         });
     }
 

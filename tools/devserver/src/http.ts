@@ -23,7 +23,10 @@ export const badRequest = (message: string = Text.badRequest): ApiError => new A
 export interface Reply {
     status: number;
     json?: Json;
+    /** Bytes sent as they are, never sealed. */
     bytes?: Buffer;
+    /** A plaintext sealed (when the request was) in place of written JSON. */
+    plain?: Buffer;
     contentType?: string;
     headers?: Record<string, string>;
 }
@@ -79,6 +82,8 @@ export interface Forced {
     body: Json;
     /** Raw text sent unsealed in place of the body (a proxy's error page, say). */
     raw: string | null;
+    /** Plaintext sealed as it is (no JSON written), for answers that are not the record asked for. */
+    sealedRaw: Buffer | null;
     contentType: string | null;
 }
 
@@ -91,6 +96,8 @@ export interface RecordedRequest {
     sealed: boolean;
     headers: Record<string, string>;
     body: Json;
+    /** The opened body exactly as sent (u64 sets beyond 2^53 included), secrets masked. */
+    body_text: string | null;
     body_size: number;
     status: number;
 }
@@ -160,6 +167,14 @@ function redact(value: unknown): Json {
         return out;
     }
     return value as Json;
+}
+
+// The same masking on the text itself, so the rest of it stays byte for byte as sent.
+const kSecretMember = /"(password|new_password|otp|email_code|token)"(\s*:\s*)"(?:[^"\\]|\\.)*"/g;
+
+function recordedText(body: Buffer, mode: Mode | "unknown"): string | null {
+    if (mode === "stream" || body.length === 0) return null;
+    return body.toString("utf8").replace(kSecretMember, (_m, key: string, colon: string) => `"${key}"${colon}"<redacted>"`);
 }
 
 function recordedBody(body: Buffer, mode: Mode | "unknown"): Json {
@@ -245,7 +260,8 @@ export class Api {
         }
         this.observer.record({
             method, target, mode, sealed: sealAnswer,
-            headers: recordedHeaders(req), body: recordedBody(body, mode), body_size: body.length, status: reply.status,
+            headers: recordedHeaders(req), body: recordedBody(body, mode), body_text: recordedText(body, mode), body_size: body.length,
+            status: reply.status,
         });
         write(res, reply, sealAnswer ? { token: token!, context: requestContext! } : null);
     }
@@ -278,6 +294,7 @@ export class Api {
             if (forced.raw !== null) {
                 return { status: forced.status, bytes: Buffer.from(forced.raw, "utf8"), contentType: forced.contentType ?? "text/html; charset=utf-8" };
             }
+            if (forced.sealedRaw !== null) return { status: forced.status, plain: forced.sealedRaw };
             return { status: forced.status, json: forced.body };
         }
         if (!found) throw notFound();
@@ -309,6 +326,9 @@ function write(res: ServerResponse, reply: Reply, sealing: { token: string; cont
     if (reply.bytes !== undefined) {
         payload = reply.bytes;
         type = reply.contentType ?? "application/octet-stream";
+    } else if (reply.plain !== undefined) {
+        payload = reply.plain;
+        type = "application/json";
     } else {
         payload = Buffer.from(JSON.stringify(reply.json ?? null), "utf8");
         type = "application/json";

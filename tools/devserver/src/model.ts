@@ -11,6 +11,9 @@ export interface Profile {
     timezone: string | null;
     status: { emoji: string; text: string; expires_at: number | null } | null;
     away: boolean;
+    /** Do-not-disturb until this instant (ms), and the daily quiet window ("HH:MM" texts, kept as given). */
+    dnd_until?: number | null;
+    dnd_schedule?: { start: string; end: string } | null;
 }
 
 export interface Account {
@@ -62,6 +65,27 @@ export interface Channel {
     members: Map<string, Membership>;
     /** Permissions taken from everyone but administrators in this channel. */
     deny_everyone: number;
+    /** Role and user overwrites, applied by Store.channelPermissions. */
+    overwrites: Overwrite[];
+    /** Voice channels: joiners start muted. */
+    voice_mute_on_join: boolean;
+}
+
+export interface Overwrite {
+    kind: "role" | "user";
+    target_id: string;
+    /** Assigned bits only (0 to 34), so plain numbers hold them. */
+    allow: number;
+    deny: number;
+}
+
+export interface Webhook {
+    id: string;
+    channel_id: string;
+    name: string;
+    avatar_url: string | null;
+    created_by: string | null;
+    created_at: number;
 }
 
 export interface Attachment {
@@ -112,6 +136,7 @@ export class Store {
     readonly messages = new Map<string, Message>();
     readonly attachments = new Map<string, Attachment>();
     readonly sessions = new Map<string, Session>();
+    readonly webhooks = new Map<string, Webhook>();
     /** Offer ids their owners have withdrawn. */
     readonly withdrawnOffers = new Set<string>();
     maxUploadBytes = 50 * 1024 * 1024;
@@ -151,10 +176,32 @@ export class Store {
         return has(this.channelPermissions(a, c), Perm.VIEW_CHANNEL);
     }
 
+    /**
+     * The account's permissions in a channel. Administrators hold every bit. For everyone else,
+     * starting from the roles' union less the channel's deny_everyone, in this order: the default
+     * role's overwrite, then the overwrites of the account's other roles taken together (their
+     * denies and allows each combined), then the account's own overwrite; each step removes its
+     * deny bits and then adds its allow bits.
+     */
     channelPermissions(a: Account, c: Channel): number {
         const base = this.basePermissions(a);
         if (base === kAllPermissions) return base;
-        return without(base, c.deny_everyone);
+        let set = BigInt(without(base, c.deny_everyone));
+        const apply = (allow: bigint, deny: bigint) => {
+            set = (set & ~deny) | allow;
+        };
+        const roleOverwrites = c.overwrites.filter((o) => o.kind === "role");
+        for (const o of roleOverwrites) if (this.roles.get(o.target_id)?.is_default) apply(BigInt(o.allow), BigInt(o.deny));
+        let allow = 0n;
+        let deny = 0n;
+        for (const o of roleOverwrites) {
+            if (this.roles.get(o.target_id)?.is_default || !a.role_ids.includes(o.target_id)) continue;
+            allow |= BigInt(o.allow);
+            deny |= BigInt(o.deny);
+        }
+        apply(allow, deny);
+        for (const o of c.overwrites) if (o.kind === "user" && o.target_id === a.id) apply(BigInt(o.allow), BigInt(o.deny));
+        return Number(set);
     }
 
     visibleChannels(a: Account): Channel[] {

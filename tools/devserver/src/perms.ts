@@ -42,6 +42,11 @@ export type PermName = keyof typeof Perm;
 /** Every assigned bit (0 to 34): what an administrator holds everywhere. */
 export const kAllPermissions = 2 ** 35 - 1;
 
+/** A set as a client sent it (any u64), cut down to the assigned bits. */
+export function assigned(set: bigint): number {
+    return Number(set & BigInt(kAllPermissions));
+}
+
 // Bitwise operators work on 32 bits in JavaScript, so sets are combined as BigInt.
 export function has(set: number, bits: number): boolean {
     return (BigInt(set) & BigInt(bits)) === BigInt(bits);

@@ -2,7 +2,7 @@
 // optional value except where a record leaves a key out.
 import { formatInstant } from "./ids.js";
 import { Text } from "./texts.js";
-import type { Account, Attachment, Channel, Message, Role, Store } from "./model.js";
+import type { Account, Attachment, Channel, Message, Overwrite, Role, Store, Webhook } from "./model.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -45,8 +45,8 @@ export function profileRecord(a: Account): Json {
             ? { emoji: p.status.emoji, text: p.status.text, expires_at: p.status.expires_at === null ? null : formatInstant(p.status.expires_at) }
             : null,
         away: p.away,
-        dnd_until: null,
-        dnd_schedule: null,
+        dnd_until: p.dnd_until == null ? null : formatInstant(p.dnd_until),
+        dnd_schedule: p.dnd_schedule ? { start: p.dnd_schedule.start, end: p.dnd_schedule.end } : null,
     };
 }
 
@@ -94,6 +94,18 @@ export function channelRecord(store: Store, c: Channel, viewer: Account): Json {
     };
     if (c.category_id !== null) out["category_id"] = c.category_id;
     return out;
+}
+
+/** `url` only in the answer that creates the webhook: it carries the posting secret. */
+export function webhookRecord(w: Webhook, url: string | null = null): Json {
+    return {
+        id: w.id, channel_id: w.channel_id, name: w.name, avatar_url: w.avatar_url, created_by: w.created_by,
+        created_at: formatInstant(w.created_at), url, pending_url: false,
+    };
+}
+
+export function overwriteRecord(o: Overwrite): Json {
+    return { kind: o.kind, target_id: o.target_id, allow: o.allow, deny: o.deny };
 }
 
 export function attachmentRecord(att: Attachment): Json {

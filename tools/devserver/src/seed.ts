@@ -62,7 +62,8 @@ function account(id: string, username: string, display_name: string, password: s
 function channel(id: string, kind: ChannelKind, name: string, position: number, members: string[], extra: Partial<Channel> = {}): Channel {
     return {
         id, kind, name, topic: null, position, is_private: false, org_unit_id: null, category_id: null,
-        members: new Map(members.map((m) => [m, defaultMembership()])), deny_everyone: 0, ...extra,
+        members: new Map(members.map((m) => [m, defaultMembership()])), deny_everyone: 0, overwrites: [],
+        voice_mute_on_join: false, ...extra,
     };
 }
 

@@ -8,6 +8,7 @@ import { Api } from "./http.js";
 import { Gateway } from "./gateway.js";
 import { Relay } from "./relay.js";
 import { Control, Recorder } from "./control.js";
+import { Updates } from "./updates.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
 import { QrLogins } from "./rest/auth.js";
@@ -18,6 +19,9 @@ import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
 import { personalRoutes } from "./rest/personal.js";
 import { offerRoutes } from "./rest/offers.js";
+import { webhookRoutes } from "./rest/webhooks.js";
+import { overwriteRoutes } from "./rest/overwrites.js";
+import { adminRoutes } from "./rest/admin.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -52,12 +56,15 @@ export async function start(options: StartOptions): Promise<Running> {
     const relay = new Relay(store);
     const app: App = { store, gateway, qr: new QrLogins() };
     const api = new Api(store, recorder);
-    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app), ...personalRoutes(app)]);
+    const updates = new Updates(recorder);
+    api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
 
     const tls = makeCertificate();
     const servers: Server[] = [];
     const make = (): Server => {
         const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
+            if (updates.handles(req)) return updates.handle(req, res);
             api.handle(req, res).catch((e: unknown) => {
                 console.error("devserver: request failed:", e);
                 res.destroy();
@@ -76,7 +83,7 @@ export async function start(options: StartOptions): Promise<Running> {
     await listen(v6, port, "::1").catch(() => servers.pop());
 
     const certificate = publishCertificate(tls.der, port, options.home ?? homedir());
-    const control = new Control(app, recorder);
+    const control = new Control(app, recorder, updates);
     const controlUrl = await control.listen(options.controlPort ?? 0);
     return {
         port, control: controlUrl, certificate, app,

@@ -19,6 +19,11 @@ export const Text = {
     badAttachment: "첨부 파일을 찾을 수 없습니다.",
     noSuchUser: "사용자를 찾을 수 없습니다.",
     internal: "서버 오류가 발생했습니다.",
+    usernameTaken: "이미 사용 중인 아이디입니다.",
+    emailTaken: "이미 사용 중인 이메일입니다.",
+    noSuchRole: "역할을 찾을 수 없습니다.",
+    defaultRoleFixed: "기본 역할은 삭제할 수 없습니다.",
+    notVoiceChannel: "음성 채널이 아닙니다.",
     photoExcerpt: "사진",
     messageExcerpt: "메시지",
 } as const;

@@ -1,5 +1,6 @@
 import { createRoot } from "react-dom/client";
 import "./styles/app.css";
+import "./features/install";
 import { AppRoot } from "./app/app_root";
 
 // The web view's own context menu offers reload and inspect; the interface has none.

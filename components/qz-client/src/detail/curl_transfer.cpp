@@ -60,7 +60,7 @@ qz::Result<std::shared_ptr<Transfer>, ClientError> Transfer::make(const HttpSett
 }
 
 Transfer::Transfer(const HttpSettings& settings, Request request)
-    : request_(std::move(request)), tls_(settings.tls) {
+    : request_(std::move(request)), tls_(settings.tls), max_body_(settings.max_body) {
     easy_ = curl_easy_init();
     if (easy_ == nullptr) return;
 
@@ -158,6 +158,14 @@ std::string Transfer::redact(std::string text) const {
     return text;
 }
 
+bool Transfer::over_cap(std::uint64_t size) {
+    if (!max_body_ || size <= *max_body_) return false;
+    fail(network("the answer body is larger than " + std::to_string(*max_body_) + " bytes"));
+    response_.body.clear();
+    response_.body.shrink_to_fit();
+    return true;
+}
+
 qz::Result<Response, ClientError> Transfer::outcome(CURLcode code) {
     if (error_) return qz::unexpected(std::move(*error_));
     if (code != CURLE_OK) {
@@ -199,6 +207,18 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
                 t->to_sink_ = sink->accept ? sink->accept(status, t->response_.headers)
                                            : (status >= 200 && status <= 299);
             }
+            // An announced length past the cap is refused before any of the body arrives.
+            if (!t->to_sink_) {
+                if (auto length = t->response_.header("content-length")) {
+                    std::uint64_t v = 0;
+                    bool digits = !length->empty();
+                    for (char c : *length) {
+                        if (c < '0' || c > '9' || v > (UINT64_MAX - 9) / 10) { digits = false; break; }
+                        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+                    }
+                    if (digits && t->over_cap(v)) return 0;
+                }
+            }
         }
         return n;
     }
@@ -221,6 +241,7 @@ size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {
             return CURL_WRITEFUNC_ERROR;
         }
     } else {
+        if (t->over_cap(t->response_.body.size() + n)) return CURL_WRITEFUNC_ERROR;
         t->response_.body.insert(t->response_.body.end(), piece.begin(), piece.end());
     }
     t->downloaded_ += n;

@@ -47,12 +47,15 @@ private:
     static CURLcode on_ssl_ctx(CURL* easy, void* ssl_ctx, void* tls);
 
     std::string redact(std::string text) const;
+    // Fails the transfer and drops what was collected when the in-memory body would pass its cap.
+    bool over_cap(std::uint64_t size);
 
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     curl_slist* resolve_ = nullptr;
     Request request_;
     std::optional<TlsConfig> tls_;
+    std::optional<std::uint64_t> max_body_;
     std::array<char, CURL_ERROR_SIZE> errbuf_{};
     std::optional<ClientError> error_;
     std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();

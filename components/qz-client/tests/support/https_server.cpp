@@ -103,10 +103,10 @@ asio::awaitable<void> session(HttpsServer& server, Stream s) {
 
             http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
             for (const auto& [k, v] : reply.headers) res.set(k, v);
-            res.keep_alive(keep_alive);
+            res.keep_alive(keep_alive && !reply.close_delimited);
             const std::uint64_t length = reply.generated ? reply.generated : reply.body.size();
             if (!reply.generated) res.body() = reply.body;
-            res.content_length(length);
+            if (!reply.close_delimited) res.content_length(length);
             http::response_serializer<http::string_body> sr(res);
             co_await http::async_write_header(s, sr, asio::use_awaitable);
             const std::uint64_t stop = std::min(length, reply.stall_after.value_or(length));
@@ -117,7 +117,7 @@ asio::awaitable<void> session(HttpsServer& server, Stream s) {
                                            asio::use_awaitable);
             }
             if (reply.stall_after) co_await hold(s);
-            if (!keep_alive) break;
+            if (!keep_alive || reply.close_delimited) break;
         }
         boost::system::error_code ignored;
         s.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);

@@ -41,6 +41,8 @@ struct Reply {
     std::optional<std::uint64_t> stall_after;
     // Never answer; the connection stays open until the client goes away.
     bool hold = false;
+    // No content length: the body ends when the server closes the connection.
+    bool close_delimited = false;
 
     static Reply text(std::string body, unsigned status = 200) {
         Reply r;

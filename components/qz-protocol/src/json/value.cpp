@@ -94,6 +94,26 @@ void write_value(std::string& out, const Value& v) {
 
 namespace {
 
+// Stable, and in place: objects are small, and most arrive sorted already.
+void sort_members(Object& members) {
+    const auto less = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (std::is_sorted(members.begin(), members.end(), less))
+        return;
+    if (members.size() > 32) {
+        std::stable_sort(members.begin(), members.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!less(members[i], members[i - 1]))
+            continue;
+        Member m = std::move(members[i]);
+        std::size_t j = i;
+        for (; j > 0 && less(m, members[j - 1]); --j)
+            members[j] = std::move(members[j - 1]);
+        members[j] = std::move(m);
+    }
+}
+
 // Sorted by key, one entry per key: the last one given wins. Depth is bounded by the reader.
 void normalise(Value& v) {
     if (v.is_array()) {
@@ -104,19 +124,20 @@ void normalise(Value& v) {
     if (!v.is_object())
         return;
     auto& members = v.as_object();
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
-    Object unique;
-    unique.reserve(members.size());
-    for (auto& m : members) {
-        if (!unique.empty() && unique.back().key == m.key)
-            unique.back().value = std::move(m.value);
-        else
-            unique.push_back(std::move(m));
+    sort_members(members);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (kept > 0 && members[kept - 1].key == members[i].key) {
+            members[kept - 1].value = std::move(members[i].value);
+        } else {
+            if (kept != i)
+                members[kept] = std::move(members[i]);
+            ++kept;
+        }
     }
-    for (auto& m : unique)
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+    for (auto& m : members)
         normalise(m.value);
-    members = std::move(unique);
 }
 
 } // namespace

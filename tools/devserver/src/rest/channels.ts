@@ -19,7 +19,7 @@ export function announceChannel(app: App, c: Channel, sawBefore: Set<string>): v
     });
 }
 
-function viewers(app: App, c: Channel): Set<string> {
+export function viewers(app: App, c: Channel): Set<string> {
     return new Set([...app.store.accounts.values()].filter((a) => app.store.canSee(a, c)).map((a) => a.id));
 }
 
@@ -34,7 +34,8 @@ function createChannel(app: App, who: Account, body: Record<string, unknown>): C
     const c: Channel = {
         id: uuidv7(), kind: kind as ChannelKind, name, topic: optionalString(body, "topic"), position, is_private: isPrivate,
         org_unit_id: optionalUuid(body["org_unit_id"]), category_id: optionalUuid(body["category_id"]),
-        members: new Map([...members].map((id) => [id, defaultMembership()])), deny_everyone: 0,
+        members: new Map([...members].map((id) => [id, defaultMembership()])), deny_everyone: 0, overwrites: [],
+        voice_mute_on_join: optionalBool(body, "voice_mute_on_join", false),
     };
     app.store.channels.set(c.id, c);
     return c;
@@ -62,7 +63,7 @@ function updateChannel(c: Channel, body: Record<string, unknown>): void {
 }
 
 /** A channel the user may change, with who sees it now (to tell those who lose it). */
-function manageable(app: App, ctx: Ctx): { c: Channel; before: Set<string> } {
+export function manageable(app: App, ctx: Ctx): { c: Channel; before: Set<string> } {
     const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
     if (c.kind === "dm") throw badRequest();
     requirePermission(app, me(ctx), c, "MANAGE_CHANNELS");
@@ -99,6 +100,7 @@ export function channelRoutes(app: App): Route[] {
                 app.store.channels.delete(c.id);
                 for (const m of [...app.store.messages.values()]) if (m.channel_id === c.id) app.store.messages.delete(m.id);
                 for (const a of [...app.store.attachments.values()]) if (a.channel_id === c.id) app.store.attachments.delete(a.id);
+                for (const w of [...app.store.webhooks.values()]) if (w.channel_id === c.id) app.store.webhooks.delete(w.id);
                 announceChannel(app, c, before);
                 return noContent();
             },
@@ -116,6 +118,7 @@ export function channelRoutes(app: App): Route[] {
                     c = {
                         id: uuidv7(), kind: "dm", name: "", topic: null, position: 0, is_private: true, org_unit_id: null,
                         category_id: null, members: new Map([[who.id, defaultMembership()], [other.id, defaultMembership()]]), deny_everyone: 0,
+                        overwrites: [], voice_mute_on_join: false,
                     };
                     app.store.channels.set(c.id, c);
                     announceChannel(app, c, new Set());

@@ -7,6 +7,8 @@ import { has, Perm } from "../perms.js";
 import type { PermName } from "../perms.js";
 import { parseUuid } from "../ids.js";
 import { missingPermission } from "../texts.js";
+import { parseExact } from "../exactjson.js";
+import type { ExactJson } from "../exactjson.js";
 import type { QrLogins } from "./auth.js";
 
 export interface App {
@@ -79,4 +81,22 @@ export function optionalBool(body: Record<string, unknown>, key: string, fallbac
     if (v === undefined) return fallback;
     if (typeof v !== "boolean") throw badRequest();
     return v;
+}
+
+/** The JSON body as an object with integers exact (bigint), or a 400 answer. */
+export function exactObjectBody(ctx: Ctx): { [key: string]: ExactJson } {
+    let v: ExactJson;
+    try {
+        v = parseExact(ctx.body.toString("utf8"));
+    } catch {
+        throw badRequest();
+    }
+    if (v === null || typeof v !== "object" || Array.isArray(v)) throw badRequest();
+    return v as { [key: string]: ExactJson };
+}
+
+/** A non-negative integer within 64 bits, read exactly. */
+export function u64(value: ExactJson | undefined): bigint {
+    if (typeof value !== "bigint" || value < 0n || value >= 1n << 64n) throw badRequest();
+    return value;
 }

@@ -57,13 +57,14 @@ export class Client {
         return { ...a, plain: a.body, json: parseJson(a.body) };
     }
 
-    /** Sealed call as the desktop client makes it; throws when the answer does not open. */
+    /** Sealed call as the desktop client makes it (a Buffer body as it is); throws when the answer does not open. */
     async sealed(method: string, path: string, body?: unknown, token: string = this.token ?? ""): Promise<Answer> {
         const target = `/api/v1${path}`;
         const nonce = uuidv7();
         const context = httpContext(method, target, nonce);
         const secret = Buffer.from(token, "utf8");
-        const plain = body === undefined ? Buffer.alloc(0) : Buffer.from(JSON.stringify(body), "utf8");
+        // A Buffer goes as it is (integers JSON.stringify cannot write exactly).
+        const plain = body === undefined ? Buffer.alloc(0) : Buffer.isBuffer(body) ? body : Buffer.from(JSON.stringify(body), "utf8");
         const sealedBody = seal(secret, context, plain);
         if (!sealedBody) throw new Error("cannot seal without a token");
         const headers: Record<string, string> = { authorization: `Bearer ${token}`, "x-norvale-seal": nonce };

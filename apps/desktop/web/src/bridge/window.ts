@@ -14,13 +14,11 @@ export const windowOps = {
 const kNoDrag = "input, textarea, button, a, select, [contenteditable], [data-no-drag]";
 
 /** A mousedown handler for a window-drag region. */
-export function dragRegion(event: { button: number; target: EventTarget | null; detail?: number }): void {
+export function dragRegion(event: { button: number; target: EventTarget | null }): void {
   if (event.button !== 0) return;
   const target = event.target as Element | null;
   if (target && typeof target.closest === "function" && target.closest(kNoDrag)) return;
-  // A double press on the bar toggles maximise, as on a system title bar.
-  const run = event.detail === 2 ? windowOps.toggleMaximize : windowOps.startDragging;
-  run().catch((error: unknown) => console.warn("window operation failed", error));
+  windowOps.startDragging().catch((error: unknown) => console.warn("window operation failed", error));
 }
 
 /** Whether the page runs inside the desktop shell (and so draws its own window controls). */

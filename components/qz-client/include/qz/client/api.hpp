@@ -19,6 +19,7 @@
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/json/value.hpp"
 #include "qz/protocol/models.hpp"
+#include "qz/protocol/permissions.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/url.hpp"
 #include "qz/protocol/uuid.hpp"
@@ -44,6 +45,11 @@ namespace api {
 // credentials, query or fragment; a loopback http address becomes https. InvalidUrl otherwise.
 qz::Result<protocol::Url, ClientError> parse_base(std::string_view typed);
 } // namespace api
+
+// The answer of the generic call read from its plaintext: null when empty, else any JSON value
+// in document form (every object sorted by key, the last of a repeated key winning).
+// ClientError::Other "잘못된 응답: <reader's text>" when it is not JSON.
+qz::Result<protocol::json::Value, ClientError> json_answer(std::string_view plaintext);
 
 // What a download reads; path() is its place under "/api/v1".
 struct DownloadSource {
@@ -95,7 +101,8 @@ public:
     const std::shared_ptr<HttpClient>& transfer_client() const;
 
     // A request for `path` (starting with "/", possibly with a query) under "/api/v1", with the
-    // token as bearer authorisation unless the token is empty; on the request client.
+    // token as bearer authorisation unless the token is empty; on the request client. Bytes of
+    // the path at or above 0x80 go out percent-encoded, never raw.
     RequestBuilder req(std::string_view method, std::string_view path) const;
     RequestBuilder req_with(const std::shared_ptr<HttpClient>& client, std::string_view method,
                             std::string_view path) const;
@@ -123,7 +130,8 @@ public:
     // The answer's plaintext is dropped, whatever it holds.
     boost::asio::awaitable<qz::Result<void, ClientError>> send_empty(RequestBuilder request) const;
     // The generic call: optional query (a JSON object), optional JSON body; the answer as JSON,
-    // null for an empty one.
+    // null for an empty one, in document form (every object sorted by key, the last of a
+    // repeated key winning).
     boost::asio::awaitable<qz::Result<protocol::json::Value, ClientError>>
     request_json(std::string_view method, std::string_view path,
                  std::optional<protocol::json::Value> query,
@@ -137,6 +145,31 @@ public:
     boost::asio::awaitable<qz::Result<void, ClientError>>
     withdraw_p2p_offer(const protocol::Uuid& offer) const;
     boost::asio::awaitable<qz::Result<void, ClientError>> logout() const;
+
+    // One page of a channel's messages, in the server's order.
+    boost::asio::awaitable<qz::Result<std::vector<protocol::Message>, ClientError>>
+    list_messages_query(const protocol::Uuid& channel,
+                        const protocol::api::ListMessagesQuery& query) const;
+    boost::asio::awaitable<qz::Result<protocol::Message, ClientError>>
+    edit_message(const protocol::Uuid& channel, const protocol::Uuid& message,
+                 const protocol::api::UpdateMessageRequest& edit) const;
+    boost::asio::awaitable<qz::Result<void, ClientError>>
+    delete_message(const protocol::Uuid& channel, const protocol::Uuid& message) const;
+    // Replaces the user's roles with the given set.
+    boost::asio::awaitable<qz::Result<protocol::Member, ClientError>>
+    set_user_roles(const protocol::Uuid& user, const protocol::api::SetUserRolesRequest& roles) const;
+    boost::asio::awaitable<qz::Result<protocol::Role, ClientError>>
+    update_role(const protocol::Uuid& role, const protocol::api::UpdateRoleRequest& update) const;
+    // Creates or replaces the overwrite of one role or user in a channel.
+    boost::asio::awaitable<qz::Result<void, ClientError>>
+    set_overwrite(const protocol::Uuid& channel, protocol::OverwriteKind kind,
+                  const protocol::Uuid& target, const protocol::api::SetOverwriteRequest& sets) const;
+    boost::asio::awaitable<qz::Result<void, ClientError>>
+    delete_overwrite(const protocol::Uuid& channel, protocol::OverwriteKind kind,
+                     const protocol::Uuid& target) const;
+    // The channel's voice room address and joining token (a secret: never logged).
+    boost::asio::awaitable<qz::Result<protocol::api::VoiceJoinResponse, ClientError>>
+    voice_join(const protocol::Uuid& channel) const;
 
     // ---- The unsealed road ----
 

@@ -109,6 +109,9 @@ struct HttpSettings {
     std::optional<std::chrono::milliseconds> total_timeout;
     // Longest time without a byte moving in either direction; none for no limit.
     std::optional<std::chrono::milliseconds> stall_timeout;
+    // Largest answer body held in memory (a sink's body is not counted); a larger one ends the
+    // request as ClientError::Network and none of it is kept. None for no limit.
+    std::optional<std::uint64_t> max_body;
     // Ignore the environment's proxy settings (always for a loopback server).
     bool no_proxy = false;
     // Nothing: the platform's trust.

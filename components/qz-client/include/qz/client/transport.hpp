@@ -29,6 +29,9 @@ namespace qz::client::transport {
 // request on the request client, and the longest wait without data on the transfer client.
 inline constexpr std::chrono::seconds kRequestTotalLimit{30};
 inline constexpr std::chrono::seconds kTransferStallLimit{60};
+// Sealed answers are held and opened whole; a server (or anything in between) must not make
+// the client hold more than this.
+inline constexpr std::uint64_t kSealedAnswerLimit = 64ull * 1024 * 1024;
 
 // ClientError::Other with the text shown whenever sealing or TLS trust cannot be established.
 ClientError bad();

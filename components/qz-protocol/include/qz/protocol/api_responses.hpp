@@ -7,6 +7,7 @@
 // trailing characters. ErrorBody is also read from decoded text with json::from_text. Written
 // compactly with json::to_json for the web interface.
 
+#include "qz/protocol/api_requests.hpp"
 #include "qz/protocol/json/record.hpp"
 #include "qz/protocol/models/identity.hpp"
 
@@ -85,7 +86,7 @@ QZ_JSON_RECORD(QrLogin, "QrLogin",
 // POST /channels/{id}/voice/join.
 struct VoiceJoinResponse {
     std::string url;
-    std::string token;
+    SecretText token; // the room's joining token
     bool mute_on_join = false;
 
     bool operator==(const VoiceJoinResponse&) const = default;
@@ -98,7 +99,7 @@ QZ_JSON_RECORD(VoiceJoinResponse, "VoiceJoinResponse",
 // POST /bots.
 struct CreateBotResponse {
     User user;
-    std::string token;
+    SecretText token; // the bot's access token
 
     bool operator==(const CreateBotResponse&) const = default;
 };

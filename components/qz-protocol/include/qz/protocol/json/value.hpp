@@ -110,6 +110,8 @@ public:
     static Result<Document, Error> parse(std::string_view text);
 
     const Value& root() const noexcept { return root_; }
+    // The root value, moved out.
+    Value release() && { return std::move(root_); }
     // The root object's entry for key, or nullptr.
     const Value* find(std::string_view key) const { return root_.find(key); }
 

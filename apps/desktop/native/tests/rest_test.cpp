@@ -1,0 +1,440 @@
+// The thin REST command bodies (messages, the pass-through, channels, webhooks, overwrites,
+// voice, users, roles, bots, configuration) through the router against the dev server, with a
+// session whose client was signed in directly. What went out is read from the server's record.
+#include "app/logging.hpp"
+#include "commands/rest.hpp"
+#include "support/app_fixture.hpp"
+#include "support/await.hpp"
+#include "support/devserver_suite.hpp"
+
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
+#include <thread>
+#include <type_traits>
+
+namespace qz::desktop::commands {
+namespace {
+
+namespace json = protocol::json;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr const char* kGeneral = "c3d1a7f0-2e58-4b9a-8d20-000000000001";
+constexpr const char* kVoice = "c3d1a7f0-2e58-4b9a-8d20-000000000005";
+constexpr const char* kJiwoo = "5f0e3c2a-8b41-4d7e-9a10-000000000002";
+constexpr const char* kRoleEveryone = "0b9c7a4e-1d2f-4a60-8c11-000000000001";
+constexpr const char* kMissing = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+const std::string kBadAnswer = R"("code":"network","message":"잘못된 응답: )";
+const std::string kTransport =
+    R"(err:{"code":"network","message":"암호화된 통신을 확인할 수 없습니다. 서버와 앱 버전을 확인해 주세요."})";
+
+// "$G", "$V", "$J", "$E", "$M" in a text become the ids above.
+std::string ids(std::string s) {
+    const std::pair<const char*, const char*> names[] = {
+        {"$G", kGeneral}, {"$V", kVoice}, {"$J", kJiwoo}, {"$E", kRoleEveryone}, {"$M", kMissing}};
+    for (const auto& [k, v] : names)
+        for (auto at = s.find(k); at != std::string::npos; at = s.find(k))
+            s.replace(at, 2, v);
+    return s;
+}
+
+constexpr const char* kAdmin = "5f0e3c2a-8b41-4d7e-9a10-000000000001";
+
+// The full session starts from the handle with its tasks (the configuration task among them);
+// a placeholder session holds the client alone and keeps no configuration.
+template <class S>
+void start_session(std::optional<S>& slot, const AppHandle& app, client::ApiClient api) {
+    if constexpr (std::is_constructible_v<S, client::ApiClient>)
+        slot.emplace(std::move(api));
+    else
+        slot.emplace(S::start(app, std::move(api), *protocol::parse_uuid(kAdmin)));
+}
+template <class S> constexpr bool keeps_config() {
+    return requires(const S& s) {
+        s.client_config();
+    };
+}
+template <class S> bool config_stored(const std::optional<S>& slot) {
+    if constexpr (keeps_config<S>())
+        return slot && slot->client_config().has_value();
+    else
+        return false;
+}
+
+class RestCommands : public client::test::DevServerSuite {
+protected:
+    // Puts a session signed in as `login` into the application state.
+    void sign_in(std::string_view login = "admin", std::string_view password = "kelvo-admin") {
+        auto api = client::ApiClient::create(f.runtime.executor(), server_->base_url(),
+                                             server_->sign_in(login, password));
+        ASSERT_TRUE(api) << api.error().display();
+        auto slot = f.state.session.try_lock();
+        ASSERT_TRUE(slot);
+        start_session(**slot, f.app, *api);
+        slot.reset();
+        // A full session fetches its configuration at once; wait for it so that its request
+        // neither shows among a test's nor takes a failure queued for one.
+        if constexpr (keeps_config<Session>())
+            wait_for_config();
+        server_->control_post("/requests/clear", "{}");
+    }
+    void wait_for_config() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            auto slot = f.state.session.try_lock();
+            if (slot && config_stored(**slot))
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the configuration task stored nothing";
+            slot.reset();
+            std::this_thread::yield();
+        }
+    }
+
+    // The call's answer as "ok:<value>" or "err:<value>".
+    std::string call(std::string_view name, std::string_view args) {
+        const std::uint64_t id = ++next_id_;
+        const std::string line = f.call(id, std::string(name), ids(std::string(args)));
+        const std::string prefix = "{\"id\":" + std::to_string(id) + ",\"";
+        if (!line.starts_with(prefix) || line.back() != '}')
+            return "no answer: " + line;
+        std::string rest = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        const auto quote = rest.find("\":");
+        return rest.substr(0, quote) + ":" + rest.substr(quote + 2);
+    }
+    std::string ok_of(std::string_view name, std::string_view args) {
+        auto a = call(name, args);
+        EXPECT_THAT(a, StartsWith("ok:")) << name << " " << args;
+        return a.substr(std::min<std::size_t>(3, a.size()));
+    }
+    void fail_next(std::string_view control_body) {
+        server_->control_post("/fail", ids(std::string(control_body)));
+    }
+
+    // The recorded API requests, oldest first.
+    std::vector<json::Value> recorded() {
+        std::vector<json::Value> out;
+        const json::Value all = server_->control_get("/requests");
+        // The session's own gateway connection is not a test's request.
+        for (const auto& r : all.as_array())
+            if (text(r, "target").starts_with("/api/v1/") && text(r, "mode") != "gateway")
+                out.push_back(r);
+        server_->control_post("/requests/clear", "{}");
+        return out;
+    }
+    // "<METHOD> <target> <body_text>" of each recorded request.
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const auto& r : recorded()) {
+            std::string line = text(r, "method") + " " + text(r, "target");
+            if (const auto* b = r.find("body_text"); b && b->is_string())
+                line += " " + b->as_string();
+            out.push_back(line);
+        }
+        return out;
+    }
+    static std::string text(const json::Value& v, std::string_view key) {
+        const json::Value* m = v.find(key);
+        return m && m->is_string() ? m->as_string() : std::string();
+    }
+
+    testing::AppFixture f;
+    std::uint64_t next_id_ = 0;
+};
+
+const std::string kMessages = ids("/api/v1/channels/$G/messages");
+
+TEST_F(RestCommands, MessagesPageSendEditAndDelete) {
+    sign_in();
+    auto page = json::Document::parse(ok_of("list_messages", R"({"channelId":"$G"})"));
+    ASSERT_TRUE(page && page->root().is_array());
+    const auto& all = page->root().as_array();
+    ASSERT_GE(all.size(), 3u);
+    const auto id = [&](std::size_t i) {
+        return text(all[i], "id");
+    };
+    ok_of("list_messages", "{\"channelId\":\"$G\",\"before\":\"" + id(2) + "\",\"after\":\"" +
+                               id(0) + "\",\"around\":\"" + id(1) + "\"}");
+    EXPECT_THAT(sent(), ::testing::ElementsAre("GET " + kMessages + "?limit=50",
+                                               "GET " + kMessages + "?before=" + id(2) + "&after=" +
+                                                   id(0) + "&around=" + id(1) + "&limit=50"));
+
+    // The empty text goes out as given; the server's refusal comes back as its own.
+    EXPECT_EQ(call("send_message", R"({"channelId":"$G","content":"","alsoInChannel":null})"),
+              R"(err:{"code":"empty_message","message":"내용이 없는 메시지는 보낼 수 없습니다."})");
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            "POST " + kMessages +
+            R"( {"content":"","embeds":[],"reply_to":null,"attachment_ids":[],"p2p_files":[],"thread_id":null,"also_in_channel":false,"buttons":[]})"));
+
+    auto message =
+        json::Document::parse(ok_of("send_message", R"({"channelId":"$G","content":"고칠 글"})"));
+    ASSERT_TRUE(message);
+    const std::string m = text(message->root(), "id");
+    const std::string at = "{\"channelId\":\"$G\",\"messageId\":\"" + m + "\"";
+    EXPECT_THAT(ok_of("edit_message", at + R"(,"content":"고친 글"})"),
+                HasSubstr(R"("content":"고친 글")"));
+    EXPECT_EQ(call("delete_message", at + "}"), "ok:null");
+    fail_next(R"({"status":200,"body":{"deleted":true}})");
+    EXPECT_EQ(call("delete_message", at + "}"), "ok:null");
+    const auto out = sent();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1], "PATCH " + kMessages + "/" + m +
+                          R"( {"content":"고친 글","embeds":null,"buttons":null})");
+    EXPECT_EQ(out[2], "DELETE " + kMessages + "/" + m);
+}
+
+TEST_F(RestCommands, AnswersThatAreNotTheRecordOrNotSealedProperly) {
+    sign_in();
+    struct Case {
+        const char* fail;
+        std::string want; // prefix of the answer
+    };
+    const std::vector<Case> cases = {
+        {R"({"status":200,"sealed_raw":"{\"x\":1}"})", "err:{" + kBadAnswer + "invalid type: map"},
+        {R"({"status":204})", "err:{" + kBadAnswer},
+        {R"({"status":200,"sealed_raw_b64":"WyL/Il0="})", "err:{" + kBadAnswer},
+        {R"({"status":403,"body":{"code":"forbidden","message":"missing permission: X"}})",
+         R"(err:{"code":"forbidden","message":"missing permission: X"})"},
+        {R"({"status":502,"raw":"<html>proxy</html>"})", kTransport},
+        {R"({"status":409,"body":{"unexpected":true}})", kTransport},
+        {R"({"status":200,"raw":"[]","content_type":"application/json"})", kTransport},
+    };
+    for (const auto& c : cases) {
+        fail_next(c.fail);
+        EXPECT_THAT(call("list_messages", R"({"channelId":"$G"})"), StartsWith(c.want)) << c.fail;
+    }
+    // Exactly one request each: nothing is retried.
+    EXPECT_EQ(recorded().size(), cases.size());
+}
+
+TEST_F(RestCommands, PassThroughQueriesBodiesAndAnswers) {
+    sign_in();
+    // Query members in ascending name order, form-encoded.
+    ok_of("api_call",
+          R"({"method":"GET","path":"/channels/$G/messages","query":{"b":1,"a":"x y"}})");
+    EXPECT_THAT(sent(), ::testing::ElementsAre("GET " + kMessages + "?a=x+y&b=1"));
+    // Answers in document form at every depth, the last of a repeated key winning; 204 is null.
+    fail_next(R"({"status":200,"sealed_raw":"{\"z\":[{\"b\":1,\"a\":2}],\"a\":1,\"a\":3}"})");
+    EXPECT_EQ(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
+              R"(ok:{"a":3,"z":[{"a":2,"b":1}]})");
+    fail_next(R"({"status":204})");
+    EXPECT_EQ(call("api_call", R"({"method":"POST","path":"/channels/$G/read","body":null})"),
+              "ok:null");
+    fail_next(R"({"status":200,"sealed_raw":"[1,2] x"})");
+    EXPECT_THAT(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
+                StartsWith("err:{" + kBadAnswer));
+    // Nesting past the reader's limit is refused, not followed.
+    fail_next("{\"status\":200,\"sealed_raw\":\"" + std::string(200, '[') + "\"}");
+    EXPECT_THAT(call("api_call", R"({"method":"GET","path":"/users/@me"})"),
+                StartsWith("err:{" + kBadAnswer + "recursion limit exceeded"));
+    // A body goes with any method; non-ASCII path bytes go out percent-encoded.
+    EXPECT_THAT(call("api_call", R"({"method":"DELETE","path":"/검색","body":{"k":[true]}})"),
+                HasSubstr("not_found"));
+    EXPECT_THAT(sent(), ::testing::ElementsAre(
+                            "GET /api/v1/users/@me", "POST " + ids("/api/v1/channels/$G/read"),
+                            "GET /api/v1/users/@me", "GET /api/v1/users/@me",
+                            R"(DELETE /api/v1/%EA%B2%80%EC%83%89 {"k":[true]})"));
+    // A member that cannot be a query pair fails before anything is sent.
+    for (const char* q : {R"({"a":null})", R"({"a":[1]})", R"({"a":{}})"})
+        EXPECT_THAT(call("api_call",
+                         std::string(R"({"method":"GET","path":"/users/@me","query":)") + q + "}"),
+                    StartsWith(R"(err:{"code":"network","message":"서버에 연결할 수 없습니다: )"))
+            << q;
+    EXPECT_TRUE(recorded().empty());
+}
+
+TEST_F(RestCommands, ChannelsDmsAndWebhooks) {
+    sign_in();
+    auto made = json::Document::parse(
+        ok_of("create_channel", R"({"req":{"name":"새 채널","kind":"text","extra":1}})"));
+    ASSERT_TRUE(made);
+    const std::string c = text(made->root(), "id");
+    const std::string at = "{\"channelId\":\"" + c + "\"";
+    const std::string path = "/api/v1/channels/" + c;
+    ok_of("update_channel", at + R"(,"req":{"name":"이름"}})");
+    ok_of("update_channel", at + R"(,"req":{"category_id":null}})");
+    ok_of("update_channel", at + R"(,"req":{"category_id":"$M","is_private":false}})");
+    ok_of("open_dm", R"({"userId":"$J"})");
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            R"(POST /api/v1/channels {"name":"새 채널","kind":"text","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null})",
+            "PATCH " + path +
+                R"( {"name":"이름","topic":null,"position":null,"sync_permissions":false})",
+            "PATCH " + path +
+                R"( {"name":null,"topic":null,"position":null,"category_id":null,"sync_permissions":false})",
+            "PATCH " + path +
+                ids(R"( {"name":null,"topic":null,"position":null,"category_id":"$M","sync_permissions":false,"is_private":false})"),
+            ids(R"(POST /api/v1/dms {"user_id":"$J"})")));
+
+    EXPECT_EQ(ok_of("list_webhooks", at + "}"), "[]");
+    auto hook = json::Document::parse(ok_of("create_webhook", at + R"(,"name":"배포"})"));
+    ASSERT_TRUE(hook);
+    EXPECT_THAT(text(hook->root(), "url"), StartsWith("https://localhost:"));
+    fail_next(R"({"status":204})");
+    EXPECT_THAT(call("list_webhooks", at + "}"), StartsWith("err:{" + kBadAnswer));
+    EXPECT_EQ(call("delete_webhook", "{\"webhookId\":\"" + text(hook->root(), "id") + "\"}"),
+              "ok:null");
+    EXPECT_EQ(call("delete_channel", at + "}"), "ok:null");
+    const auto out = sent();
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[1], "POST " + path + R"(/webhooks {"name":"배포","avatar_url":null})");
+    EXPECT_EQ(out[3], "DELETE /api/v1/webhooks/" + text(hook->root(), "id"));
+}
+
+TEST_F(RestCommands, OverwritesKeepTheExactSetsAndVoiceJoinReadsItsRecord) {
+    sign_in();
+    const std::string target = R"("channelId":"$G","kind":"user","targetId":"$J")";
+    EXPECT_EQ(call("set_overwrite", "{" + target + R"(,"allow":18446744073709551615,"deny":0})"),
+              "ok:null");
+    EXPECT_EQ(ok_of("list_overwrites", R"({"channelId":"$G"})"),
+              ids(R"([{"kind":"user","target_id":"$J","allow":34359738367,"deny":0}])"));
+    fail_next(R"({"status":200,"body":{"ok":true}})");
+    EXPECT_EQ(call("set_overwrite", "{" + target + R"(,"allow":0,"deny":0})"), "ok:null");
+    EXPECT_EQ(call("delete_overwrite", "{" + target + "}"), "ok:null");
+    const std::string path = ids("/api/v1/channels/$G/overwrites");
+    EXPECT_THAT(sent(),
+                ::testing::ElementsAre(
+                    "PUT " + path + ids(R"(/user/$J {"allow":18446744073709551615,"deny":0})"),
+                    "GET " + path, "PUT " + path + ids(R"(/user/$J {"allow":0,"deny":0})"),
+                    "DELETE " + path + ids("/user/$J")));
+
+    auto join = json::Document::parse(ok_of("voice_join", R"({"channelId":"$V"})"));
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->root().find("mute_on_join")->as_bool(), false);
+    fail_next(R"({"status":200,"sealed_raw":"{\"url\":\"wss://x\"}"})");
+    EXPECT_EQ(call("voice_join", R"({"channelId":"$V"})"),
+              "err:{" + kBadAnswer + "missing field `token` at line 1 column 17\"}");
+    EXPECT_EQ(call("voice_join", R"({"channelId":"$G"})"),
+              R"(err:{"code":"bad_request","message":"음성 채널이 아닙니다."})");
+}
+
+TEST_F(RestCommands, UsersRolesBotsAndConfiguration) {
+    sign_in();
+    ok_of("update_user", R"({"userId":"$J","req":{}})");
+    EXPECT_THAT(ok_of("update_role", R"({"roleId":"$E","req":{}})"),
+                HasSubstr(R"("is_default":true)"));
+    EXPECT_THAT(ok_of("set_user_roles", R"({"userId":"$J","roleIds":[]})"),
+                HasSubstr(R"("role_ids":[])"));
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            ids(R"(PATCH /api/v1/users/$J {"job_grade":null,"display_name":null,"avatar_url":null,"password":null,"is_disabled":null,"title":null,"phone":null,"mobile":null})"),
+            ids(R"(PATCH /api/v1/roles/$E {"name":null,"color":null,"position":null,"permissions":null})"),
+            ids(R"(PUT /api/v1/users/$J/roles {"role_ids":[]})")));
+
+    EXPECT_EQ(
+        call(
+            "create_user",
+            R"({"req":{"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"비밀-1234"}})"),
+        R"(err:{"code":"conflict","message":"이미 사용 중인 아이디입니다."})");
+    EXPECT_THAT(
+        sent(),
+        ::testing::ElementsAre(
+            R"(POST /api/v1/users {"job_grade":null,"phone":null,"mobile":null,"hire_date":null,"email":"new@kelvo.test","username":"jiwoo","display_name":"x","password":"<redacted>","temporary_password":null,"role_ids":null})"));
+
+    // The bot's token reaches the page in the answer.
+    auto bot = json::Document::parse(
+        ok_of("create_bot", R"({"req":{"username":"alarm-bot","display_name":"알림봇"}})"));
+    ASSERT_TRUE(bot);
+    EXPECT_GE(text(bot->root(), "token").size(), 20u);
+    fail_next(R"({"status":200,"sealed_raw":"{\"token\":\"t\"}"})");
+    EXPECT_EQ(call("create_bot", R"({"req":{"username":"b2","display_name":"b"}})"),
+              "err:{" + kBadAnswer + "missing field `user` at line 1 column 13\"}");
+
+    auto role =
+        json::Document::parse(ok_of("create_role", R"({"req":{"name":"검토자","permissions":3}})"));
+    ASSERT_TRUE(role);
+    EXPECT_EQ(call("delete_role", "{\"roleId\":\"" + text(role->root(), "id") + "\"}"), "ok:null");
+    EXPECT_EQ(call("delete_role", R"({"roleId":"$E"})"),
+              R"(err:{"code":"bad_request","message":"기본 역할은 삭제할 수 없습니다."})");
+    recorded();
+
+    // Without a stored copy each call asks the server, and a failure passes through.
+    if constexpr (!keeps_config<Session>()) {
+        EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
+        fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
+        EXPECT_EQ(call("client_config", "{}"), R"(err:{"code":"maintenance","message":"점검 중"})");
+        EXPECT_THAT(sent(), ::testing::ElementsAre("GET /api/v1/client-config",
+                                                   "GET /api/v1/client-config"));
+    }
+}
+
+// Once the session's task has stored its copy, calls answer it without asking the server,
+// even when the server would fail.
+TEST_F(RestCommands, ClientConfigAnswersTheStoredCopy) {
+    if constexpr (!keeps_config<Session>())
+        GTEST_SKIP() << "this session keeps no configuration";
+    sign_in();
+    recorded();
+    fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
+    EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
+    EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
+    EXPECT_TRUE(sent().empty());
+    server_->control_post("/requests/clear", "{}");
+}
+
+TEST_F(RestCommands, TokensReachTheAnswerAndNoLogEvenAtTrace) {
+    std::ostringstream logged;
+    install_logging(*LogFilter::parse("trace"),
+                    std::make_shared<spdlog::sinks::ostream_sink_mt>(logged));
+    sign_in();
+    auto bot = json::Document::parse(
+        ok_of("create_bot", R"({"req":{"username":"trace-bot","display_name":"봇"}})"));
+    auto join = json::Document::parse(ok_of("voice_join", R"({"channelId":"$V"})"));
+    ASSERT_TRUE(bot && join);
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    for (const auto* doc : {&*bot, &*join}) {
+        const std::string token = text(doc->root(), "token");
+        ASSERT_GE(token.size(), 20u);
+        EXPECT_THAT(logged.str(), ::testing::Not(HasSubstr(token)));
+    }
+    spdlog::drop_all();
+}
+
+TEST_F(RestCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
+    sign_in();
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* reason; // after "invalid args `<key>` for command `<command>`: "
+    };
+    const std::vector<Case> cases = {
+        {"set_overwrite", R"({"channelId":"$G","kind":"User","targetId":"$J","allow":1,"deny":0})",
+         "unknown variant `User`, expected `role` or `user`"},
+        {"set_overwrite",
+         R"({"channelId":"$G","kind":"role","targetId":"$J","allow":1.0,"deny":0})",
+         "invalid type: floating point `1.0`, expected u64"},
+        {"set_overwrite", R"({"channelId":"$G","kind":"role","targetId":"$J","allow":-1,"deny":0})",
+         "invalid value: integer `-1`, expected u64"},
+        {"set_overwrite",
+         R"({"channelId":"$G","kind":"role","targetId":"$J","allow":0,"deny":18446744073709551616})",
+         "invalid type: floating point `18446744073709552000.0`, expected u64"},
+        {"update_channel", R"({"channelId":"$G","req":{"category_id":5}})",
+         "invalid type: integer `5`, expected a formatted UUID string"},
+        {"create_channel", R"({"req":{"name":"x"}})", "missing field `kind`"},
+        {"set_user_roles", R"({"userId":"$J","roleIds":["x"]})",
+         "UUID parsing failed: invalid character: found `x` at 1"},
+        {"create_user", R"({"req":{"email":"e","username":"u","displayName":"d","password":"p"}})",
+         "missing field `display_name`"},
+        {"create_user",
+         R"({"req":{"email":"e","username":"u","display_name":"d","password":918273}})",
+         "invalid type: integer, expected a string"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = call(c.command, c.args);
+        EXPECT_THAT(answer, StartsWith("err:\"invalid args `")) << c.args;
+        EXPECT_THAT(answer, HasSubstr(std::string("`: ") + c.reason)) << c.args;
+        EXPECT_THAT(answer, ::testing::Not(HasSubstr("918273")));
+    }
+    EXPECT_TRUE(recorded().empty());
+}
+
+} // namespace
+} // namespace qz::desktop::commands

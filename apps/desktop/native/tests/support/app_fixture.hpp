@@ -1,0 +1,122 @@
+#pragma once
+// A whole application handle over the scripted fakes, for tests that go through the router
+// and the dispatcher the way the page does. Answers and events are collected as wire lines.
+
+#include "app/handle.hpp"
+#include "app/page_emitter.hpp"
+#include "app/router.hpp"
+#include "context/policy.hpp"
+#include "platform/fake/alerts.hpp"
+#include "platform/fake/fakes.hpp"
+#include "qz/client/runtime.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qz::desktop::testing {
+
+// Every line the page would receive, in order.
+class RecordingLink final : public platform::PageLink {
+public:
+    void send(std::string line) override {
+        std::lock_guard g(mutex_);
+        lines_.push_back(std::move(line));
+        cv_.notify_all();
+    }
+    void send_raw(std::uint64_t id, std::vector<std::uint8_t> bytes) override {
+        send(wire::encode_bytes(id, bytes));
+    }
+    // The answer line of call `id`; fails the test after two seconds.
+    std::string answer(std::uint64_t id) {
+        const std::string prefix = "{\"id\":" + std::to_string(id) + ",";
+        std::unique_lock g(mutex_);
+        std::string found;
+        cv_.wait_for(g, std::chrono::seconds(2), [&] {
+            for (const auto& l : lines_)
+                if (l.starts_with(prefix))
+                    return found = l, true;
+            return false;
+        });
+        return found;
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard g(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard g(mutex_);
+        lines_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> lines_;
+};
+
+// Runs posted work at once (tests are their own main thread).
+class ImmediateShell final : public platform::Shell {
+public:
+    explicit ImmediateShell(platform::Window& main) : main_(main) {}
+    platform::Status build(const context::AppContext&, platform::ShellHooks) override { return platform::ok(); }
+    int run() override { return 0; }
+    void quit(int) override {}
+    platform::Window* window(std::string_view label) override {
+        return !missing && label == main_.label() ? &main_ : nullptr;
+    }
+    void post(std::function<void()> task) override { task(); }
+    bool missing = false;
+
+private:
+    platform::Window& main_;
+};
+
+struct AppFixture {
+    std::ostringstream platform_out;
+    fake::Out out{platform_out};
+    fake::Harness harness{out};
+    fake::FakeWindow window{harness, "main"};
+    ImmediateShell shell{window};
+    fake::FakeSchemes schemes;
+    fake::FakeInstance instance;
+    fake::FakeOpener opener{harness};
+    fake::FakeDialogs dialogs{harness};
+    fake::FakeCredentials credentials;
+    fake::FakeNotifications notifications{harness};
+    fake::FakeTray tray{harness};
+    fake::FakeBadge badge{harness};
+    fake::FakeIdle idle{harness};
+    fake::FakeSelfUpdate self_update{harness, nullptr};
+    fake::FakeClock clock{harness};
+    platform::AppIcon icon; // empty: start-up fills it from the context
+    std::shared_ptr<RecordingLink> page = std::make_shared<RecordingLink>();
+    platform::Platform platform{shell,       schemes, instance, opener, dialogs, credentials,
+                                notifications, tray,  badge,    idle,   self_update, clock,
+                                icon,        page};
+    context::AppContext context = context::make_door_context();
+    Settings settings;
+    client::Runtime runtime{2, 1};
+    AppState state;
+    client::LoginChoice login_choice;
+    update::Pending pending;
+    PageEmitter emitter{page};
+    AppHandle app{platform, context, settings, emitter, state, login_choice, pending,
+                  runtime.executor(), runtime.blocking_executor()};
+    Router router{app, page};
+    platform::Caller caller{std::string(context::kAppOrigin), "main", true, true};
+
+    // Sends one wire line as the page would and answers the answer line.
+    std::string call(std::uint64_t id, const std::string& invoke, const std::string& args_json = "{}") {
+        const std::string text =
+            "{\"id\":" + std::to_string(id) + ",\"invoke\":\"" + invoke + "\",\"args\":" + args_json + "}";
+        router.take_text(text, caller);
+        return page->answer(id);
+    }
+    std::string platform_lines() const { return platform_out.str(); }
+};
+
+} // namespace qz::desktop::testing

@@ -1,0 +1,27 @@
+// Every text the document viewer shows, in one place.
+export const T = {
+  previewButton: "미리보기",
+  previewButtonTitle: "문서 미리보기",
+  previewTooLarge: "미리보기는 20MB까지 지원합니다.",
+  frameTitle: "문서 미리보기",
+  officeHint: "미리보기의 글꼴, 표, 페이지 배치는 원본과 다를 수 있습니다.",
+  frameNoMain: "미리보기를 시작할 수 없습니다.",
+  officeCannotShow:
+    "문서를 표시할 수 없습니다. 암호가 걸려 있거나 지원하지 않는 형식일 수 있습니다. 원본을 내려받아 확인해 주세요.",
+  documentLoading: "문서를 불러오는 중…",
+  fileLoading: "파일을 불러오는 중…",
+  pageLoading: "페이지를 불러오는 중…",
+  retry: "다시 시도",
+  zoomOut: "축소",
+  zoomIn: "확대",
+  fitWidth: "너비에 맞추기",
+  pdfPassword: "암호가 필요한 PDF입니다.",
+  openFailedPrefix: "미리보기를 열지 못했습니다. ",
+  pageFailed: "이 페이지를 표시할 수 없습니다.",
+  imageFailed: "이미지를 표시할 수 없습니다.",
+  previous: "이전",
+  next: "다음",
+  pageSuffix: "페이지",
+  previousPhoto: "이전 사진",
+  nextPhoto: "다음 사진",
+} as const;

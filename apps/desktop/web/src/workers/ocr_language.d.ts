@@ -1,0 +1,4 @@
+declare module "virtual:ocr-language-kor" {
+  const url: string;
+  export default url;
+}
