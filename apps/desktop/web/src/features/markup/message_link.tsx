@@ -87,7 +87,7 @@ export function MessageLink({ href, children }: { href: string; children?: React
     <>
       <a
         ref={anchor}
-        href={href}
+        href={linkKind(href) === "other" ? undefined : href}
         className={address ? "message-link" : undefined}
         onClick={onClick}
         onContextMenu={onContextMenu}
