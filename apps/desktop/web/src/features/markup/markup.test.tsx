@@ -1,6 +1,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { kHostileMarkup } from "../../../tests/markup/hostile";
 import { initialState, sessionStore, type Member } from "../../state";
 
 const openUrl = vi.fn((_url: string) => Promise.resolve(null));
@@ -14,7 +15,7 @@ let box: HTMLElement;
 beforeEach(() => {
   sessionStore.setState(initialState(), true);
   sessionStore.setState({
-    me: { user: { id: "u-me", username: "Minji", display_name: "민지" }, permissions: 0n },
+    me: { user: { id: "u-me", username: "Minji", display_name: "민지" }, permissions: 0 },
     members: { "u-1": member("u-1", "kim.dev"), "u-me": member("u-me", "minji") },
     groups: { g: { id: "g", handle: "design", name: "디자인", member_ids: [] } },
   });
@@ -95,30 +96,8 @@ describe("MessageMarkup", () => {
 
 // Written markup must come out as text; no handler and no address outside http, https and mailto.
 describe("hostile markup", () => {
-  const kHostile = [
-    "<script>alert(1)</script>",
-    '<img src=x onerror="alert(1)">',
-    "![x](javascript:alert(1))",
-    '![x" onerror="alert(1)](https://a.test/i.png)',
-    "[a](javascript:alert(1))",
-    "[a](JaVaScRiPt:alert(1))",
-    "[a](java&#x09;script:alert(1))",
-    "[a](&#106;avascript:alert(1))",
-    "[a](data:text/html;base64,PHNjcmlwdD4=)",
-    "[a](vbscript:msgbox(1))",
-    "[a]( javascript:alert(1))",
-    "<a href=\"javascript:alert(1)\">raw</a>",
-    '<a href="https://a.test" onclick="alert(1)">raw</a>',
-    "<iframe src=https://a.test></iframe>",
-    "<svg onload=alert(1)>",
-    "| <img src=x onerror=alert(1)> |\n| --- |",
-    "[x](<javascript:alert(1)>)",
-    "<https://a.test/\"onmouseover=\"alert(1)>",
-    "[a](mention:x\" onclick=\"y)",
-    "[ref]\n\n[ref]: javascript:alert(1)",
-  ];
 
-  it.each(kHostile)("%s", async (text) => {
+  it.each(kHostileMarkup)("%s", async (text) => {
     await render(text);
     for (const el of Array.from(md().querySelectorAll("*"))) {
       expect(el.tagName).not.toMatch(/^(SCRIPT|IFRAME|SVG|STYLE|OBJECT|EMBED)$/);
