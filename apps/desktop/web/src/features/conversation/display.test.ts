@@ -23,7 +23,7 @@ describe("grouping", () => {
     ["another author", () => [msg(0), msg(1, { author: { user_id: "u2", name: "이" } })], "DMM"],
     ["same webhook, other name", () => [msg(0, { author: { webhook_id: "w", name: "A" } }), msg(1, { author: { webhook_id: "w", name: "B" } })], "DMM"],
     ["same webhook and name", () => [msg(0, { author: { webhook_id: "w", name: "A" } }), msg(1, { author: { webhook_id: "w", name: "A" } })], "DMc"],
-    ["reply quote", () => [msg(0), msg(1, { reply_preview: { author_id: "u1", author_name: "김", excerpt: "x" } })], "DMM"],
+    ["reply quote", () => [msg(0), msg(1, { reply_preview: { author_id: "u1", author_name: "김", excerpt: "x", thread_id: null } })], "DMM"],
     ["command line", () => [msg(0), msg(1, { command: { user_id: "u1", text: "/poll" } })], "DMM"],
     ["thread reply shown in the channel", () => [msg(0), msg(1, { thread_id: "t", also_in_channel: true })], "DMM"],
     // 14:59:59 and 15:00:00 UTC straddle midnight in Seoul.

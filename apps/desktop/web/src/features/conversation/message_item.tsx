@@ -1,0 +1,140 @@
+// One message as the lists draw it: gutter, header, reply quote, content, thread summary.
+import { memo, useState } from "react";
+import { useStore } from "zustand";
+import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
+import { Avatar, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
+import { MessageMarkup } from "../markup";
+import { isAiAuthor, mentionsMe, quoteExcerpt } from "./rules";
+import { kTexts } from "./texts";
+
+export type ItemContext = "channel" | "thread" | "list";
+
+export interface MessageItemProps {
+  message: Message;
+  channel: Channel | undefined;
+  compact: boolean;
+  compactActions?: boolean;
+  context: ItemContext;
+  ephemeral?: boolean;
+  /** Set while a jump brings this message into view. */
+  flash?: boolean;
+}
+
+const dateOf = (iso: string | null | undefined) => new Date(Date.parse(iso ?? "") || 0);
+
+function ReplyQuote({ message, context }: { message: Message; context: ItemContext }) {
+  const preview = message.reply_preview;
+  const author = useSession((s) => (preview?.author_id ? s.members[preview.author_id]?.user.display_name : undefined));
+  const blocked = useStore(blockStore, (b) => !!preview?.author_id && !!b.blocked[preview.author_id]);
+  if (!message.reply_to) return null;
+  const go = () => {
+    const target = message.reply_to;
+    if (!target) return;
+    if (context === "thread") sessionStore.setState({ highlight: target });
+    else void jumpTo(message.channel_id, target, preview?.thread_id ?? undefined);
+  };
+  return (
+    <button type="button" className="reply-quote" title={kTexts.toOriginal} disabled={blocked || !preview} onClick={go}>
+      {!preview ? kTexts.replyGone : blocked ? kTexts.replyBlocked : (
+        <>
+          <b>{(author ?? preview.author_name) + kTexts.replyTo}</b> <span>{quoteExcerpt(preview.excerpt)}</span>
+        </>
+      )}
+    </button>
+  );
+}
+
+function ThreadSummary({ message }: { message: Message }) {
+  const unread = useSession((s) => !!s.unreadThreads[message.id]);
+  const members = useSession((s) => s.members);
+  const t = message.thread;
+  if (!t || t.reply_count <= 0) return null;
+  return (
+    <button type="button" className={`thread-summary${unread ? " unread" : ""}`} onClick={() => openThread(message.channel_id, message.id)}>
+      <span className="thread-avatars">
+        {t.participant_ids.slice(0, 4).map((id) => (
+          <Avatar key={id} userId={id} name={members[id]?.user.display_name ?? ""} picture={members[id]?.user.avatar_url} size={20} />
+        ))}
+      </span>
+      <span>{`${kTexts.threadCount}${t.reply_count}${kTexts.countUnit}`}</span>
+      {t.last_reply_at && <span className="thread-last">{kTexts.lastReply + shortStamp(dateOf(t.last_reply_at))}</span>}
+      <span className="thread-open">{kTexts.openThread}</span>
+    </button>
+  );
+}
+
+function MessageItemImpl({ message: m, channel, compact, context, ephemeral = false, flash = false }: MessageItemProps) {
+  const meId = useSession((s) => s.me?.user.id ?? null);
+  const author = useSession((s) => (m.author.user_id ? s.members[m.author.user_id] : undefined));
+  const color = useSession((s) => (author ? roleColor(author, s.roles) : null));
+  const blocked = useStore(blockStore, (b) => !!m.author.user_id && !!b.blocked[m.author.user_id]);
+  const [revealed, setRevealed] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const at = dateOf(m.created_at);
+  if (blocked && m.author.user_id !== meId && !revealed)
+    return (
+      <div className="message blocked-message" data-id={m.id}>
+        <span>{kTexts.blockedMessage}</span>
+        <button type="button" onClick={() => setRevealed(true)}>{kTexts.reveal}</button>
+        <button type="button" onClick={() => m.author.user_id && blocks.set(m.author.user_id, false).catch((e: unknown) => setError(errorText(e)))}>
+          {kTexts.unblock}
+        </button>
+        {error && <span className="error-line" role="alert">{error}</span>}
+      </div>
+    );
+  if (m.deleted) return context === "channel" && !m.thread_id ? <div className="message deleted-root"><ThreadSummary message={m} /></div> : null;
+  const own = !!meId && m.author.user_id === meId;
+  const ai = isAiAuthor(m);
+  const name = author?.user.display_name ?? m.author.name;
+  const mark = mentionsMe(m, channel, meId) && channel?.kind !== "dm";
+  const classes = ["message", compact && "compact", own && "outgoing", mark && "highlighted", ephemeral && "ephemeral", flash && "flash"].filter(Boolean).join(" ");
+  const openAuthor = () => m.author.user_id && openPanel({ kind: "profile", userId: m.author.user_id, back: getState().panel });
+  return (
+    <div className={classes} data-id={m.id}>
+      {context === "channel" && m.thread_id && m.also_in_channel && (
+        <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
+          {kTexts.alsoInThread}
+        </button>
+      )}
+      <div className="message-gutter">
+        {compact ? (
+          <time className="hover-time" title={fullStamp(at)}>{timeText(at)}</time>
+        ) : ai ? (
+          <span className="ai-mark" aria-hidden>✦</span>
+        ) : (
+          <button type="button" className="avatar-button" onClick={openAuthor}>
+            <Avatar userId={m.author.user_id ?? m.author.webhook_id ?? m.author.name} name={name} picture={author?.user.avatar_url ?? m.author.avatar_url} presence={presenceOf(author)} />
+          </button>
+        )}
+      </div>
+      <div className="message-body">
+        {!compact && (
+          <div className="message-head">
+            <span className="author" style={color ? { color } : undefined}>{name}</span>
+            {m.author.webhook_id && <span className="tag">{kTexts.webhook}</span>}
+            {m.author.is_bot && !m.author.webhook_id && <span className="tag">{kTexts.app}</span>}
+            {ai && <span className="tag">{kTexts.ai}</span>}
+            <time title={fullStamp(at)}>{timeText(at)}</time>
+            {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
+          </div>
+        )}
+        {(m.content || m.reply_to) && (
+          <div className="message-content">
+            <ReplyQuote message={m} context={context} />
+            {m.content && <MessageMarkup text={m.content} />}
+            {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
+          </div>
+        )}
+        {context === "thread" && m.also_in_channel && <p className="also-posted">{kTexts.alsoPosted}</p>}
+        {context === "channel" && !m.thread_id && <ThreadSummary message={m} />}
+      </div>
+      {ephemeral && (
+        <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>
+          ×
+        </button>
+      )}
+    </div>
+  );
+}
+
+export const MessageItem = memo(MessageItemImpl);
