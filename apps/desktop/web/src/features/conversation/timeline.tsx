@@ -53,9 +53,20 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   const stuck = useRef(true);
   const olderRequested = useRef<{ key: string; offset: number } | null>(null);
   const previous = useRef<{ lastKey: string | null; count: number; lastWasMine: boolean }>({ lastKey: null, count: 0, lastWasMine: false });
+  const lastTotal = useRef(0);
+  const userMoved = useRef(false);
   const [showJump, setShowJump] = useState(false);
   const [fadeKey, setFadeKey] = useState<string | null>(null);
   const [compactActions, setCompactActions] = useState(false);
+
+  const toBottom = useCallback(() => {
+    const el = scroller.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, []);
+  // Keeps the bottom in view while stuck (image loads, size changes).
+  const restick = useCallback(() => {
+    if (stuck.current && !getState().highlight) toBottom();
+  }, [toBottom]);
 
   // The virtualiser hands out fresh getters each render, so this component is left unmemoised.
   // eslint-disable-next-line react-hooks/incompatible-library
@@ -65,17 +76,15 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     estimateSize: () => kEstimatePx,
     getItemKey: (i) => rows[i]?.key ?? i,
     overscan: 6,
+    // Rows measured after landing change the content height: a stuck list follows the bottom.
+    onChange: (instance) => {
+      const total = instance.getTotalSize();
+      if (total === lastTotal.current) return;
+      lastTotal.current = total;
+      if (!olderRequested.current) restick();
+    },
   });
   const highlightIndex = highlight ? rows.findIndex((r) => r.key === highlight) : -1;
-
-  const toBottom = useCallback(() => {
-    const el = scroller.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, []);
-  // Rows measured after landing grow the content: keep the bottom in view while stuck.
-  const restick = useCallback(() => {
-    if (stuck.current && !getState().highlight) toBottom();
-  }, [toBottom]);
 
   const inView = useCallback(() => {
     const el = scroller.current;
@@ -115,10 +124,11 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   }, [rows, meId, history, toBottom, virtualizer]);
 
   // A short history that does not fill the view loads the next older page at once.
+  const total = virtualizer.getTotalSize();
   useEffect(() => {
     const el = scroller.current;
-    if (context === "channel" && history === "partial" && el && el.scrollHeight <= el.clientHeight) void loadHistory(channelId, true);
-  }, [context, history, channelId, rows.length]);
+    if (context === "channel" && history === "partial" && el && total <= el.clientHeight) void loadHistory(channelId, true);
+  }, [context, history, channelId, total]);
 
   // A highlighted message comes to the centre; the highlight ends after a while.
   useEffect(() => {
@@ -158,7 +168,11 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     const s = getState();
     const distance = distanceFromBottom(el);
     const isDetached = !!s.detached[channelId];
-    stuck.current = !isDetached && distance < kStickPx;
+    // Only the user unsticks the list: measuring rows also moves the scroll position.
+    if (distance < kStickPx) {
+      stuck.current = !isDetached;
+      userMoved.current = false;
+    } else if (userMoved.current || isDetached) stuck.current = false;
     setShowJump(isDetached || distance > kJumpButtonPx);
     if (context !== "channel") return;
     if (el.scrollTop < kTopLoadPx && s.history[channelId] === "partial") {
@@ -174,6 +188,10 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     }
   };
 
+  const moved = () => {
+    userMoved.current = true;
+  };
+
   const jumpLatest = () => {
     sessionStore.setState({ highlight: null });
     stuck.current = true;
@@ -184,8 +202,18 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   const items = virtualizer.getVirtualItems();
   return (
     <div className="timeline">
-      <div className="timeline-scroll" ref={scroller} onScroll={onScroll} onLoadCapture={restick} data-context={context}>
-        <div className="timeline-rows" style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+      <div
+        className="timeline-scroll"
+        ref={scroller}
+        onScroll={onScroll}
+        onWheel={moved}
+        onTouchMove={moved}
+        onKeyDown={moved}
+        onPointerDown={moved}
+        onLoadCapture={restick}
+        data-context={context}
+      >
+        <div className="timeline-rows" style={{ height: total, position: "relative" }}>
           <div className="timeline-window" style={{ transform: `translateY(${items[0]?.start ?? 0}px)` }}>
             {items.map((v) => {
               const row = rows[v.index];
