@@ -1,5 +1,5 @@
 // What a message item may show and offer, derived from the message and the session.
-import { hasPermission, type Channel, type Id, type Message } from "../../state";
+import type { Channel, Id, Message } from "../../state";
 import { kTexts } from "./texts";
 
 export function isAiAuthor(m: Message): boolean {
@@ -10,12 +10,6 @@ export function isAiAuthor(m: Message): boolean {
 export function mentionsMe(m: Message, channel: Channel | undefined, meId: Id | null): boolean {
   if (!meId || m.author.user_id === meId) return false;
   return channel?.kind === "dm" || !!m.mention_everyone || !!m.mention_here || (m.mentions ?? []).includes(meId);
-}
-
-export function canReply(channel: Channel | undefined, context: string, allowed: boolean): boolean {
-  if (!allowed || !channel) return false;
-  if (channel.kind === "text" && !channel.membership) return false;
-  return hasPermission(channel.my_permissions, context === "thread" ? "SEND_IN_THREADS" : "SEND_MESSAGES");
 }
 
 /** Runs of white space collapse to one blank in reply quotes. */
