@@ -74,7 +74,8 @@ describe("reminders and delete texts", () => {
     const p = remindPresets(new Date(now));
     const local = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}T${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
     expect(p.map((x) => x.label)).toEqual(["20분 후", "1시간 후", "3시간 후", "내일 오전 9시", "다음 주 월요일 오전 9시"]);
-    expect([local(p[3]!.at), local(p[4]!.at), p[0]!.at.getTime() - new Date(now).getTime()]).toEqual([tomorrow, monday, 20 * 60_000]);
+    const [in20, , , next, monday9] = p.map((x) => x.at);
+    expect([next && local(next), monday9 && local(monday9), (in20?.getTime() ?? 0) - new Date(now).getTime()]).toEqual([tomorrow, monday, 20 * 60_000]);
   });
   it("delete questions", () => {
     const a = { allowed: true, own: true, canReply: true, canReact: true, deleteForEveryone: true, deleteForSelf: true, canEdit: true };

@@ -1,11 +1,14 @@
 // One message as the lists draw it: gutter, header, reply quote, content, thread summary.
 import { memo, useState } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
 import { Avatar, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
 import { MessageMarkup } from "../markup";
+import { abilities as abilitiesOf, type MenuFacts } from "./actions";
+import { ActionMenu, DeleteConfirm, EditBox, MessageButtons, ReactionRow, Toolbar } from "./message_actions";
 import { isAiAuthor, mentionsMe, quoteExcerpt } from "./rules";
-import { kTexts } from "./texts";
+import { kActionTexts, kTexts } from "./texts";
 
 export type ItemContext = "channel" | "thread" | "list";
 
@@ -63,13 +66,27 @@ function ThreadSummary({ message }: { message: Message }) {
   );
 }
 
-function MessageItemImpl({ message: m, channel, compact, context, ephemeral = false, flash = false }: MessageItemProps) {
+function Ticks({ message: m, channel }: { message: Message; channel: Channel }) {
+  const read = useSession((s) => (s.dmReceipts[channel.id] ?? "") >= m.id);
+  const meId = useSession((s) => s.me?.user.id);
+  if (!(channel.recipients ?? []).some((u) => u.id !== meId && !u.is_bot)) return null;
+  return <span className={read ? "ticks read" : "ticks"} title={read ? kActionTexts.read : kActionTexts.sent}>{read ? "✓✓" : "✓"}</span>;
+}
+
+const isFormTarget = (t: EventTarget | null) => t instanceof Element && !!t.closest("a, input, textarea");
+
+function MessageItemImpl({ message: m, channel, compact, compactActions = false, context, ephemeral = false, flash = false }: MessageItemProps) {
   const meId = useSession((s) => s.me?.user.id ?? null);
   const author = useSession((s) => (m.author.user_id ? s.members[m.author.user_id] : undefined));
   const color = useSession((s) => (author ? roleColor(author, s.roles) : null));
   const blocked = useStore(blockStore, (b) => !!m.author.user_id && !!b.blocked[m.author.user_id]);
   const [revealed, setRevealed] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [editing, setEditing] = useState(false);
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const [confirmDelete, setConfirmDelete] = useState(false);
+  const a = useSession(useShallow((s) => abilitiesOf(s, m, channel, context, ephemeral)));
+  const saved = useSession((s) => Object.values(s.saved).some((x) => x.message_id === m.id && !x.completed_at));
   const at = dateOf(m.created_at);
   if (blocked && m.author.user_id !== meId && !revealed)
     return (
@@ -87,10 +104,39 @@ function MessageItemImpl({ message: m, channel, compact, context, ephemeral = fa
   const ai = isAiAuthor(m);
   const name = author?.user.display_name ?? m.author.name;
   const mark = mentionsMe(m, channel, meId) && channel?.kind !== "dm";
-  const classes = ["message", compact && "compact", own && "outgoing", mark && "highlighted", ephemeral && "ephemeral", flash && "flash"].filter(Boolean).join(" ");
+  const classes = ["message", compact && "compact", own && "outgoing", mark && "highlighted", ephemeral && "ephemeral", flash && "flash", saved && "saved", menuAt && "menu-open"]
+    .filter(Boolean)
+    .join(" ");
+  const fail = (e: unknown) => setError(errorText(e));
+  const facts: MenuFacts = {
+    context,
+    dm: channel?.kind === "dm",
+    threadReply: !!m.thread_id,
+    shownInChannel: !m.thread_id || !!m.also_in_channel,
+    authorIsUser: !!m.author.user_id,
+    authorIsBot: !!m.author.is_bot,
+    blocked,
+    saved,
+  };
+  const actionProps = {
+    message: m,
+    channel,
+    context,
+    abilities: a,
+    facts,
+    fail,
+    onEdit: () => setEditing(true),
+    onDelete: () => setConfirmDelete(true),
+  };
+  const onContextMenu = (e: React.MouseEvent) => {
+    if (!a.allowed || editing || isFormTarget(e.target) || String(globalThis.getSelection?.() ?? "")) return;
+    e.preventDefault();
+    setMenuAt({ x: e.clientX, y: e.clientY });
+  };
   const openAuthor = () => m.author.user_id && openPanel({ kind: "profile", userId: m.author.user_id, back: getState().panel });
   return (
-    <div className={classes} data-id={m.id}>
+    <div className={classes} data-id={m.id} onContextMenu={onContextMenu}>
+      {saved && !compact && <p className="saved-banner">{kTexts.savedBanner}</p>}
       {context === "channel" && m.thread_id && m.also_in_channel && (
         <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
           {kTexts.alsoInThread}
@@ -115,19 +161,26 @@ function MessageItemImpl({ message: m, channel, compact, context, ephemeral = fa
             {m.author.is_bot && !m.author.webhook_id && <span className="tag">{kTexts.app}</span>}
             {ai && <span className="tag">{kTexts.ai}</span>}
             <time title={fullStamp(at)}>{timeText(at)}</time>
+            {own && a.allowed && channel?.kind === "dm" && context === "channel" && <Ticks message={m} channel={channel} />}
             {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
           </div>
         )}
         {(m.content || m.reply_to) && (
           <div className="message-content">
             <ReplyQuote message={m} context={context} />
-            {m.content && <MessageMarkup text={m.content} />}
+            {editing ? <EditBox message={m} onClose={() => setEditing(false)} fail={fail} /> : m.content && <MessageMarkup text={m.content} />}
             {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
           </div>
         )}
+        <MessageButtons message={m} inert={ephemeral || context === "list"} />
+        {context !== "list" && <ReactionRow message={m} canReact={a.canReact} fail={fail} />}
         {context === "thread" && m.also_in_channel && <p className="also-posted">{kTexts.alsoPosted}</p>}
         {context === "channel" && !m.thread_id && <ThreadSummary message={m} />}
+        {confirmDelete && <DeleteConfirm message={m} abilities={a} dm={facts.dm} onClose={() => setConfirmDelete(false)} fail={fail} />}
+        {error && <p className="error-line" role="alert">{error}</p>}
       </div>
+      {a.allowed && !editing && <Toolbar {...actionProps} compactActions={compactActions} onMenu={setMenuAt} />}
+      {menuAt && <ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />}
       {ephemeral && (
         <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>
           ×

@@ -18,6 +18,7 @@ export const kTexts = {
   join: "채널 참여",
   joinFailed: "채널에 참여하지 못했습니다: ",
   edited: "(편집됨)",
+  savedBanner: " 보관함에 저장됨",
   blockedMessage: "차단한 사용자의 메시지입니다.",
   reveal: "보기",
   unblock: "차단 해제",
