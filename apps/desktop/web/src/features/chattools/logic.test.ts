@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ladderPath, newestPoll, optionCounts, percent, pollSummary, validateLadder, validatePoll, whenDue, type Poll } from "./logic";
+import { isClosed, ladderPath, newestPoll, optionCounts, percent, pollSummary, validateLadder, validatePoll, whenDue, type Poll } from "./logic";
 
 const now = new Date("2026-12-31T09:00:00+09:00");
 
@@ -30,8 +30,8 @@ describe("poll card values", () => {
   it("short counts are padded; percentages round; the summary switches at the deadline", () => {
     expect(optionCounts(poll)).toEqual([2, 0, 0]);
     expect([percent(2, 3), percent(1, 3), percent(0, 0)]).toEqual([67, 33, 0]);
-    expect(pollSummary(poll, now.getTime())).toBe("진행 중 · 익명 · 단일 선택 · 3명 참여");
-    expect(pollSummary(poll, Date.parse("2026-12-31T10:00:00+09:00"))).toBe("마감 · 익명 · 단일 선택 · 3명 참여");
+    expect(pollSummary(poll, isClosed(poll, now.getTime()))).toBe("진행 중 · 익명 · 단일 선택 · 3명 참여");
+    expect(pollSummary(poll, isClosed(poll, Date.parse("2026-12-31T10:00:00+09:00")))).toBe("마감 · 익명 · 단일 선택 · 3명 참여");
   });
   it("the highest version wins", () => {
     expect(newestPoll({ version: 4, n: "event" }, { version: 3, n: "answer" }, null)?.n).toBe("event");

@@ -58,8 +58,8 @@ export function optionCounts(p: Pick<Poll, "options" | "counts">): number[] {
 
 export const percent = (count: number, participants: number) => (participants > 0 ? Math.round((100 * count) / participants) : 0);
 
-export function pollSummary(p: Poll, now: number): string {
-  return [isClosed(p, now) ? T.closed : T.open, p.anonymous ? T.anon : T.publicPoll, p.multiple ? T.multiple : T.single, T.joined(p.participants ?? 0)].join(" · ");
+export function pollSummary(p: Poll, closed: boolean): string {
+  return [closed ? T.closed : T.open, p.anonymous ? T.anon : T.publicPoll, p.multiple ? T.multiple : T.single, T.joined(p.participants ?? 0)].join(" · ");
 }
 
 /** The poll with the highest version among those given (the first when versions tie). */

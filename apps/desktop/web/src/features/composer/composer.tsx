@@ -1,6 +1,6 @@
 // The message input of a conversation or thread: sending, slash commands, formatting, table
 // paste, completion, scheduling, the reply bar and the typing line.
-import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
 import { CommandBridge } from "../../bridge";
 import {
   addEphemeral,
@@ -16,6 +16,7 @@ import {
   type Message,
 } from "../../state";
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
+import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { convertPaste, insertTable } from "../markup";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
 import { applyFormat, kMaxChars, type FormatKey } from "./format";
@@ -130,6 +131,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
   const [shown, setShown] = useState(kListPage);
   const [closedFor, setClosedFor] = useState<string | null>(null);
   const [scheduleAt, setScheduleAt] = useState<{ x: number; y: number } | null>(null);
+  const [toolsOpen, setToolsOpen] = useState(false);
   const field = useRef<HTMLTextAreaElement>(null);
   const lastTyping = useRef(0);
   const room = useRef(roomKey);
@@ -367,6 +369,9 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
         <button type="button" className="format-toggle" title={kTexts.formatToggle} aria-pressed={formatOpen} onClick={() => setFormatOpen((v) => !v)}>
           Aa
         </button>
+        <button type="button" className="chat-tools" title={kToolButtonTitle} disabled={!canSend} onClick={() => setToolsOpen(true)}>
+          📊
+        </button>
         <textarea
           ref={field}
           rows={1}
@@ -407,6 +412,11 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
         {!threadId && <TypingLine channelId={channelId} />}
         {footer}
       </div>
+      {toolsOpen && channel && (
+        <Suspense>
+          <CreateSheet ctx={{ channel, threadId, replyTo: replyId, alsoInChannel: !!threadId && also, posted: () => clearReply(roomKey) }} onClose={() => setToolsOpen(false)} />
+        </Suspense>
+      )}
       {scheduleAt && <Menu anchor={scheduleAt} placement="avoid" onClose={() => setScheduleAt(null)} items={scheduleItems} />}
     </div>
   );

@@ -1,9 +1,10 @@
 // One message as the lists draw it: gutter, header, reply quote, content, thread summary.
-import { memo, useState } from "react";
+import { memo, Suspense, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
 import { Avatar, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
+import { ChatToolCard } from "../chattools";
 import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
 import { ActionMenu, DeleteConfirm, EditBox, MessageButtons, ReactionRow, Toolbar } from "./message_actions";
@@ -165,10 +166,18 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
           </div>
         )}
-        {(m.content || m.reply_to) && (
+        {(m.content || m.reply_to || m.chat_tool) && (
           <div className="message-content">
             <ReplyQuote message={m} context={context} />
-            {editing ? <EditBox message={m} onClose={() => setEditing(false)} fail={fail} /> : m.content && <MessageMarkup text={m.content} />}
+            {m.chat_tool ? (
+              <Suspense>
+                <ChatToolCard message={m} channel={channel} />
+              </Suspense>
+            ) : editing ? (
+              <EditBox message={m} onClose={() => setEditing(false)} fail={fail} />
+            ) : (
+              m.content && <MessageMarkup text={m.content} />
+            )}
             {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
           </div>
         )}
