@@ -22,6 +22,7 @@ import { offerRoutes } from "./rest/offers.js";
 import { webhookRoutes } from "./rest/webhooks.js";
 import { overwriteRoutes } from "./rest/overwrites.js";
 import { adminRoutes } from "./rest/admin.js";
+import { conversationRoutes } from "./rest/conversation.js";
 import type { App } from "./rest/common.js";
 
 export interface StartOptions {
@@ -59,6 +60,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
         ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
+    api.add(conversationRoutes(app));
 
     const tls = makeCertificate();
     const servers: Server[] = [];
