@@ -1,8 +1,11 @@
 // A conversation: header, timeline, then the composer or, for a channel not joined, a banner.
-import { useState } from "react";
+import { useEffect, useState } from "react";
+import { useStore } from "zustand";
 import { slots } from "../../app/slots";
 import { applyEvent, errorText, getState, openPanel, path, restRequest, setModal, setView, useSession, type Channel } from "../../state";
 import { Avatar, conversationName, dmPartner } from "../../ui";
+import { endSelection, selectionStore } from "./selection";
+import { SelectionBar } from "./selection_bar";
 import { Timeline } from "./timeline";
 import { kTexts } from "./texts";
 import "./conversation.css";
@@ -79,13 +82,17 @@ function JoinBanner({ channel }: { channel: Channel }) {
 
 export function ChannelView({ channelId }: { channelId: string }) {
   const channel = useSession((s) => s.channels[channelId]);
+  const selecting = useStore(selectionStore, (s) => s.channelId === channelId);
+  // Leaving the conversation ends a selection in it.
+  useEffect(() => () => endSelection(), [channelId]);
   if (!channel) return null;
   const joined = channel.kind !== "text" || !!channel.membership;
   return (
     <section className="channel-view">
       <slots.conversationHeader channelId={channelId} />
       <Timeline key={channelId} channelId={channelId} intro={<Intro channel={channel} />} />
-      {joined ? <slots.composer channelId={channelId} hidden={false} /> : <JoinBanner channel={channel} />}
+      {selecting && <SelectionBar channelId={channelId} />}
+      {joined ? <slots.composer channelId={channelId} hidden={selecting} /> : <JoinBanner channel={channel} />}
       <slots.fileDropOverlay channelId={channelId} />
     </section>
   );

@@ -21,6 +21,7 @@ import { Menu, type MenuItem } from "../../ui";
 import { openerTarget } from "../markup";
 import { deleteQuestion, menuLabels, remindPresets, type Abilities, type MenuFacts } from "./actions";
 import type { ItemContext } from "./message_item";
+import { startSelection } from "./selection";
 import { kActionTexts as A } from "./texts";
 
 type Fail = (error: unknown) => void;
@@ -78,6 +79,7 @@ export function menuItems({ message: m, context, abilities, facts, onEdit, onDel
     [A.block]: { label: A.block, onClick: run(() => (authorId ? blocks.set(authorId, true) : Promise.resolve())) },
     [A.unblock]: { label: A.unblock, onClick: run(() => (authorId ? blocks.set(authorId, false) : Promise.resolve())) },
     [A.edit]: { label: A.edit, onClick: onEdit },
+    [A.select]: { label: A.select, onClick: () => startSelection(m.channel_id, m.id) },
     [A.delete]: { label: A.delete, danger: true, onClick: onDelete },
   };
   return menuLabels(abilities, facts).flatMap((label): MenuItem[] => (label === "sep" ? ["sep"] : handlers[label] ? [handlers[label]] : []));

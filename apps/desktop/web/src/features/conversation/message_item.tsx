@@ -9,6 +9,7 @@ import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
 import { ActionMenu, DeleteConfirm, EditBox, MessageButtons, ReactionRow, Toolbar } from "./message_actions";
 import { isAiAuthor, mentionsMe, quoteExcerpt } from "./rules";
+import { selectionStore, toggleSelected } from "./selection";
 import { kActionTexts, kTexts } from "./texts";
 
 export type ItemContext = "channel" | "thread" | "list";
@@ -88,6 +89,8 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
   const [confirmDelete, setConfirmDelete] = useState(false);
   const a = useSession(useShallow((s) => abilitiesOf(s, m, channel, context, ephemeral)));
   const saved = useSession((s) => Object.values(s.saved).some((x) => x.message_id === m.id && !x.completed_at));
+  const selecting = useStore(selectionStore, (s) => s.channelId === m.channel_id) && context === "channel" && a.allowed;
+  const selected = useStore(selectionStore, (s) => s.ids.includes(m.id));
   const at = dateOf(m.created_at);
   if (blocked && m.author.user_id !== meId && !revealed)
     return (
@@ -105,7 +108,7 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
   const ai = isAiAuthor(m);
   const name = author?.user.display_name ?? m.author.name;
   const mark = mentionsMe(m, channel, meId) && channel?.kind !== "dm";
-  const classes = ["message", compact && "compact", own && "outgoing", mark && "highlighted", ephemeral && "ephemeral", flash && "flash", saved && "saved", menuAt && "menu-open"]
+  const classes = ["message", compact && "compact", own && "outgoing", mark && "highlighted", ephemeral && "ephemeral", flash && "flash", saved && "saved", menuAt && "menu-open", selecting && "selectable", selecting && selected && "selected"]
     .filter(Boolean)
     .join(" ");
   const fail = (e: unknown) => setError(errorText(e));
@@ -130,13 +133,30 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
     onDelete: () => setConfirmDelete(true),
   };
   const onContextMenu = (e: React.MouseEvent) => {
-    if (!a.allowed || editing || isFormTarget(e.target) || String(globalThis.getSelection?.() ?? "")) return;
+    if (selecting || !a.allowed || editing || isFormTarget(e.target) || String(globalThis.getSelection?.() ?? "")) return;
     e.preventDefault();
     setMenuAt({ x: e.clientX, y: e.clientY });
   };
   const openAuthor = () => m.author.user_id && openPanel({ kind: "profile", userId: m.author.user_id, back: getState().panel });
   return (
-    <div className={classes} data-id={m.id} onContextMenu={onContextMenu}>
+    <div
+      className={classes}
+      data-id={m.id}
+      onContextMenu={onContextMenu}
+      {...(selecting
+        ? {
+            role: "checkbox",
+            "aria-checked": selected,
+            tabIndex: 0,
+            onClick: () => toggleSelected(m.id),
+            onKeyDown: (e: React.KeyboardEvent) => {
+              if (e.key !== " " && e.key !== "Enter") return;
+              e.preventDefault();
+              toggleSelected(m.id);
+            },
+          }
+        : {})}
+    >
       {saved && !compact && <p className="saved-banner">{kTexts.savedBanner}</p>}
       {context === "channel" && m.thread_id && m.also_in_channel && (
         <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
@@ -188,7 +208,7 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
         {confirmDelete && <DeleteConfirm message={m} abilities={a} dm={facts.dm} onClose={() => setConfirmDelete(false)} fail={fail} />}
         {error && <p className="error-line" role="alert">{error}</p>}
       </div>
-      {a.allowed && !editing && <Toolbar {...actionProps} compactActions={compactActions} onMenu={setMenuAt} />}
+      {a.allowed && !editing && !selecting && <Toolbar {...actionProps} compactActions={compactActions} onMenu={setMenuAt} />}
       {menuAt && <ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />}
       {ephemeral && (
         <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>

@@ -86,3 +86,16 @@ export const kActionTexts = {
   read: "읽음",
   sent: "전송 완료",
 } as const;
+
+export const kSelectionTexts = {
+  bar: "메시지 선택",
+  count: (n: number) => `${n}개 선택됨`,
+  pick: "삭제할 메시지를 골라 주세요",
+  deleteSelf: "나에게서 삭제",
+  deleteAll: "모두에게서 삭제",
+  onlyOwn: "내가 보낸 메시지만 모두에게서 삭제할 수 있습니다",
+  cancel: "취소",
+  askSelf: (n: number) => `선택한 메시지 ${n}개를 나에게서 삭제할까요? 대화 상대에게는 그대로 보입니다.`,
+  askAll: (n: number) => `선택한 메시지 ${n}개를 모두에게서 삭제할까요? 되돌릴 수 없습니다.`,
+  delete: "삭제",
+} as const;
