@@ -1,5 +1,5 @@
 // One message as the lists draw it: gutter, header, reply quote, content, thread summary.
-import { memo, Suspense, useState } from "react";
+import { lazy, memo, Suspense, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
@@ -24,6 +24,8 @@ export interface MessageItemProps {
   /** Set while a jump brings this message into view. */
   flash?: boolean;
 }
+
+const ReceiptsDialog = lazy(() => import("./receipts").then((x) => ({ default: x.ReceiptsDialog })));
 
 const dateOf = (iso: string | null | undefined) => new Date(Date.parse(iso ?? "") || 0);
 
@@ -87,6 +89,7 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
   const [editing, setEditing] = useState(false);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
+  const [receipts, setReceipts] = useState(false);
   const a = useSession(useShallow((s) => abilitiesOf(s, m, channel, context, ephemeral)));
   const saved = useSession((s) => Object.values(s.saved).some((x) => x.message_id === m.id && !x.completed_at));
   const selecting = useStore(selectionStore, (s) => s.channelId === m.channel_id) && context === "channel" && a.allowed;
@@ -165,7 +168,14 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
       )}
       <div className="message-gutter">
         {compact ? (
-          <time className="hover-time" title={fullStamp(at)}>{timeText(at)}</time>
+          <>
+            {own && a.allowed && channel?.kind === "text" && !!channel.membership && (
+              <button type="button" className="receipts-icon" title={`${fullStamp(at)} · ${kActionTexts.receipts}`} aria-label={kActionTexts.receipts} onClick={() => setReceipts(true)}>
+                ✓
+              </button>
+            )}
+            <time className="hover-time" title={fullStamp(at)}>{timeText(at)}</time>
+          </>
         ) : ai ? (
           <span className="ai-mark" aria-hidden>✦</span>
         ) : (
@@ -183,6 +193,11 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {ai && <span className="tag">{kTexts.ai}</span>}
             <time title={fullStamp(at)}>{timeText(at)}</time>
             {own && a.allowed && channel?.kind === "dm" && context === "channel" && <Ticks message={m} channel={channel} />}
+            {own && a.allowed && channel?.kind === "text" && !!channel.membership && (
+              <button type="button" className="receipts-button" onClick={() => setReceipts(true)}>
+                {kActionTexts.receipts}
+              </button>
+            )}
             {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
           </div>
         )}
@@ -209,6 +224,11 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
         {error && <p className="error-line" role="alert">{error}</p>}
       </div>
       {a.allowed && !editing && !selecting && <Toolbar {...actionProps} compactActions={compactActions} onMenu={setMenuAt} />}
+      {receipts && (
+        <Suspense>
+          <ReceiptsDialog message={m} onClose={() => setReceipts(false)} />
+        </Suspense>
+      )}
       {menuAt && <ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />}
       {ephemeral && (
         <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>

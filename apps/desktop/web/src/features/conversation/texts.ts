@@ -99,3 +99,20 @@ export const kSelectionTexts = {
   askAll: (n: number) => `선택한 메시지 ${n}개를 모두에게서 삭제할까요? 되돌릴 수 없습니다.`,
   delete: "삭제",
 } as const;
+
+export const kReceiptTexts = {
+  title: "읽음 확인",
+  search: "이름, 부서 또는 아이디 검색",
+  unread: "안 읽음",
+  read: "읽음",
+  people: "명",
+  noMatch: "검색 결과가 없습니다.",
+  noneRead: "아직 읽은 사람이 없습니다.",
+  allRead: "모두 읽었습니다.",
+  footer: "메시지를 보낼 때부터 참여 중인 사람만 표시합니다. 읽음 기록이 없으면 안 읽음으로 표시합니다.",
+  nobody: "확인할 다른 참여자가 없습니다.",
+  loading: "불러오는 중…",
+  failed: "읽음 정보를 불러오지 못했습니다. ",
+  retry: "다시 시도",
+  unknown: "알 수 없는 사용자",
+} as const;
