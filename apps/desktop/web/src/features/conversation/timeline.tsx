@@ -17,6 +17,9 @@ const kCompactWidth = 760;
 const kCompactHeight = 320;
 const kNoMessages: Message[] = [];
 
+/** Rows kept in the page beyond the visible ones; the benchmark raises it to compare with drawing all rows. */
+export const timelineTuning = { overscan: 6 };
+
 type ListRow = Row | { kind: "head"; key: string };
 
 const distanceFromBottom = (el: HTMLElement) => el.scrollHeight - el.scrollTop - el.clientHeight;
@@ -75,7 +78,7 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     getScrollElement: () => scroller.current,
     estimateSize: () => kEstimatePx,
     getItemKey: (i) => rows[i]?.key ?? i,
-    overscan: 6,
+    overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
       const total = instance.getTotalSize();

@@ -2,6 +2,7 @@
 // by the fake native side, for the browser tests and the benchmark.
 import { createRoot } from "react-dom/client";
 import { ChannelView } from "../../../src/features/conversation/channel_view";
+import { timelineTuning } from "../../../src/features/conversation/timeline";
 import { applyEvent, getState, jumpTo, select, sessionStore, type Message } from "../../../src/state";
 
 const params = new URLSearchParams(location.search);
@@ -44,6 +45,10 @@ sessionStore.setState({
   reads: { [channelId]: { channel_id: channelId, last_read_id: all.at(-5)?.id ?? null, last_message_id: all.at(-1)?.id ?? null, mention_count: 0 } },
 });
 select(channelId);
+// ?loaded=N puts N messages in the window at once; ?all=1 draws every row (the benchmark's reference).
+const loaded = Number(params.get("loaded") ?? 0);
+if (loaded > 0) sessionStore.setState({ messages: { [channelId]: all.slice(-loaded) }, history: { [channelId]: "partial" } });
+if (params.get("all")) timelineTuning.overscan = count;
 
 let next = count;
 Object.assign(window, {
