@@ -4,33 +4,23 @@
 // per new message and the drift of the top row when an older page lands.
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, bench, describe } from "vitest";
+import { bench, describe } from "vitest";
 import type { Page } from "playwright-core";
 import { fakeScript } from "../tests/support/fake_script";
-import { launchBrowser, newPage, outputDir, type BrowserSession } from "../tests/support/browser";
-import { buildHarness, serveHarness } from "../tests/viewer/harness_build";
+import { newPage, outputDir } from "../tests/support/browser";
+import { withHarness } from "../tests/support/harness_session";
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
 const results: Record<string, unknown>[] = [];
-
-beforeAll(async () => {
-  const root = await buildHarness("tests/conversation/harness", join(outputDir, "conversation-harness"));
-  server = await serveHarness(root, root);
-  session = await launchBrowser();
-}, 180_000);
-
-afterAll(async () => {
+const harness = withHarness("conversation", async () => {
   console.table(results);
   await mkdir(outputDir, { recursive: true });
   await writeFile(join(outputDir, "timeline-bench.json"), JSON.stringify(results, null, 2));
-  await session?.close();
-  await server?.close();
 });
 
 const p95 = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)] ?? 0;
 
 async function measure(page: Page, loaded: number, all: boolean) {
+  page.setDefaultTimeout(30_000);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   await page.addInitScript(() => {
@@ -39,7 +29,7 @@ async function measure(page: Page, loaded: number, all: boolean) {
     new PerformanceObserver((list) => (w.__long += list.getEntries().length)).observe({ entryTypes: ["longtask"] });
   });
   await page.addInitScript({ content: await fakeScript() });
-  await page.goto(`${server.origin}/?count=${loaded + 100}&loaded=${loaded}${all ? "&all=1" : ""}`);
+  await page.goto(`${harness.origin}/?count=${loaded + 100}&loaded=${loaded}${all ? "&all=1" : ""}`);
   await page.locator(".message").first().waitFor({ timeout: 120_000 });
   // Frame intervals while scrolling up 60 frames and while jumping five times.
   const frames = await page.evaluate(async () => {
@@ -78,10 +68,7 @@ async function measure(page: Page, loaded: number, all: boolean) {
   const nodes = await page.locator(".timeline-rows").evaluate((el) => el.querySelectorAll("*").length);
   // Rows whose DOM changes when one message arrives at the bottom.
   await page.locator(".jump-latest").click();
-  await page.waitForFunction(() => {
-    const el = document.querySelector(".timeline-scroll");
-    return !!el && el.scrollHeight - el.scrollTop - el.clientHeight < 2 && !document.querySelector(".jump-latest");
-  });
+  await page.locator(".jump-latest").waitFor({ state: "detached", timeout: 20_000 });
   const touched = await page.evaluate(async () => {
     const qz = (window as unknown as { __qz: { post(mine?: boolean): void } }).__qz;
     const rows = new Set<Element>();
@@ -121,7 +108,7 @@ describe("timeline", () => {
       bench(
         `${loaded} loaded, ${all ? "render-all" : "virtual"}`,
         async () => {
-          const page = await newPage(session);
+          const page = await newPage(harness.session);
           results.push(await measure(page, loaded, all));
           await page.context().close();
         },

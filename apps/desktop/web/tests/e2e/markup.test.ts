@@ -1,30 +1,17 @@
 // The message renderer in chromium under the shell's policy: hostile markup stays inert and
 // text, each safe link reaches the opener exactly once, nothing navigates.
-import { join } from "node:path";
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import { fakeScript } from "../support/fake_script";
-import { launchBrowser, newPage, outputDir, screenshot, watchPage, type BrowserSession } from "../support/browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { newPage, screenshot, watchPage } from "../support/browser";
+import { withHarness } from "../support/harness_session";
 import { kHostileMarkup, kSafeLinks } from "../markup/hostile";
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
-
-beforeAll(async () => {
-  const root = await buildHarness("tests/markup/harness", join(outputDir, "markup-harness"));
-  server = await serveHarness(root, root);
-  session = await launchBrowser();
-}, 120_000);
-
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-});
+const harness = withHarness("markup");
 
 type FakeWindow = { __qzFake: { calls: { name: string; args: { url?: string } }[] } };
 
 it("hostile markup is inert; safe links open once each through the opener", async () => {
-  const page = await newPage(session);
+  const page = await newPage(harness.session);
   const seen = await watchPage(page);
   const dialogs: string[] = [];
   const navigations: string[] = [];
@@ -32,7 +19,7 @@ it("hostile markup is inert; safe links open once each through the opener", asyn
   page.on("framenavigated", (f) => navigations.push(f.url()));
   page.on("popup", (p) => navigations.push(`popup ${p.url()}`));
   await page.addInitScript({ content: await fakeScript() });
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${harness.origin}/`);
   await page.locator(`section[data-case="${kHostileMarkup.length + kSafeLinks.length}"] .mention`).waitFor();
   await screenshot(page, "markup-samples");
 
@@ -55,7 +42,7 @@ it("hostile markup is inert; safe links open once each through the opener", asyn
   for (let i = 0; i < kSafeLinks.length; i++) await page.locator(`section[data-case="${kHostileMarkup.length + i}"] a`).click();
   await expect.poll(opened).toEqual(kSafeLinks.map(([, url]) => url));
 
-  expect(navigations.filter((u) => u !== `${server.origin}/`)).toEqual([]);
+  expect(navigations.filter((u) => u !== `${harness.origin}/`)).toEqual([]);
   expect(dialogs).toEqual([]);
   expect(seen.violations).toEqual([]);
   expect(seen.errors).toEqual([]);

@@ -1,25 +1,12 @@
 // The conversation view on a long seeded channel in chromium: only nearby rows in the page,
 // older pages keep the top row still, jumps centre and flash, new rows follow the bottom.
-import { join } from "node:path";
-import { afterAll, beforeAll, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { fakeScript } from "../support/fake_script";
-import { launchBrowser, newPage, outputDir, screenshot, watchPage, type BrowserSession } from "../support/browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { newPage, screenshot, watchPage } from "../support/browser";
+import { withHarness } from "../support/harness_session";
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
-
-beforeAll(async () => {
-  const root = await buildHarness("tests/conversation/harness", join(outputDir, "conversation-harness"));
-  server = await serveHarness(root, root);
-  session = await launchBrowser();
-}, 120_000);
-
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-});
+const harness = withHarness("conversation");
 
 type Qz = {
   __qz: { channelId: string; jump(i: number): Promise<void>; post(mine?: boolean): void; getState(): { highlight: string | null; messages: Record<string, { content: string }[]> } };
@@ -34,11 +21,11 @@ const lastLoaded = (page: Page) => () =>
   });
 
 it("10,000 messages: few rows in the page, stable paging, jumps and the newest row", async () => {
-  const page = await newPage(session);
+  const page = await newPage(harness.session);
   const seen = await watchPage(page);
   page.setDefaultTimeout(4_000);
   await page.addInitScript({ content: await fakeScript() });
-  await page.goto(`${server.origin}/?count=10000`);
+  await page.goto(`${harness.origin}/?count=10000`);
   await page.locator(".message", { hasText: "9999번 메시지" }).waitFor();
   await expect.poll(async () => (await scrollInfo(page)).bottom).toBeLessThan(2);
   expect(await page.locator(".new-divider").count()).toBe(1);

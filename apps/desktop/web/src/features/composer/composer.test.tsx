@@ -1,28 +1,22 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { settle, withFakeNative } from "../../../tests/support/fake_bridge";
 import { sessionStore, type Channel, type Message } from "../../state";
 import { Composer } from "./composer";
+import { withDomRoot } from "../../../tests/support/dom_root";
 
 const native = withFakeNative();
+const dom = withDomRoot();
 const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 8192 | 32768, membership: {} };
 const target: Message = { id: "0190aaaa-0000-7000-8000-0000000000a1", channel_id: channel.id, author: { user_id: "u1", name: "김" }, content: "원문" };
 
-let root: Root;
-let box: HTMLElement;
 beforeEach(() => {
   sessionStore.setState({ me: { user: { id: "me", username: "me", display_name: "나" }, permissions: 0 }, channels: { [channel.id]: channel }, messages: { [channel.id]: [target] } });
-  box = document.createElement("div");
-  document.body.append(box);
-  root = createRoot(box);
 });
 afterEach(() => {
-  act(() => root.unmount());
-  document.body.replaceChildren();
   vi.useRealTimers();
 });
-const area = () => box.querySelector("textarea") as HTMLTextAreaElement;
+const area = () => dom.box.querySelector("textarea") as HTMLTextAreaElement;
 const type = async (text: string) => {
   await act(async () => {
     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set?.call(area(), text);
@@ -37,7 +31,7 @@ const key = async (init: KeyboardEventInit) => {
 describe("Composer", () => {
   it("sends trimmed text, and clears only what was sent", async () => {
     native.fake.answer("send_message", { held: true, ok: null });
-    await act(async () => root.render(<Composer channelId={channel.id} />));
+    await dom.render(<Composer channelId={channel.id} />);
     expect(area().placeholder).toBe("#일반에 메시지 보내기");
     await type("  안녕  ");
     await key({ key: "Enter" });
@@ -53,7 +47,7 @@ describe("Composer", () => {
     ["sends the same text as a plain reply", true, "/poll 점심 메뉴", "send_message"],
   ])("%s", async (_, replying, text, command) => {
     if (replying) sessionStore.setState({ replyTargets: { [channel.id]: target.id } });
-    await act(async () => root.render(<Composer channelId={channel.id} />));
+    await dom.render(<Composer channelId={channel.id} />);
     if (replying) expect(area().placeholder).toBe("답장 입력");
     await type(text);
     await key({ key: "Enter" });
@@ -68,7 +62,7 @@ describe("Composer", () => {
 
   it("does not send during composition; typing is signalled at most every 4 s and never for commands", async () => {
     vi.useFakeTimers({ now: new Date("2026-12-31T09:00:00+09:00"), toFake: ["Date"] });
-    await act(async () => root.render(<Composer channelId={channel.id} />));
+    await dom.render(<Composer channelId={channel.id} />);
     await type("가");
     await key({ key: "Enter", isComposing: true });
     expect(native.fake.callsOf("send_message")).toEqual([]);
@@ -82,7 +76,7 @@ describe("Composer", () => {
   });
 
   it("pastes a spreadsheet range as a Markdown table", async () => {
-    await act(async () => root.render(<Composer channelId={channel.id} />));
+    await dom.render(<Composer channelId={channel.id} />);
     await type("표:");
     const data = { getData: (t: string) => (t === "text/plain" ? "a\tb\n1\t2" : "") };
     const event = new Event("paste", { bubbles: true, cancelable: true }) as Event & { clipboardData: unknown };

@@ -1,27 +1,19 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { settle, withFakeNative } from "../../../tests/support/fake_bridge";
 import { sessionStore, type Channel, type Message } from "../../state";
 import { MessageItem } from "./message_item";
+import { withDomRoot } from "../../../tests/support/dom_root";
 
 const native = withFakeNative();
+const dom = withDomRoot();
 const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 16384 | 32768, membership: {} };
 const base: Message = { id: "0190aaaa-0000-7000-8000-0000000000a1", channel_id: channel.id, author: { user_id: "me", name: "나" }, content: "안녕", created_at: "2026-12-31T00:00:00Z" };
 
-let root: Root;
-let box: HTMLElement;
 beforeEach(() => {
   sessionStore.setState({ me: { user: { id: "me", username: "me", display_name: "나" }, permissions: 0 }, channels: { [channel.id]: channel }, quickReactions: ["✅", "👍"] });
-  box = document.createElement("div");
-  document.body.append(box);
-  root = createRoot(box);
 });
-afterEach(() => {
-  act(() => root.unmount());
-  document.body.replaceChildren();
-});
-const render = (m: Message, ephemeral = false) => act(() => root.render(<MessageItem message={m} channel={channel} compact={false} context="channel" ephemeral={ephemeral} />));
+const render = (m: Message, ephemeral = false) => dom.render(<MessageItem message={m} channel={channel} compact={false} context="channel" ephemeral={ephemeral} />);
 const button = (text: string) => Array.from(document.querySelectorAll("button")).find((b) => b.textContent === text || b.title === text || b.getAttribute("aria-label") === text) as HTMLButtonElement;
 const click = async (el: HTMLElement) => {
   await act(async () => el.click());
@@ -44,7 +36,7 @@ describe("MessageItem actions", () => {
     await render(base);
     await click(button("메시지 메뉴"));
     await click(Array.from(document.querySelectorAll(".menu [role=menuitem]")).find((b) => b.textContent === "메시지 수정") as HTMLElement);
-    const area = box.querySelector("textarea") as HTMLTextAreaElement;
+    const area = dom.box.querySelector("textarea") as HTMLTextAreaElement;
     await act(async () => {
       const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set;
       set?.call(area, "고침");
@@ -53,11 +45,11 @@ describe("MessageItem actions", () => {
     await act(async () => area.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
     await settle();
     expect(native.fake.callsOf("edit_message").map((c) => c.args)).toEqual([{ channelId: channel.id, messageId: base.id, content: "고침" }]);
-    expect(box.querySelector("textarea")).toBeNull();
+    expect(dom.box.querySelector("textarea")).toBeNull();
 
     await click(button("메시지 메뉴"));
     await click(Array.from(document.querySelectorAll(".menu [role=menuitem]")).find((b) => b.textContent === "메시지 삭제") as HTMLElement);
-    expect(box.querySelector(".delete-confirm p")?.textContent).toBe("모두에게서 이 메시지를 삭제할까요?");
+    expect(dom.box.querySelector(".delete-confirm p")?.textContent).toBe("모두에게서 이 메시지를 삭제할까요?");
     await click(button("삭제"));
     expect(native.fake.callsOf("delete_message").map((c) => c.args)).toEqual([{ channelId: channel.id, messageId: base.id }]);
   });

@@ -1,32 +1,29 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { settle, withFakeNative } from "../../../tests/support/fake_bridge";
 import { sessionStore, type Message } from "../../state";
 import { ReceiptsDialog } from "./receipts";
+import { withDomRoot } from "../../../tests/support/dom_root";
 
 const native = withFakeNative();
+const dom = withDomRoot();
 const message: Message = { id: "0190aaaa-0000-7000-8000-0000000000a1", channel_id: "0190aaaa-0000-7000-8000-000000000001", author: { user_id: "me", name: "나" }, content: "공지", created_at: "2026-12-31T00:00:00Z" };
 const member = (id: string, name: string, title?: string) => ({ user: { id, username: id, display_name: name }, role_ids: [], online: false, profile: { title, org_unit_id: "d" } });
 
-let root: Root;
 beforeEach(() => {
   vi.useFakeTimers();
   sessionStore.setState({
     members: { a: member("a", "하나", "팀장"), b: member("b", "가람") },
     orgUnits: [{ id: "c", name: "본사", position: 0 }, { id: "d", parent_id: "c", name: "개발팀", position: 0 }],
   });
-  root = createRoot(document.body.appendChild(document.createElement("div")));
 });
 afterEach(() => {
-  act(() => root.unmount());
-  document.body.replaceChildren();
   vi.useRealTimers();
 });
 
 it("lists unread then read, sorted and searchable, and polls every 5 s without overlapping", async () => {
   native.fake.answer("api_call", { ok: [{ user_id: "a", read: true }, { user_id: "b", read: false }, { user_id: "x", read: false }] });
-  await act(async () => root.render(<ReceiptsDialog message={message} onClose={() => undefined} />));
+  await dom.render(<ReceiptsDialog message={message} onClose={() => undefined} />);
   await act(async () => settle());
   const text = (sel: string) => Array.from(document.querySelectorAll(sel)).map((e) => e.textContent);
   expect(text("section h4")).toEqual(["안 읽음 2명", "읽음 1명"]);

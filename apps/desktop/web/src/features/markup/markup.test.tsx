@@ -1,17 +1,16 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { kHostileMarkup } from "../../../tests/markup/hostile";
 import { initialState, sessionStore, type Member } from "../../state";
+import { withDomRoot } from "../../../tests/support/dom_root";
 
 const openUrl = vi.fn((_url: string) => Promise.resolve(null));
 vi.mock("../../bridge", async (original) => ({ ...(await original<object>()), openUrl: (url: string) => openUrl(url) }));
 const { MessageMarkup } = await import("./index");
+const dom = withDomRoot();
 
 const member = (id: string, username: string) => ({ user: { id, username, display_name: username }, role_ids: [], online: false }) as Member;
 
-let root: Root;
-let box: HTMLElement;
 beforeEach(() => {
   sessionStore.setState(initialState(), true);
   sessionStore.setState({
@@ -19,18 +18,11 @@ beforeEach(() => {
     members: { "u-1": member("u-1", "kim.dev"), "u-me": member("u-me", "minji") },
     groups: { g: { id: "g", handle: "design", name: "디자인", member_ids: [] } },
   });
-  box = document.createElement("div");
-  document.body.append(box);
-  root = createRoot(box);
   openUrl.mockClear();
 });
-afterEach(() => {
-  act(() => root.unmount());
-  document.body.replaceChildren();
-});
 const render = (text: string, imageHook?: (src: string, alt: string) => React.ReactNode) =>
-  act(() => root.render(<MessageMarkup text={text} imageHook={imageHook} />));
-const md = () => box.querySelector(".md") as HTMLElement;
+  dom.render(<MessageMarkup text={text} imageHook={imageHook} />);
+const md = () => dom.box.querySelector(".md") as HTMLElement;
 
 describe("MessageMarkup", () => {
   it.each([
