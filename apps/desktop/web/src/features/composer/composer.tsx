@@ -17,6 +17,7 @@ import {
 } from "../../state";
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
+import { EmojiPicker } from "../conversation";
 import { convertPaste, insertTable } from "../markup";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
 import { applyFormat, kMaxChars, type FormatKey } from "./format";
@@ -132,6 +133,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
   const [closedFor, setClosedFor] = useState<string | null>(null);
   const [scheduleAt, setScheduleAt] = useState<{ x: number; y: number } | null>(null);
   const [toolsOpen, setToolsOpen] = useState(false);
+  const [emojiAt, setEmojiAt] = useState<{ x: number; y: number } | null>(null);
   const field = useRef<HTMLTextAreaElement>(null);
   const lastTyping = useRef(0);
   const room = useRef(roomKey);
@@ -321,6 +323,19 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
     update(out.text, out.caret);
   };
 
+  /** Inserts at the caret, replacing the selection. */
+  const insertAtCaret = (piece: string) => {
+    const el = field.current;
+    const start = el?.selectionStart ?? text.length;
+    const end = el?.selectionEnd ?? text.length;
+    update(text.slice(0, start) + piece + text.slice(end), start + piece.length);
+    requestAnimationFrame(() => field.current?.focus());
+  };
+  const insertMention = () => {
+    const start = field.current?.selectionStart ?? text.length;
+    insertAtCaret(/[\p{L}\p{N}_@]$/u.test(text.slice(0, start)) ? " @" : "@");
+  };
+
   const scheduleOff = !!replyId || !canSend || !text.trim() || text.startsWith("/");
   const scheduleItems: MenuItem[] = [
     { heading: kTexts.schedule },
@@ -369,6 +384,24 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
         <button type="button" className="format-toggle" title={kTexts.formatToggle} aria-pressed={formatOpen} onClick={() => setFormatOpen((v) => !v)}>
           Aa
         </button>
+        <button
+          type="button"
+          className="emoji-button"
+          title={kTexts.emoji}
+          disabled={!canSend}
+          onClick={(e) => {
+            const r = e.currentTarget.getBoundingClientRect();
+            setEmojiAt({ x: r.left, y: r.top });
+          }}
+        >
+          ☺
+        </button>
+        <button type="button" title={kTexts.mention} disabled={!canSend} onMouseDown={(e) => e.preventDefault()} onClick={insertMention}>
+          @
+        </button>
+        <button type="button" title={kTexts.slash} disabled={!canSend || text !== ""} onClick={() => insertAtCaret("/")}>
+          /
+        </button>
         <button type="button" className="chat-tools" title={kToolButtonTitle} disabled={!canSend} onClick={() => setToolsOpen(true)}>
           📊
         </button>
@@ -412,6 +445,11 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
         {!threadId && <TypingLine channelId={channelId} />}
         {footer}
       </div>
+      {emojiAt && (
+        <Suspense>
+          <EmojiPicker at={emojiAt} onClose={() => setEmojiAt(null)} onPick={insertAtCaret} />
+        </Suspense>
+      )}
       {toolsOpen && channel && (
         <Suspense>
           <CreateSheet ctx={{ channel, threadId, replyTo: replyId, alsoInChannel: !!threadId && also, posted: () => clearReply(roomKey) }} onClose={() => setToolsOpen(false)} />

@@ -40,6 +40,9 @@ export const kTexts = {
   scheduled: (when: string) => `${when}에 보낼 예정입니다 · 사이드바의 '예약 메시지'에서 관리`,
   noAttach: "파일을 첨부할 권한이 없습니다.",
   replyTo: "님에게 답장",
+  emoji: "이모지",
+  mention: "멘션",
+  slash: "슬래시 명령",
 } as const;
 
 export const kFormats = [

@@ -19,6 +19,7 @@ import {
 } from "../../state";
 import { Menu, type MenuItem } from "../../ui";
 import { openerTarget } from "../markup";
+import { EmojiPicker } from "./emoji_picker";
 import { deleteQuestion, menuLabels, remindPresets, type Abilities, type MenuFacts } from "./actions";
 import type { ItemContext } from "./message_item";
 import { startSelection } from "./selection";
@@ -85,6 +86,27 @@ export function menuItems({ message: m, context, abilities, facts, onEdit, onDel
   return menuLabels(abilities, facts).flatMap((label): MenuItem[] => (label === "sep" ? ["sep"] : handlers[label] ? [handlers[label]] : []));
 }
 
+function AddReaction({ message: m, fail, className }: { message: Message; fail: Fail; className?: string }) {
+  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
+  return (
+    <>
+      <button
+        type="button"
+        className={className}
+        title={A.addReaction}
+        aria-label={A.addReaction}
+        onClick={(e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          setAt({ x: r.left, y: r.bottom });
+        }}
+      >
+        ☺
+      </button>
+      {at && <EmojiPicker at={at} onClose={() => setAt(null)} onPick={(emoji) => void toggleReaction(m.channel_id, m, emoji).catch(fail)} />}
+    </>
+  );
+}
+
 export function Toolbar(props: ActionsProps & { compactActions: boolean; onMenu: (at: { x: number; y: number }) => void }) {
   const { message: m, context, abilities: a, facts, compactActions, onMenu, fail } = props;
   const quick = useSession((s) => s.quickReactions);
@@ -106,6 +128,7 @@ export function Toolbar(props: ActionsProps & { compactActions: boolean; onMenu:
             {emoji}
           </button>
         ))}
+      {a.canReact && <AddReaction message={m} fail={fail} />}
       {a.canReply && <button type="button" onClick={() => startReply(m, context)}>{A.reply}</button>}
       {context === "channel" && !facts.threadReply && (
         <button type="button" title={A.threadTitle} onClick={() => openThread(m.channel_id, m.id)}>
@@ -142,6 +165,7 @@ export function ReactionRow({ message: m, canReact, fail }: { message: Message; 
           </button>
         );
       })}
+      {canReact && <AddReaction message={m} fail={fail} className="reaction add" />}
     </div>
   );
 }
