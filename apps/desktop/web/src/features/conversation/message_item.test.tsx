@@ -70,4 +70,19 @@ describe("MessageItem actions", () => {
     await render({ ...base, buttons }, true);
     expect([button("승인").disabled, button("메일 ↗").disabled]).toEqual([true, false]);
   });
+
+  it("shows the forwarded origin, the command line and embeds with markup, safe images only", async () => {
+    sessionStore.setState({ members: { u1: { user: { id: "u1", username: "kim", display_name: "김하늘" }, role_ids: [], online: false } } });
+    const embeds = [
+      { title: "배포", url: "javascript:alert(1)", color: "#ff0000", description: "**완료**", fields: [{ name: "버전", value: "`1.2`", inline: true }], image_url: "data:image/png;base64,AA", footer: "CI" },
+      { url: "qz-voice-note:abc", title: "음성" },
+    ];
+    await render({ ...base, command: { user_id: "u1", text: "/deploy" }, forwarded_from: { author_name: "이바다", created_at: "2026-12-30T00:00:00Z" }, embeds });
+    expect(dom.box.querySelector(".command-line")?.textContent).toBe("김하늘님이 /deploy 명령을 사용했습니다");
+    expect(dom.box.querySelector(".forwarded")?.textContent).toContain("이바다님의 메시지 전달");
+    const embed = dom.box.querySelectorAll(".embed");
+    expect(embed.length).toBe(1);
+    expect([embed[0]?.querySelector("strong")?.textContent, embed[0]?.querySelector(".embed-field code")?.textContent]).toEqual(["완료", "1.2"]);
+    expect([embed[0]?.querySelector("img"), embed[0]?.querySelector("a")?.getAttribute("href")]).toEqual([null, null]);
+  });
 });

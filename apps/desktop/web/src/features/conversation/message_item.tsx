@@ -7,6 +7,7 @@ import { Avatar, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "
 import { ChatToolCard } from "../chattools";
 import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
+import { CommandLine, Embeds, ForwardedFrom } from "./embeds";
 import { ActionMenu, DeleteConfirm, EditBox, MessageButtons, ReactionRow, Toolbar } from "./message_actions";
 import { isAiAuthor, mentionsMe, quoteExcerpt } from "./rules";
 import { selectionStore, toggleSelected } from "./selection";
@@ -201,6 +202,8 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
           </div>
         )}
+        <ForwardedFrom message={m} />
+        <CommandLine message={m} />
         {(m.content || m.reply_to || m.chat_tool) && (
           <div className="message-content">
             <ReplyQuote message={m} context={context} />
@@ -216,6 +219,7 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
           </div>
         )}
+        <Embeds message={m} />
         <MessageButtons message={m} inert={ephemeral || context === "list"} />
         {context !== "list" && <ReactionRow message={m} canReact={a.canReact} fail={fail} />}
         {context === "thread" && m.also_in_channel && <p className="also-posted">{kTexts.alsoPosted}</p>}
