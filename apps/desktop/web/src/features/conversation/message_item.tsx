@@ -3,7 +3,7 @@ import { lazy, memo, Suspense, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
-import { Avatar, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
+import { Avatar, dayLabel, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
 import { ChatToolCard } from "../chattools";
 import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
@@ -92,7 +92,9 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [receipts, setReceipts] = useState(false);
   const a = useSession(useShallow((s) => abilitiesOf(s, m, channel, context, ephemeral)));
-  const saved = useSession((s) => Object.values(s.saved).some((x) => x.message_id === m.id && !x.completed_at));
+  const savedItem = useSession((s) => Object.values(s.saved).find((x) => x.message_id === m.id && !x.completed_at));
+  const saved = !!savedItem;
+  const remindAt = savedItem && typeof savedItem.remind_at === "string" && !savedItem.reminded_at ? savedItem.remind_at : null;
   const selecting = useStore(selectionStore, (s) => s.channelId === m.channel_id) && context === "channel" && a.allowed;
   const selected = useStore(selectionStore, (s) => s.ids.includes(m.id));
   const at = dateOf(m.created_at);
@@ -161,7 +163,9 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
           }
         : {})}
     >
-      {saved && !compact && <p className="saved-banner">{kTexts.savedBanner}</p>}
+      {saved && !compact && (
+        <p className="saved-banner">{kTexts.savedBanner + (remindAt ? ` · ${dayLabel(dateOf(remindAt))}${kTexts.remindSuffix}` : "")}</p>
+      )}
       {context === "channel" && m.thread_id && m.also_in_channel && (
         <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
           {kTexts.alsoInThread}

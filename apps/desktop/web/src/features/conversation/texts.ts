@@ -23,6 +23,7 @@ export const kTexts = {
   used: "님이 ",
   usedCommand: " 명령을 사용했습니다",
   savedBanner: " 보관함에 저장됨",
+  remindSuffix: " 알림",
   blockedMessage: "차단한 사용자의 메시지입니다.",
   reveal: "보기",
   unblock: "차단 해제",
