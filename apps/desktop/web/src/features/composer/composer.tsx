@@ -19,6 +19,7 @@ import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { EmojiPicker } from "../conversation";
 import { convertPaste, insertTable } from "../markup";
+import { argumentHelp, type ArgumentCommand } from "./arguments";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
 import { applyFormat, kMaxChars, type FormatKey } from "./format";
 import { kFormats, kTexts } from "./texts";
@@ -29,10 +30,8 @@ const kListPage = 40;
 const kCommandCap = 8;
 const kSlash = /^\/([\w-]+)(?:\s|$)/;
 
-interface SlashCommand {
-  name: string;
+interface SlashCommand extends ArgumentCommand {
   description?: string;
-  usage_hint?: string | null;
   bot_id?: string | null;
   channel_ids?: string[];
 }
@@ -187,9 +186,16 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
     }
     return rank(items, q);
   }, [query, commands, members, groups, meId, myPerms, perms, channelId]);
-  const listKey = query ? `${query.mode}:${query.from}` : null;
-  const listOpen = !!query && listKey !== closedFor && candidates.length > 0;
-  const hint = query?.mode === "command" ? candidates[picked]?.hint : undefined;
+  const args = useMemo(() => {
+    if (replyId || query) return null;
+    const head = text.slice(0, caret);
+    const command = commands.find((c) => typeof c?.name === "string" && head.startsWith(`/${bare(c.name)} `));
+    return command ? argumentHelp(head, command) : null;
+  }, [replyId, query, text, caret, commands]);
+  const entries = args ? args.candidates : candidates;
+  const listKey = query ? `${query.mode}:${query.from}` : args ? `args:${text.slice(0, caret).split(" ").length}` : null;
+  const hint = query?.mode === "command" ? candidates[picked]?.hint : args ? (entries[picked]?.hint ?? args.hint) : undefined;
+  const listOpen = listKey !== null && listKey !== closedFor && (entries.length > 0 || !!hint);
 
   const update = (next: string, nextCaret?: number) => {
     setText(next);
@@ -204,8 +210,8 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
   };
 
   const pick = (c: Candidate) => {
-    if (!query) return;
-    const out = insertCandidate(text, caret, query.from, c.insert);
+    if (!query && !args) return;
+    const out = insertCandidate(text, caret, query ? query.from : 0, c.insert);
     update(out.text, out.caret);
   };
 
@@ -278,16 +284,16 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     if (e.nativeEvent.isComposing || e.keyCode === 229) return;
     if (listOpen) {
-      const n = Math.min(shown, candidates.length);
-      if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      const n = Math.min(shown, entries.length);
+      if (n > 0 && (e.key === "ArrowDown" || e.key === "ArrowUp")) {
         e.preventDefault();
         setPicked((p) => (p + (e.key === "ArrowDown" ? 1 : n - 1)) % n);
         return;
       }
-      if (e.key === "Enter" || e.key === "Tab") {
+      const c = entries[picked];
+      if (c && (e.key === "Enter" || e.key === "Tab")) {
         e.preventDefault();
-        const c = candidates[picked];
-        if (c) pick(c);
+        pick(c);
         return;
       }
       if (e.key === "Escape") {
@@ -372,7 +378,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
           const el = e.currentTarget;
           if (el.scrollHeight - el.scrollTop - el.clientHeight < 100) setShown((n) => n + kListPage);
         }}>
-          {candidates.slice(0, shown).map((c, i) => (
+          {entries.slice(0, shown).map((c, i) => (
             <div key={c.label + i} role="option" aria-selected={i === picked} className={i === picked ? "selected" : undefined} onMouseDown={(e) => (e.preventDefault(), pick(c))}>
               <b>{c.label}</b> {c.detail && <span className="detail">{c.detail}</span>}
             </div>
