@@ -141,6 +141,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
   const perms = channel?.my_permissions ?? 0;
   const canSend = member && hasPermission(perms, threadId ? "SEND_IN_THREADS" : "SEND_MESSAGES");
   const canAlso = !!threadId && hasPermission(perms, "SEND_MESSAGES");
+  const canAttach = canSend && (hasPermission(perms, "ATTACH_FILES") || (channel?.kind === "dm" && hasPermission(perms, "SHARE_P2P")));
 
   // Each room has its own composer instance (keyed by room); leaving the room drops its reply.
   useEffect(() => {
@@ -319,7 +320,14 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
 
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const result = convertPaste(e.clipboardData, kMaxChars);
-    if (!result) return;
+    if (!result) {
+      const files = e.clipboardData.files?.length ?? 0;
+      if (files > 0 && !canAttach) {
+        e.preventDefault();
+        setError(kTexts.noAttach);
+      }
+      return;
+    }
     e.preventDefault();
     if ("error" in result) return setError(result.error);
     const el = e.currentTarget;
