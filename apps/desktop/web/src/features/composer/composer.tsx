@@ -100,12 +100,14 @@ function TypingLine({ channelId }: { channelId: string }) {
 
 export interface ComposerProps {
   channelId: string;
+  /** Offers "@ai" in the mention list; the AI features pass it while they are enabled. */
+  aiEnabled?: boolean;
   /** Set in the thread panel: the thread's root message id. */
   threadId?: string | null;
   hidden?: boolean;
 }
 
-export function Composer({ channelId, threadId = null, hidden = false }: ComposerProps) {
+export function Composer({ channelId, threadId = null, hidden = false, aiEnabled = false }: ComposerProps) {
   const roomKey = threadId ?? channelId;
   const channel = useSession((s) => s.channels[channelId]);
   const meId = useSession((s) => s.me?.user.id);
@@ -174,7 +176,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
     const items: { item: Candidate; names: string[] }[] = [];
     const q = query.query;
     const hasAiUser = Object.values(members).some((m) => m.user.username === "ai");
-    if (!hasAiUser && "ai".startsWith(q) && getState().approvalsEnabled !== undefined) items.push({ item: { label: "@ai", detail: kTexts.ai, insert: "@ai " }, names: ["ai"] });
+    if (aiEnabled && !hasAiUser && "ai".startsWith(q)) items.push({ item: { label: "@ai", detail: kTexts.ai, insert: "@ai " }, names: ["ai"] });
     for (const m of Object.values(members)) {
       if (m.is_disabled || m.user.id === meId) continue;
       const title = m.profile && typeof (m.profile as { title?: unknown }).title === "string" ? ` · ${(m.profile as { title: string }).title}` : "";
@@ -186,7 +188,7 @@ export function Composer({ channelId, threadId = null, hidden = false }: Compose
       if ("channel".startsWith(q)) items.push({ item: { label: "@channel", detail: kTexts.channel, insert: "@channel " }, names: ["channel"] });
     }
     return rank(items, q);
-  }, [query, commands, members, groups, meId, myPerms, perms, channelId]);
+  }, [query, commands, members, groups, meId, myPerms, perms, channelId, aiEnabled]);
   const args = useMemo(() => {
     if (replyId || query) return null;
     const head = text.slice(0, caret);
