@@ -14,6 +14,7 @@ import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
 import { setProfile } from "./control_profile.js";
 import { decideRequest, noteLine } from "./control_voice.js";
+import { fixNextLadder, seedMessages } from "./rest/conversation.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -263,6 +264,10 @@ export class Control {
                     if (e instanceof PublishError) throw new ControlError(400, e.message);
                     throw e;
                 }
+            case "POST /seed/messages":
+                return seedMessages(this.app, body, (status, message) => new ControlError(status, message));
+            case "POST /ladder/next":
+                return fixNextLadder(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /updates/clear":
                 this.updates.clear();
                 return { ok: true };

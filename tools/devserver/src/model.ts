@@ -154,6 +154,8 @@ export interface Message {
     reactions: Map<string, string[]>;
     buttons: unknown[];
     deleted: { at: number; by: string | null } | null;
+    /** A poll or ladder shown by the message, when it is one. */
+    chat_tool?: Record<string, unknown> | null;
 }
 
 export interface Session {

@@ -170,6 +170,7 @@ export function messageRecord(store: Store, m: Message): Json {
         command: null,
         deleted: m.deleted ? { deleted_at: formatInstant(m.deleted.at), deleted_by: m.deleted.by } : null,
         reply_preview: replyPreview(store, m),
+        chat_tool: (m.chat_tool ?? null) as Json,
     };
 }
 

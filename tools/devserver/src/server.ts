@@ -29,6 +29,7 @@ import { channelAdminRoutes } from "./rest/channel_admin.js";
 import { channelHookRoutes } from "./rest/channel_hooks.js";
 import { appRoutes } from "./rest/apps.js";
 import { workRoutes } from "./rest/work.js";
+import { conversationRoutes } from "./rest/conversation.js";
 import type { App } from "./rest/common.js";
 import { Preferences, preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
@@ -71,6 +72,7 @@ export async function start(options: StartOptions): Promise<Running> {
         ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
         ...workRoutes(app)]);
     api.add(voiceRoutes(app));
+    api.add(conversationRoutes(app));
     const pages = new ServicePages();
 
     const tls = makeCertificate();

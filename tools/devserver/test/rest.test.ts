@@ -169,7 +169,7 @@ describe("messages", () => {
     test("records: declared keys, thread summary, reactions, attachment, UTC instants", async () => {
         const list = (await jiwoo.sealed("GET", `/channels/${Ids.general}/messages`)).json as Record<string, any>[];
         assert.ok(list.length >= 5);
-        assert.deepEqual(Object.keys(list[0]!), ["id", "channel_id", "author", "content", "embeds", "mentions", "mention_everyone", "reply_to", "attachments", "p2p_files", "created_at", "edited_at", "thread_id", "also_in_channel", "thread", "reactions", "mention_here", "buttons", "command", "deleted", "reply_preview"]);
+        assert.deepEqual(Object.keys(list[0]!), ["id", "channel_id", "author", "content", "embeds", "mentions", "mention_everyone", "reply_to", "attachments", "p2p_files", "created_at", "edited_at", "thread_id", "also_in_channel", "thread", "reactions", "mention_here", "buttons", "command", "deleted", "reply_preview", "chat_tool"]);
         const ids = list.map((m) => m["id"] as string);
         assert.deepEqual(ids, [...ids].sort(), "oldest first, ids time-ordered");
         for (const m of list) assert.match(m["created_at"], kDateTime);

@@ -23,6 +23,12 @@ export interface Slots {
   updateScreen: ComponentType<Record<string, never>>;
   sidebar: ComponentType<Record<string, never>>;
   conversation: ComponentType<{ channelId: string }>;
+  /** Above the timeline of a conversation. */
+  conversationHeader: ComponentType<{ channelId: string }>;
+  /** Below the timeline; `hidden` while a multi-selection is active (kept mounted). */
+  composer: ComponentType<{ channelId: string; hidden: boolean }>;
+  /** Over the whole conversation view, for dropped files. */
+  fileDropOverlay: ComponentType<{ channelId: string }>;
   searchView: ComponentType<Record<string, never>>;
   notificationBanner: ComponentType<Record<string, never>>;
   unreadButton: ComponentType<Record<string, never>>;
@@ -69,6 +75,9 @@ export const slots: Slots = {
   updateScreen: Nothing,
   sidebar: placeholder("sidebar"),
   conversation: placeholder("conversation"),
+  conversationHeader: placeholder("conversation-header"),
+  composer: placeholder("composer"),
+  fileDropOverlay: Nothing,
   searchView: placeholder("search"),
   notificationBanner: Nothing,
   unreadButton: Nothing,

@@ -17,4 +17,6 @@ import "./planner";
 import "./approvals";
 import "./ai";
 import "./notices";
+import "./conversation";
+import "./composer";
 export {};

@@ -127,7 +127,7 @@ describe("frame", () => {
     await page.keyboard.press("Control+Shift+A");
     await page.waitForSelector('[data-slot="view-activity"]', attached);
     await page.keyboard.press("Control+Shift+A");
-    await page.waitForSelector('[data-slot="conversation"]', attached);
+    await page.waitForSelector(".channel-view", attached);
     await page.keyboard.press("Control+Shift+O");
     await page.waitForSelector('.shell.with-panel [data-slot="panel-org"]', attached);
     await page.keyboard.press("Escape");

@@ -4,7 +4,8 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } fro
 import { CommandBridge, toBase64 } from "../../bridge";
 import { errorText, hasPermission, path, restRequest, useSession } from "../../state";
 import { ConfirmButton } from "../../ui";
-import { DocumentPreviewButton, markdownHtml } from "../viewer";
+import { DocumentPreviewButton } from "../viewer";
+import { markdownHtml } from "./markdown_html";
 import { attachProblem, noticeProblem, referencedIn, withImage, withoutImage, type NoticeFile } from "./limits";
 import { T } from "./texts";
 import "./notices.css";

@@ -1,0 +1,89 @@
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { settle, withFakeNative } from "../../../tests/support/fake_bridge";
+import { sessionStore, type Channel, type Message } from "../../state";
+import { Composer } from "./composer";
+import { withDomRoot } from "../../../tests/support/dom_root";
+
+const native = withFakeNative();
+const dom = withDomRoot();
+const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 8192 | 32768, membership: {} };
+const target: Message = { id: "0190aaaa-0000-7000-8000-0000000000a1", channel_id: channel.id, author: { user_id: "u1", name: "김" }, content: "원문" };
+
+beforeEach(() => {
+  sessionStore.setState({ me: { user: { id: "me", username: "me", display_name: "나" }, permissions: 0 }, channels: { [channel.id]: channel }, messages: { [channel.id]: [target] } });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+const area = () => dom.box.querySelector("textarea") as HTMLTextAreaElement;
+const type = async (text: string) => {
+  await act(async () => {
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set?.call(area(), text);
+    area().dispatchEvent(new Event("input", { bubbles: true }));
+  });
+};
+const key = async (init: KeyboardEventInit) => {
+  await act(async () => area().dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+  await settle();
+};
+
+describe("Composer", () => {
+  it("sends trimmed text, and clears only what was sent", async () => {
+    native.fake.answer("send_message", { held: true, ok: null });
+    await dom.render(<Composer channelId={channel.id} />);
+    expect(area().placeholder).toBe("#일반에 메시지 보내기");
+    await type("  안녕  ");
+    await key({ key: "Enter" });
+    expect(native.fake.callsOf("send_message").map((c) => c.args)).toEqual([{ channelId: channel.id, content: "안녕", replyTo: null, threadId: null, alsoInChannel: false }]);
+    await type("  안녕  더");
+    await act(async () => void native.fake.release("send_message"));
+    await settle();
+    expect(area().value).toBe("  안녕  더");
+  });
+
+  it.each([
+    ["runs a slash command with the local offset", false, "/poll 점심 메뉴", "api_call"],
+    ["sends the same text as a plain reply", true, "/poll 점심 메뉴", "send_message"],
+  ])("%s", async (_, replying, text, command) => {
+    if (replying) sessionStore.setState({ replyTargets: { [channel.id]: target.id } });
+    await dom.render(<Composer channelId={channel.id} />);
+    if (replying) expect(area().placeholder).toBe("답장 입력");
+    await type(text);
+    await key({ key: "Enter" });
+    const call = native.fake.callsOf(command)[0];
+    if (command === "api_call") {
+      expect(call?.args).toMatchObject({ method: "POST", path: `/channels/${channel.id}/commands`, body: { command: "/poll", text: "점심 메뉴", thread_id: null, tz_offset_minutes: -540 } });
+    } else {
+      expect(call?.args).toMatchObject({ content: text, replyTo: target.id });
+      expect(sessionStore.getState().replyTargets[channel.id]).toBeUndefined();
+    }
+  });
+
+  it("does not send during composition; typing is signalled at most every 4 s and never for commands", async () => {
+    vi.useFakeTimers({ now: new Date("2026-12-31T09:00:00+09:00"), toFake: ["Date"] });
+    await dom.render(<Composer channelId={channel.id} />);
+    await type("가");
+    await key({ key: "Enter", isComposing: true });
+    expect(native.fake.callsOf("send_message")).toEqual([]);
+    await type("가나");
+    vi.setSystemTime(Date.now() + 4_001);
+    await type("가나다");
+    await type("/x");
+    vi.setSystemTime(Date.now() + 4_001);
+    await type("/xy");
+    expect(native.fake.callsOf("send_typing").length).toBe(2);
+  });
+
+  it("pastes a spreadsheet range as a Markdown table", async () => {
+    await dom.render(<Composer channelId={channel.id} />);
+    await type("표:");
+    const data = { getData: (t: string) => (t === "text/plain" ? "a\tb\n1\t2" : "") };
+    const event = new Event("paste", { bubbles: true, cancelable: true }) as Event & { clipboardData: unknown };
+    event.clipboardData = data;
+    area().setSelectionRange(2, 2);
+    await act(async () => area().dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    expect(area().value).toBe("표:\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n");
+  });
+});

@@ -1,0 +1,13 @@
+// Conversation screens: the channel view with its timeline and message items. Everything
+// loads with the first conversation shown, not with the start-up screens.
+import { createElement, lazy, Suspense } from "react";
+import { slots } from "../../app/slots";
+
+export type { MessageItemProps, ItemContext } from "./message_item";
+export type { TimelineProps } from "./timeline";
+export const MessageItem = lazy(() => import("./message_item").then((m) => ({ default: m.MessageItem })));
+export const EmojiPicker = lazy(() => import("./emoji_picker").then((m) => ({ default: m.EmojiPicker })));
+export const Timeline = lazy(() => import("./timeline").then((m) => ({ default: m.Timeline })));
+
+const ChannelView = lazy(() => import("./channel_view").then((m) => ({ default: m.ChannelView })));
+slots.conversation = ({ channelId }) => createElement(Suspense, null, createElement(ChannelView, { channelId }));
