@@ -4,8 +4,8 @@
 # library of their own so they can be built and tested alone.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets DBus)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
-pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver x11)
+pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET GLOBAL libcanberra)
+pkg_check_modules(XSS REQUIRED IMPORTED_TARGET GLOBAL xscrnsaver x11)
 
 set(QZ_ALERTS_LINUX_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(TARGET qz_desktop_linux)

@@ -28,8 +28,9 @@ LinuxPlatform::LinuxPlatform(int& argc, char** argv)
       // arguments as given, before Qt takes its own out of them.
       self_update_(ExecutableUpdate::running_executable(), std::vector<std::string>(argv, argv + argc),
                    [this] { instance_.release_for_exec(); }),
-      platform_{*shell_,         schemes_, instance_, opener_, dialogs_,     *credentials_,
-                *notifications_, *tray_,   *badge_,   *idle_,  self_update_, shell_->page_link()} {
+      platform_{*shell_, schemes_, instance_, opener_,      dialogs_, *credentials_,
+                *notifications_, *tray_, *badge_,   *idle_, self_update_, clock_,
+                icon_,   shell_->page_link()} {
 }
 
 void LinuxPlatform::open_external(const QUrl& url) {

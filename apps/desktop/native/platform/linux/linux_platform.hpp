@@ -10,6 +10,8 @@
 #include "platform/linux/qt_shell.hpp"
 #include "platform/linux/schemes.hpp"
 #include "platform/linux/updater_linux.hpp"
+#include "platform/clock.hpp"
+#include "platform/icon.hpp"
 #include "platform/platform.hpp"
 
 #include <memory>
@@ -37,6 +39,8 @@ private:
     std::unique_ptr<Badge> badge_ = make_badge();
     std::unique_ptr<Idle> idle_ = make_idle();
     ExecutableUpdate self_update_;
+    SystemClock clock_;
+    AppIcon icon_;
     platform::Platform platform_;
 };
 

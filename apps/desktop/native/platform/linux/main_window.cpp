@@ -232,4 +232,8 @@ bool MainWindow::is_visible() const {
     return isVisible();
 }
 
+bool MainWindow::is_focused() const {
+    return isActiveWindow();
+}
+
 } // namespace qz::desktop::platform::qt

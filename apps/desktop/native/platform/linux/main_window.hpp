@@ -37,6 +37,7 @@ public:
     Status start_dragging() override;
     bool is_maximized() const override;
     bool is_visible() const override;
+    bool is_focused() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
