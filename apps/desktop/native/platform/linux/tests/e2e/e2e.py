@@ -12,18 +12,12 @@ import sys
 import threading
 import time
 
-from cdp import Page
+from cdp import Page, free_port, wait_for
 
 PROGRAM, SCRATCH, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 DEFAULT_SERVER = "https://127.0.0.1:9/"
 TITLE = "Norvale Kelvo"
 APP = "qzapp://localhost/"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def home(name):
@@ -101,17 +95,6 @@ class Skip(Exception):
     pass
 
 
-def wait_for(cond, what, deadline=20):
-    end = time.monotonic() + deadline
-    while True:
-        value = cond()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise TimeoutError(what)
-        time.sleep(0.1)
-
-
 def x(*args):
     return subprocess.run(args, capture_output=True, text=True, timeout=20).stdout
 
@@ -139,44 +122,12 @@ def wait_ready(extra="true"):
                           "document.readyState === 'complete' && " + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
 
 
-# The test's own channel client, as the web interface has one: the page's transport, the
-# bridge object's call slot and message signal.
-CLIENT = """window.__test = new Promise((resolve, reject) => {
-    const t = qt.webChannelTransport;
-    const listeners = [];
-    t.onmessage = (m) => {
-        const d = JSON.parse(m.data);
-        if (d.type === 10 && d.id === 'init') {
-            const o = d.data.bridge;
-            const slot = o.methods.find(x => x[0] === 'call')[1];
-            const signal = o.signals.find(x => x[0] === 'message')[1];
-            t.send(JSON.stringify({type: 7, object: 'bridge', signal}));
-            let id = 1;
-            resolve({
-                send: (text) => t.send(JSON.stringify({type: 6, object: 'bridge', method: slot, args: [text], id: id++})),
-                raw: (message) => t.send(JSON.stringify(message)),
-                onMessage: (f) => { listeners.push(f); return () => listeners.splice(listeners.indexOf(f), 1); },
-            });
-        } else if (d.type === 1) {
-            for (const l of listeners.slice()) { l(d.args[0]); }
-        }
-    };
-    t.send(JSON.stringify({type: 3, id: 'init'}));
-    setTimeout(() => reject(new Error('no bridge object')), 10000);
-}); true"""
 wait_ready("typeof qt === 'object'")
-page.evaluate(CLIENT)
+page.take_bridge()
 
 
 def invoke(call, deadline_ms=10000):
-    """The page sends one call text over its bridge; answers the matching answer text."""
-    return page.evaluate(f"""window.__test.then(bridge => new Promise(resolve => {{
-        const call = {json.dumps(call)};
-        const id = JSON.parse(call).id;
-        const off = bridge.onMessage(t => {{ const m = JSON.parse(t); if (m.id === id) {{ off(); resolve(t); }} }});
-        bridge.send(call);
-        setTimeout(() => resolve('timeout'), {deadline_ms});
-    }}))""")
+    return page.invoke(call, deadline_ms)
 
 
 def t_window():
