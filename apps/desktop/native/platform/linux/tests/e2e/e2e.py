@@ -147,8 +147,9 @@ def t_screenshot():
     shot = os.path.join(OUT, "main-window.png")
     assert page.evaluate("document.documentElement.lang") == "ko"
     assert page.evaluate("document.fonts.check('17px \"Noto Sans CJK KR\"', '웹 화면')")
-    text = page.evaluate("document.body.innerText")
-    assert "웹 화면을 준비하고 있습니다" in text, text
+    # The interface in its first screen: the window controls carry its Korean labels.
+    labels = page.evaluate("[...document.querySelectorAll('[aria-label]')].map(e => e.getAttribute('aria-label'))")
+    assert "창 제어" in labels, labels
 
     def painted():
         # Something was painted: the window's image is not one flat colour.
