@@ -6,6 +6,7 @@ import json
 import os
 import socket
 import struct
+import subprocess
 import time
 import urllib.request
 
@@ -92,6 +93,45 @@ def wait_for(cond, what, deadline=20):
         if time.monotonic() > end:
             raise TimeoutError(what)
         time.sleep(0.1)
+
+
+def stop(proc, deadline=20):
+    """Ends a program started by a test: asked first, killed after the deadline."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=deadline)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Skip(Exception):
+    """Raised by a check that cannot run here; counted apart from passes and failures."""
+
+
+results = []
+
+
+def check(name, fn):
+    try:
+        fn()
+        results.append(("ok", name))
+        print(f"ok {name}", flush=True)
+    except Skip as s:
+        results.append(("skip", name))
+        print(f"skip {name}: {s}", flush=True)
+    except Exception as e:  # one failing check does not hide the others
+        results.append(("FAIL", name))
+        print(f"FAIL {name}: {e!r}", flush=True)
+
+
+def summary():
+    """Prints the closing count; the exit status (1 when a check failed)."""
+    failed = sum(1 for s, _ in results if s == "FAIL")
+    passed = sum(1 for s, _ in results if s == "ok")
+    skipped = len(results) - failed - passed
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+    return 1 if failed else 0
 
 
 # The test's own channel client, as the web interface has one: the page's transport, the

@@ -5,14 +5,13 @@ import http.server
 import json
 import os
 import shutil
-import socket
 import stat
 import subprocess
 import sys
 import threading
 import time
 
-from cdp import Page, free_port, wait_for
+from cdp import Page, check, free_port, stop, summary, wait_for
 
 PROGRAM, SCRATCH, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 DEFAULT_SERVER = "https://127.0.0.1:9/"
@@ -75,25 +74,6 @@ foreign = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Foreign)
 threading.Thread(target=foreign.serve_forever, daemon=True).start()
 FOREIGN = f"http://127.0.0.1:{foreign.server_address[1]}"
 
-results = []
-
-
-def check(name, fn):
-    try:
-        fn()
-        results.append(("ok", name))
-        print(f"ok {name}", flush=True)
-    except Skip as s:
-        results.append(("skip", name))
-        print(f"skip {name}: {s}", flush=True)
-    except Exception as e:  # one failing check does not hide the others
-        results.append(("FAIL", name))
-        print(f"FAIL {name}: {e!r}", flush=True)
-
-
-class Skip(Exception):
-    pass
-
 
 def x(*args):
     return subprocess.run(args, capture_output=True, text=True, timeout=20).stdout
@@ -152,10 +132,11 @@ def t_screenshot():
     assert "창 제어" in labels, labels
 
     def painted():
-        # Something was painted: the window's image is not one flat colour.
+        # Something was painted: the window's image is not one flat colour (the sign-in screen
+        # may be nearly blank but for the window controls).
         page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         subprocess.run(["import", "-window", window_id(), shot], check=True, timeout=30)
-        return float(x("identify", "-format", "%[fx:standard_deviation]", shot) or 0) > 0.01
+        return float(x("identify", "-format", "%[fx:standard_deviation]", shot) or 0) > 0.001
     wait_for(painted, "the window shows the page")
 
 
@@ -342,12 +323,6 @@ for name, fn in [
 ]:
     check(name, fn)
 
-first.terminate()
-try:
-    first.wait(timeout=20)
-except subprocess.TimeoutExpired:
-    first.kill()
+stop(first)
 foreign.shutdown()
-failed = [n for s, n in results if s == "FAIL"]
-print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
-sys.exit(1 if failed else 0)
+sys.exit(summary())

@@ -16,7 +16,7 @@ import shutil
 import subprocess
 import sys
 
-from cdp import Page, free_port, wait_for
+from cdp import Page, Skip, check, free_port, stop, summary, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -42,26 +42,6 @@ if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=
     skip("python3-dbus or python3-gi is missing")
 if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
     skip("no Secret Service (run under with_keyring.sh)")
-
-results = []
-
-
-class Skip(Exception):
-    pass
-
-
-def check(name, fn):
-    try:
-        fn()
-        results.append(("ok", name))
-        print(f"ok {name}", flush=True)
-    except Skip as why:
-        results.append(("skip", name))
-        print(f"skip {name}: {why}", flush=True)
-    except Exception as e:  # one failing check does not hide the others
-        results.append(("FAIL", name))
-        print(f"FAIL {name}: {e!r}", flush=True)
-
 
 def test_bus(method):
     """A call to the stand-ins' control object, answered as text."""
@@ -96,15 +76,6 @@ def start(name):
                             env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
                             stdout=log, stderr=subprocess.STDOUT)
     return proc, Page(port, APP)
-
-
-def stop(proc):
-    proc.terminate()
-    try:
-        proc.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def until(page, condition, deadline=20):
@@ -224,8 +195,4 @@ stop(second)
 server.stop()
 standins.terminate()
 standins.wait(timeout=10)
-failed = [n for s, n in results if s == "FAIL"]
-passed = [n for s, n in results if s == "ok"]
-skipped = len(results) - len(failed) - len(passed)
-print(f"{len(passed)} passed, {len(failed)} failed" + (f", {skipped} skipped" if skipped else ""))
-sys.exit(1 if failed else 0)
+sys.exit(summary())
