@@ -194,14 +194,18 @@ def t_frame_blocked():
 
 
 def t_transport_holds():
-    # The page cannot put the raw transport back, and the bridge's other members are not
+    # The page cannot put the raw transport or its bridge back, and the bridge object's other members are not
     # reachable through it (deleteLater would end the bridge).
     kept = page.evaluate("""(() => {
         const before = qt.webChannelTransport;
         try { window.qt = {webChannelTransport: null}; } catch (e) {}
         try { Object.defineProperty(window, 'qt', {value: {}}); } catch (e) {}
         try { qt.webChannelTransport = null; } catch (e) {}
-        return qt.webChannelTransport === before && Object.isFrozen(before);
+        const bridge = window.__QZ_BRIDGE__;
+        try { window.__QZ_BRIDGE__ = {send() {}, onMessage() {}}; } catch (e) {}
+        try { bridge.send = () => {}; } catch (e) {}
+        return qt.webChannelTransport === before && Object.isFrozen(before) &&
+            window.__QZ_BRIDGE__ === bridge && Object.isFrozen(bridge);
     })()""")
     assert kept is True
     page.evaluate("window.__test.then(b => { b.raw({type: 6, object: 'bridge', method: 'deleteLater', args: [], id: 99}); "
@@ -231,8 +235,8 @@ def t_foreign_frame_has_no_bridge():
     tree = page.call("Page.getFrameTree")["frameTree"]
     child = next(c["frame"] for c in tree.get("childFrames", []) if c["frame"]["url"].startswith(FOREIGN))
     world = page.call("Page.createIsolatedWorld", frameId=child["id"])["executionContextId"]
-    r = page.call("Runtime.evaluate", expression="typeof qt", contextId=world, returnByValue=True)
-    assert r["result"]["value"] == "undefined", (r, frames)
+    r = page.call("Runtime.evaluate", expression="typeof qt + typeof __QZ_BRIDGE__", contextId=world, returnByValue=True)
+    assert r["result"]["value"] == "undefinedundefined", (r, frames)
     # Media capture asked by the foreign frame is denied (the app origin's is granted).
     r = page.call("Runtime.evaluate", contextId=world, awaitPromise=True, returnByValue=True, userGesture=True,
                   expression="navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)")
