@@ -194,8 +194,8 @@ def t_frame_blocked():
 
 
 def t_transport_holds():
-    # The page cannot put the raw transport or its bridge back, and the bridge object's other members are not
-    # reachable through it (deleteLater would end the bridge).
+    # The page cannot put the raw transport or its bridge back, and the bridge object's other
+    # members are not reachable through it (deleteLater would end the bridge).
     kept = page.evaluate("""(() => {
         const before = qt.webChannelTransport;
         try { window.qt = {webChannelTransport: null}; } catch (e) {}
