@@ -43,7 +43,8 @@ if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=
 if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
     skip("no Secret Service (run under with_keyring.sh)")
 
-def test_bus(method):
+
+def standins_call(method):
     """A call to the stand-ins' control object, answered as text."""
     out = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.tamsel.Test", "/test",
                           f"org.tamsel.Test.{method}"], capture_output=True, text=True, timeout=10)
@@ -98,7 +99,6 @@ def banner_text():
 
 # --- the first start: no stored login; the session is signed in with automatic login -------
 first, page = start("first-start")
-state = {}
 
 
 def page_invoke(name, args, deadline_ms=20000):
@@ -116,10 +116,14 @@ def t_sign_in_with_automatic_login():
     until(page, f"location.href.startsWith('{APP}') && {SIGN_IN}")
     assert page.evaluate("document.querySelector('.login-notice') === null"), "a notice on a plain start"
     # The sign-in screen belongs to another part of the interface; the call it makes goes out
-    # here over the page's own bridge, with an id the interface does not use.
+    # here over the page's own bridge.
     answer = page_invoke("login", {"serverUrl": server.base + "/", "login": JIWOO[0], "password": JIWOO[1],
                                    "autoLogin": True, "visibility": {"__channel": "v"}, "otp": None, "newPassword": None})
     assert answer.get("ok", {}).get("me", {}).get("user", {}).get("username") == "jiwoo", answer
+    # The automatic login went to the keyring.
+    found = subprocess.run(["secret-tool", "search", "--all", "service", "net.tamsel.kelvo"],
+                           capture_output=True, text=True, timeout=10)
+    assert (found.stdout + found.stderr).count("attribute.account") == 1, found
 
 
 check("no stored login: the sign-in screen; a sign-in with automatic login", t_sign_in_with_automatic_login)
@@ -143,7 +147,7 @@ def t_restored_login():
 
 
 def badge_counts():
-    calls = json.loads(test_bus("Calls") or "[]")
+    calls = json.loads(standins_call("Calls") or "[]")
     return [c["properties"].get("count") for c in calls if c.get("call") == "LauncherEntry.Update"]
 
 
