@@ -44,6 +44,7 @@ void run(benchmark::State& state, const std::string& kind, const std::string& un
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }
+    double within = 0;
     for (auto _ : state) {
         const Figures f = measure(kind, until);
         if (f.first_paint_s < 0) {
@@ -51,12 +52,13 @@ void run(benchmark::State& state, const std::string& kind, const std::string& un
             return;
         }
         state.SetIterationTime(f.first_paint_s);
-        if (until == "load") {
+        within += f.first_paint_s <= kSignInLimitS ? 1 : 0;
+        if (until == "load")
             state.counters["idle_pss_MiB"] = f.idle_pss_mib;
-        } else {
-            state.counters["within_2s"] = f.first_paint_s <= kSignInLimitS ? 1 : 0;
-        }
     }
+    // The share of starts that reached the sign-in screen in time.
+    if (until != "load")
+        state.counters["within_2s"] = benchmark::Counter(within, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
