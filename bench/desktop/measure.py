@@ -1,9 +1,11 @@
 """Measures one desktop program start for desktop_shell_bench: exec → first painted frame of
 its page (seen over the DevTools port, two animation frames after load), then the
 proportional set size of its whole process tree after it idled for --idle seconds.
-Prints one JSON object: {"first_paint_s": …, "idle_pss_mib": …}.
+Prints one JSON object: {"first_paint_s": …, "idle_pss_mib": …}. With --until sign-in the
+first figure is exec → the painted sign-in screen of a start without a stored login.
 
   measure.py --kind kelvo --program build-release/bin/norvale-kelvo --idle 30
+  measure.py --kind kelvo --program build-release/bin/norvale-kelvo --idle 0 --until sign-in
   measure.py --kind chromium --dist apps/desktop/web/dist --idle 30   (served on loopback)
 """
 
@@ -13,7 +15,6 @@ import http.server
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -21,16 +22,17 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/platform/linux/tests/e2e"))
-from cdp import Page  # noqa: E402
-
-PAINTED = ("new Promise(r => { const t = () => document.readyState === 'complete' ? "
-           "requestAnimationFrame(() => requestAnimationFrame(() => r(true))) : setTimeout(t, 5); t(); })")
+from cdp import Page, free_port  # noqa: E402
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def painted(ready):
+    return ("new Promise(r => { const t = () => (" + ready + ") ? "
+            "requestAnimationFrame(() => requestAnimationFrame(() => r(true))) : setTimeout(t, 5); t(); })")
+
+
+# The sign-in screen, or its empty slot while the interface has no screen there yet.
+READY = {"load": "document.readyState === 'complete'",
+         "sign-in": "document.querySelector('[data-slot=\"sign-in\"], input[type=\"password\"]')"}
 
 
 def tree(root):
@@ -69,6 +71,7 @@ def main():
     ap.add_argument("--program")
     ap.add_argument("--dist", help="the page's folder, served to chromium over loopback HTTP")
     ap.add_argument("--idle", type=float, default=30)
+    ap.add_argument("--until", choices=sorted(READY), default="load")
     a = ap.parse_args()
 
     scratch = tempfile.mkdtemp(prefix="qz-bench-")
@@ -81,7 +84,8 @@ def main():
         env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
         if os.geteuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-        cmd, prefix = [a.program], "qzapp://localhost/"
+        # Nothing listens at the default server: a start without a stored login asks it nothing.
+        cmd, prefix = [a.program, "--default-server", "https://127.0.0.1:9/"], "qzapp://localhost/"
     else:
         quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *args: None})
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(quiet, directory=a.dist))
@@ -98,7 +102,7 @@ def main():
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         page = Page(port, prefix, deadline=60, poll=0.005)
-        page.evaluate_settled(PAINTED)
+        page.evaluate_settled(painted(READY[a.until]))
         first_paint = time.monotonic() - started
         page.ws.sock.close()
         time.sleep(a.idle)  # the measured quantity is the idle footprint itself

@@ -7,7 +7,6 @@ usage: alerts_door.py <qz-probe>
 """
 import json
 import pathlib
-import subprocess
 import sys
 import time
 
@@ -40,19 +39,12 @@ def main():
         return status
     probe = sys.argv[1]
     s = Suite(probe, False)
-    base = s.server.base
 
     def admin_token():
-        out = subprocess.run([probe, "api", "--server", base, "POST", "/auth/login", "--body",
-                              json.dumps({"login": "admin", "password": "kelvo-admin"})],
-                             stdout=subprocess.PIPE, text=True, env=dict(HOME=str(s.server.home)))
-        return json.loads(out.stdout)["token"]
+        return s.server.token(probe, "admin", "kelvo-admin")
 
     def send_as_admin(token, channel, body):
-        out = subprocess.run([probe, "api", "--server", base, "--token", token, "POST",
-                              f"/channels/{channel}/messages", "--body", json.dumps(body)],
-                             stdout=subprocess.PIPE, text=True, env=dict(HOME=str(s.server.home)))
-        return json.loads(out.stdout)
+        return s.server.api(probe, "POST", f"/channels/{channel}/messages", body, token)
 
     def signed_in(home_name):
         d = s.door(s.home(home_name))

@@ -46,6 +46,16 @@ class DevServer:
         return [r for r in out if (method is None or r["method"] == method)
                 and (target is None or r["target"] == "/api/v1" + target)]
 
+    def api(self, probe, method, path, body=None, token=None):
+        """One REST call through `qz-probe api` (which trusts the server's certificate)."""
+        args = [probe, "api", "--server", self.base] + (["--token", token] if token else [])
+        args += [method, path] + ([] if body is None else ["--body", json.dumps(body)])
+        out = subprocess.run(args, stdout=subprocess.PIPE, text=True, env=dict(HOME=str(self.home)))
+        return json.loads(out.stdout)
+
+    def token(self, probe, login, password):
+        return self.api(probe, "POST", "/auth/login", {"login": login, "password": password})["token"]
+
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=10)

@@ -3,7 +3,9 @@
 // headless door signed in to the dev server, and fails when the pass-through refuses one as
 // "invalid path" or "unsupported method" (other answers, such as "not found" from the dev
 // server, are fine). Usage: node scripts/check-rest-paths.mjs <path to qz-probe>
+// Exits 77 (skipped) when the dev server's packages are not installed.
 import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -16,7 +18,12 @@ const require = createRequire(join(web, "package.json"));
 const { runnerImport } = await import(require.resolve("vite"));
 const { module: paths } = await runnerImport(join(web, "tests/support/rest_paths.ts"), { configFile: false, logLevel: "silent" });
 
-const devserver = spawn(join(web, "../../../tools/devserver/bin/start-for-test"), [], { stdio: ["ignore", "pipe", "inherit"] });
+const devserverDir = join(web, "../../../tools/devserver");
+if (!existsSync(join(devserverDir, "node_modules"))) {
+  console.log("skip: the dev server's packages are missing");
+  process.exit(77);
+}
+const devserver = spawn(join(devserverDir, "bin/start-for-test"), [], { stdio: ["ignore", "pipe", "inherit"] });
 const started = await new Promise((resolve, reject) => {
   createInterface({ input: devserver.stdout }).once("line", (line) => resolve(Object.fromEntries(line.split(" ").map((kv) => kv.split("=")))));
   devserver.once("exit", () => reject(new Error("dev server did not start")));
@@ -52,6 +59,11 @@ try {
   );
   for (const [method, template, a] of results) {
     const message = typeof a.err === "object" && a.err ? a.err.message : a.err;
+    // Signed in, the server answers every path itself; "unauthorized" means the check is void.
+    if (typeof a.err === "object" && a.err?.code === "unauthorized") {
+      refused++;
+      console.log(`not signed in: ${method} ${template}`);
+    }
     if (typeof message === "string" && /^(invalid path|unsupported method) /.test(message)) {
       refused++;
       console.log(`refused: ${method} ${template}: ${message}`);

@@ -110,6 +110,35 @@ const object = ')JS") +
            QString::fromLatin1(PageBridge::kChannelName) + QStringLiteral(R"JS(';
 const callIndex = )JS") +
            QString::number(call_index) + QStringLiteral(R"JS(;
+// The page's bridge (below) and the page's own listener of the raw transport both hear the
+// channel. The engine delivers to `qt.webChannelTransport.onmessage` as the page sees it, so
+// the wrapper answers with the dispatcher, which passes each message to both.
+let pageListener = null;
+const listeners = [];
+const waiting = [];
+let signal = null;
+let nextId = 1;
+const sendCall = (text) => real.send(JSON.stringify({ type: 6, object: object, method: callIndex, args: [token, text], id: nextId++ }));
+const dispatch = (event) => {
+    let m = null;
+    try { m = JSON.parse(event.data); } catch (e) {}
+    if (m !== null && typeof m === 'object') {
+        if (m.type === 10 && m.id === 'qz-bridge-init' && signal === null) {
+            const found = m.data && m.data[object] && m.data[object].signals.find((s) => s[0] === 'message');
+            if (found) {
+                signal = found[1];
+                real.send(JSON.stringify({ type: 7, object: object, signal: signal }));
+                for (const text of waiting.splice(0)) { sendCall(text); }
+            }
+        } else if (m.type === 1 && m.object === object && m.signal === signal && Array.isArray(m.args) && typeof m.args[0] === 'string') {
+            for (const listener of listeners.slice()) {
+                try { listener(m.args[0]); } catch (e) { setTimeout(() => { throw e; }, 0); }
+            }
+        }
+    }
+    if (pageListener) { pageListener(event); }
+};
+real.onmessage = dispatch;
 const transport = Object.freeze({
     send(data) {
         let m;
@@ -120,11 +149,30 @@ const transport = Object.freeze({
         }
         real.send(JSON.stringify(m));
     },
-    get onmessage() { return real.onmessage; },
-    set onmessage(listener) { real.onmessage = listener; },
+    get onmessage() { return dispatch; },
+    set onmessage(listener) { pageListener = typeof listener === 'function' ? listener : null; },
 });
 Object.defineProperty(window, 'qt', {
     value: Object.freeze({ webChannelTransport: transport }), enumerable: true, writable: false, configurable: false,
+});
+// The channel may not listen yet while the document is being created: the request for its
+// objects is repeated until it is answered.
+const init = () => { if (signal === null) { real.send(JSON.stringify({ type: 3, id: 'qz-bridge-init' })); setTimeout(init, 20); } };
+init();
+// The page's bridge: call texts in (to the bridge object's call slot, with the token), the
+// message signal's answer, event and channel texts out. Texts are passed on, never run.
+Object.defineProperty(window, '__QZ_BRIDGE__', {
+    value: Object.freeze({
+        send(text) {
+            text = String(text);
+            if (signal === null) { waiting.push(text); } else { sendCall(text); }
+        },
+        onMessage(listener) {
+            listeners.push(listener);
+            return () => { const i = listeners.indexOf(listener); if (i >= 0) { listeners.splice(i, 1); } };
+        },
+    }),
+    enumerable: false, writable: false, configurable: false,
 });
 })();
 )JS");

@@ -62,7 +62,8 @@ private:
 // origin; the development origin too in development builds). It replaces `qt.webChannelTransport`
 // by a frozen wrapper that passes the channel's messages on, puts the launch token first in
 // every invocation of the bridge's call slot (`call_index`) and drops invocations of its other
-// members (deleteLater).
+// members (deleteLater). It also gives the page a frozen `window.__QZ_BRIDGE__`: `send(text)`
+// calls the slot with the token, `onMessage(listener)` hears the message signal's texts.
 QString bridge_script(const QString& token, const QStringList& origins, int call_index);
 
 } // namespace qz::desktop::platform::qt

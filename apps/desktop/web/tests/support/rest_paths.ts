@@ -1,11 +1,15 @@
 // The server requests of the interface (tests/data/rest_paths.txt), with their ids filled in
 // through the path builder, for the unit test and the check through the headless door.
 import { readFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { path } from "../../src/state";
 
+// Vitest gives this module __dirname; loaded as an ES module (the check script) it has only its URL.
+const here = typeof __dirname === "string" ? __dirname : dirname(fileURLToPath(import.meta.url));
+
 export const restPaths = (): [string, string][] =>
-  readFileSync(join(__dirname, "../data/rest_paths.txt"), "utf8")
+  readFileSync(join(here, "../data/rest_paths.txt"), "utf8")
     .trim()
     .split("\n")
     .map((line) => line.split(" ") as [string, string]);

@@ -6,6 +6,7 @@ import json
 import os
 import socket
 import struct
+import subprocess
 import time
 import urllib.request
 
@@ -76,6 +77,91 @@ class WebSocket:
                 return message.decode()
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(cond, what, deadline=20):
+    """cond() until it answers something true, with a deadline."""
+    end = time.monotonic() + deadline
+    while True:
+        value = cond()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError(what)
+        time.sleep(0.1)
+
+
+def stop(proc, deadline=20):
+    """Ends a program started by a test: asked first, killed after the deadline."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=deadline)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Skip(Exception):
+    """Raised by a check that cannot run here; counted apart from passes and failures."""
+
+
+results = []
+
+
+def check(name, fn):
+    try:
+        fn()
+        results.append(("ok", name))
+        print(f"ok {name}", flush=True)
+    except Skip as s:
+        results.append(("skip", name))
+        print(f"skip {name}: {s}", flush=True)
+    except Exception as e:  # one failing check does not hide the others
+        results.append(("FAIL", name))
+        print(f"FAIL {name}: {e!r}", flush=True)
+
+
+def summary():
+    """Prints the closing count; the exit status (1 when a check failed)."""
+    failed = sum(1 for s, _ in results if s == "FAIL")
+    passed = sum(1 for s, _ in results if s == "ok")
+    skipped = len(results) - failed - passed
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+    return 1 if failed else 0
+
+
+# The test's own channel client, as the web interface has one: the page's transport, the
+# bridge object's call slot and message signal. Taking the transport's messages leaves the
+# page's own client deaf, so a test takes it only where the interface is not under test.
+CLIENT = """window.__test = new Promise((resolve, reject) => {
+    const t = qt.webChannelTransport;
+    const listeners = [];
+    t.onmessage = (m) => {
+        const d = JSON.parse(m.data);
+        if (d.type === 10 && d.id === 'init') {
+            const o = d.data.bridge;
+            const slot = o.methods.find(x => x[0] === 'call')[1];
+            const signal = o.signals.find(x => x[0] === 'message')[1];
+            t.send(JSON.stringify({type: 7, object: 'bridge', signal}));
+            let id = 1;
+            resolve({
+                send: (text) => t.send(JSON.stringify({type: 6, object: 'bridge', method: slot, args: [text], id: id++})),
+                raw: (message) => t.send(JSON.stringify(message)),
+                onMessage: (f) => { listeners.push(f); return () => listeners.splice(listeners.indexOf(f), 1); },
+            });
+        } else if (d.type === 1) {
+            for (const l of listeners.slice()) { l(d.args[0]); }
+        }
+    };
+    t.send(JSON.stringify({type: 3, id: 'init'}));
+    setTimeout(() => reject(new Error('no bridge object')), 10000);
+}); true"""
+
+
 def targets(port):
     with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
         return json.load(r)
@@ -130,3 +216,31 @@ class Page:
             except RuntimeError as e:
                 if "context" not in str(e) or time.monotonic() > end:
                     raise
+
+    def take_bridge(self):
+        self.evaluate(CLIENT)
+
+    def invoke(self, call, deadline_ms=10000):
+        """Sends one call text over the taken bridge; answers the matching answer text."""
+        return self.evaluate(f"""window.__test.then(bridge => new Promise(resolve => {{
+            const call = {json.dumps(call)};
+            const id = JSON.parse(call).id;
+            const off = bridge.onMessage(t => {{ const m = JSON.parse(t); if (m.id === id) {{ off(); resolve(t); }} }});
+            bridge.send(call);
+            setTimeout(() => resolve('timeout'), {deadline_ms});
+        }}))""")
+
+    def screenshot(self, path):
+        shot = self.call("Page.captureScreenshot", format="png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
+    def click(self, selector):
+        """A real mouse click (Input events) in the middle of the first element matching selector."""
+        box = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+            if (!e) return null; const r = e.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2]; }})()""")
+        if box is None:
+            raise RuntimeError(f"nothing matches {selector}")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)

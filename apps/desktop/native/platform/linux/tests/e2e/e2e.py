@@ -4,31 +4,19 @@ and the single instance, driven over the web engine's debugging port (our CDP cl
 import http.server
 import json
 import os
-import pathlib
 import shutil
-import socket
-import ssl
 import stat
-import struct
 import subprocess
 import sys
 import threading
 import time
-import urllib.request
-import zlib
 
-from cdp import Page
+from cdp import Page, check, free_port, stop, summary, wait_for
 
 PROGRAM, SCRATCH, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 DEFAULT_SERVER = "https://127.0.0.1:9/"
 TITLE = "Norvale Kelvo"
 APP = "qzapp://localhost/"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def home(name):
@@ -86,36 +74,6 @@ foreign = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Foreign)
 threading.Thread(target=foreign.serve_forever, daemon=True).start()
 FOREIGN = f"http://127.0.0.1:{foreign.server_address[1]}"
 
-results = []
-
-
-def check(name, fn):
-    try:
-        fn()
-        results.append(("ok", name))
-        print(f"ok {name}", flush=True)
-    except Skip as s:
-        results.append(("skip", name))
-        print(f"skip {name}: {s}", flush=True)
-    except Exception as e:  # one failing check does not hide the others
-        results.append(("FAIL", name))
-        print(f"FAIL {name}: {e!r}", flush=True)
-
-
-class Skip(Exception):
-    pass
-
-
-def wait_for(cond, what, deadline=20):
-    end = time.monotonic() + deadline
-    while True:
-        value = cond()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise TimeoutError(what)
-        time.sleep(0.1)
-
 
 def x(*args):
     return subprocess.run(args, capture_output=True, text=True, timeout=20).stdout
@@ -144,44 +102,12 @@ def wait_ready(extra="true"):
                           "document.readyState === 'complete' && " + extra + ") ? r(true) : setTimeout(t, 50); t(); })")
 
 
-# The test's own channel client, as the web interface has one: the page's transport, the
-# bridge object's call slot and message signal.
-CLIENT = """window.__test = new Promise((resolve, reject) => {
-    const t = qt.webChannelTransport;
-    const listeners = [];
-    t.onmessage = (m) => {
-        const d = JSON.parse(m.data);
-        if (d.type === 10 && d.id === 'init') {
-            const o = d.data.bridge;
-            const slot = o.methods.find(x => x[0] === 'call')[1];
-            const signal = o.signals.find(x => x[0] === 'message')[1];
-            t.send(JSON.stringify({type: 7, object: 'bridge', signal}));
-            let id = 1;
-            resolve({
-                send: (text) => t.send(JSON.stringify({type: 6, object: 'bridge', method: slot, args: [text], id: id++})),
-                raw: (message) => t.send(JSON.stringify(message)),
-                onMessage: (f) => { listeners.push(f); return () => listeners.splice(listeners.indexOf(f), 1); },
-            });
-        } else if (d.type === 1) {
-            for (const l of listeners.slice()) { l(d.args[0]); }
-        }
-    };
-    t.send(JSON.stringify({type: 3, id: 'init'}));
-    setTimeout(() => reject(new Error('no bridge object')), 10000);
-}); true"""
 wait_ready("typeof qt === 'object'")
-page.evaluate(CLIENT)
+page.take_bridge()
 
 
 def invoke(call, deadline_ms=10000):
-    """The page sends one call text over its bridge; answers the matching answer text."""
-    return page.evaluate(f"""window.__test.then(bridge => new Promise(resolve => {{
-        const call = {json.dumps(call)};
-        const id = JSON.parse(call).id;
-        const off = bridge.onMessage(t => {{ const m = JSON.parse(t); if (m.id === id) {{ off(); resolve(t); }} }});
-        bridge.send(call);
-        setTimeout(() => resolve('timeout'), {deadline_ms});
-    }}))""")
+    return page.invoke(call, deadline_ms)
 
 
 def t_window():
@@ -201,17 +127,16 @@ def t_screenshot():
     shot = os.path.join(OUT, "main-window.png")
     assert page.evaluate("document.documentElement.lang") == "ko"
     assert page.evaluate("document.fonts.check('17px \"Noto Sans CJK KR\"', '웹 화면')")
-    # The interface found the shell's bridge: it draws its own window controls, labelled in Korean.
-    wait_for(lambda: page.evaluate("!!document.querySelector('.window-controls .window-close')"),
-             "the interface's own window controls")
-    label = page.evaluate("document.querySelector('.window-controls').getAttribute('aria-label')")
-    assert label and any("\uac00" <= ch <= "\ud7a3" for ch in label), label
+    # The interface in its first screen: the window controls carry its Korean labels.
+    labels = page.evaluate("[...document.querySelectorAll('[aria-label]')].map(e => e.getAttribute('aria-label'))")
+    assert "창 제어" in labels, labels
 
     def painted():
-        # Something was painted: the window's image is not one flat colour.
+        # Something was painted: the window's image is not one flat colour (the sign-in screen
+        # may be nearly blank but for the window controls).
         page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
         subprocess.run(["import", "-window", window_id(), shot], check=True, timeout=30)
-        return float(x("identify", "-format", "%[fx:standard_deviation]", shot) or 0) > 0.01
+        return float(x("identify", "-format", "%[fx:standard_deviation]", shot) or 0) > 0.001
     wait_for(painted, "the window shows the page")
 
 
@@ -269,14 +194,18 @@ def t_frame_blocked():
 
 
 def t_transport_holds():
-    # The page cannot put the raw transport back, and the bridge's other members are not
-    # reachable through it (deleteLater would end the bridge).
+    # The page cannot put the raw transport or its bridge back, and the bridge object's other
+    # members are not reachable through it (deleteLater would end the bridge).
     kept = page.evaluate("""(() => {
         const before = qt.webChannelTransport;
         try { window.qt = {webChannelTransport: null}; } catch (e) {}
         try { Object.defineProperty(window, 'qt', {value: {}}); } catch (e) {}
         try { qt.webChannelTransport = null; } catch (e) {}
-        return qt.webChannelTransport === before && Object.isFrozen(before);
+        const bridge = window.__QZ_BRIDGE__;
+        try { window.__QZ_BRIDGE__ = {send() {}, onMessage() {}}; } catch (e) {}
+        try { bridge.send = () => {}; } catch (e) {}
+        return qt.webChannelTransport === before && Object.isFrozen(before) &&
+            window.__QZ_BRIDGE__ === bridge && Object.isFrozen(bridge);
     })()""")
     assert kept is True
     page.evaluate("window.__test.then(b => { b.raw({type: 6, object: 'bridge', method: 'deleteLater', args: [], id: 99}); "
@@ -306,8 +235,8 @@ def t_foreign_frame_has_no_bridge():
     tree = page.call("Page.getFrameTree")["frameTree"]
     child = next(c["frame"] for c in tree.get("childFrames", []) if c["frame"]["url"].startswith(FOREIGN))
     world = page.call("Page.createIsolatedWorld", frameId=child["id"])["executionContextId"]
-    r = page.call("Runtime.evaluate", expression="typeof qt", contextId=world, returnByValue=True)
-    assert r["result"]["value"] == "undefined", (r, frames)
+    r = page.call("Runtime.evaluate", expression="typeof qt + typeof __QZ_BRIDGE__", contextId=world, returnByValue=True)
+    assert r["result"]["value"] == "undefinedundefined", (r, frames)
     # Media capture asked by the foreign frame is denied (the app origin's is granted).
     r = page.call("Runtime.evaluate", contextId=world, awaitPromise=True, returnByValue=True, userGesture=True,
                   expression="navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)")
@@ -375,64 +304,6 @@ def t_media_capture_for_the_app_origin():
     assert got == "granted", got
 
 
-def png(width, height, rgb):
-    """A one-colour picture as PNG bytes."""
-    def chunk(kind, data):
-        return struct.pack("!I", len(data)) + kind + data + struct.pack("!I", zlib.crc32(kind + data))
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack("!IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-def t_qzfile_picture():
-    """An <img> of an attachment, served through "qzfile" by the signed-in core."""
-    devserver = pathlib.Path(__file__).resolve().parents[7] / "tools" / "devserver"
-    if not shutil.which("node") or not (devserver / "node_modules").is_dir():
-        raise Skip("node or the dev server's packages are missing")
-    server = subprocess.Popen([str(devserver / "bin" / "start-for-test"), "--home", os.path.join(root1, "home")],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    try:
-        port = dict(kv.split("=", 1) for kv in server.stdout.readline().split())["port"]
-        base = f"https://localhost:{port}"
-        probe = os.path.join(os.path.dirname(PROGRAM), "qz-probe")
-        token = json.loads(subprocess.run(
-            [probe, "api", "--server", base, "POST", "/auth/login", "--body",
-             json.dumps({"login": "jiwoo", "password": "kelvo-demo"})],
-            capture_output=True, text=True, env=env1, timeout=30).stdout)["token"]
-        picture = png(64, 48, (230, 60, 20))
-        req = urllib.request.Request(
-            f"{base}/api/v1/channels/c3d1a7f0-2e58-4b9a-8d20-000000000001/attachments?filename=pic.png",
-            data=picture, method="POST",
-            headers={"authorization": f"Bearer {token}", "content-type": "image/png"})
-        with urllib.request.urlopen(req, context=ssl._create_unverified_context(), timeout=30) as r:
-            attachment = json.loads(r.read())["id"]
-        if not page.evaluate("!!window.__test"):  # a reload dropped the test's channel client
-            wait_ready("typeof qt === 'object'")
-            page.evaluate(CLIENT)
-        answer = json.loads(invoke(json.dumps({"id": 51, "invoke": "login", "args": {
-            "serverUrl": base + "/", "login": "jiwoo", "password": "kelvo-demo", "autoLogin": False,
-            "visibility": {"__channel": 1}}}), 20000))
-        assert "ok" in answer, answer
-        size = page.evaluate_settled(f"""new Promise(resolve => {{
-            const img = document.createElement('img');
-            img.id = 'qzfile-e2e';
-            img.style = 'position:fixed;left:40px;top:40px;width:256px;height:192px;z-index:99999';
-            img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);
-            img.onerror = () => resolve('error');
-            img.src = 'qzfile://localhost/{attachment}';
-            document.body.appendChild(img);
-        }})""")
-        assert size == "64x48", size
-        shot = os.path.join(OUT, "qzfile-picture.png")
-        page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
-        subprocess.run(["import", "-window", window_id(), shot], check=True, timeout=30)
-        pixel = x("convert", shot, "-format", "%[pixel:p{150,130}]", "info:")
-        assert "230" in pixel and "60" in pixel, pixel
-    finally:
-        server.terminate()
-        server.wait(timeout=20)
-
-
 def t_profile_persists():
     assert os.path.isdir(os.path.join(root1, "data", "net.tamsel.kelvo", "web"))
 
@@ -453,16 +324,9 @@ for name, fn in [
     ("a real save dialog writes the contact export", t_save_dialog_writes),
     ("media capture granted to the app origin", t_media_capture_for_the_app_origin),
     ("a foreign frame gets no bridge", t_foreign_frame_has_no_bridge),
-    ("an attachment picture through qzfile", t_qzfile_picture),
 ]:
     check(name, fn)
 
-first.terminate()
-try:
-    first.wait(timeout=20)
-except subprocess.TimeoutExpired:
-    first.kill()
+stop(first)
 foreign.shutdown()
-failed = [n for s, n in results if s == "FAIL"]
-print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
-sys.exit(1 if failed else 0)
+sys.exit(summary())

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the desktop program's end-to-end tests: a private X display (Xvfb) and a private
-# session bus (dbus-run-session), HOME and XDG_* in a temporary folder. Exits 77 (counted as
-# skipped) only when no display server can start here.
+# Runs one of the desktop program's end-to-end scripts (default e2e.py; further arguments go to
+# it): a private X display (Xvfb) and a private session bus (dbus-run-session), HOME and XDG_*
+# in a temporary folder. Under with_keyring.sh the bus with its Secret Service is already
+# there and is kept. Exits 77 (counted as skipped) only when no display server can start here.
 set -uo pipefail
-program=${1:?usage: run.sh path/to/norvale-kelvo}
+program=${1:?usage: run.sh path/to/norvale-kelvo [script.py [args...]]}
+script=${2:-e2e.py}
+shift $(($# < 2 ? $# : 2))
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/qz-desktop-e2e.XXXXXX)
 xvfb_pid=""
@@ -36,4 +39,8 @@ export DISPLAY=":$(head -n1 "$scratch/display")"
 
 out=${QZ_TEST_OUT:-$scratch/out}
 mkdir -p "$out"
-dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$program" "$scratch" "$out"
+if [ "${QZ_TEST_SECRET_SERVICE:-}" = 1 ]; then
+    /usr/bin/python3 "$here/$script" "$program" "$scratch" "$out" "$@"
+else
+    dbus-run-session -- /usr/bin/python3 "$here/$script" "$program" "$scratch" "$out" "$@"
+fi

@@ -1,0 +1,202 @@
+"""The web interface inside norvale-kelvo against the dev server, over the debugging port: a
+login stored in the Secret Service is restored into the application frame, a mention reaches
+the launcher badge through "set_tray_unread", and a dropped gateway shows the banner, the
+reconnect dialog and "다시 연결되었습니다". Run by run.sh under with_keyring.sh, so the bus has
+a Secret Service; the stand-in desktop services (status notifier watcher, launcher listener)
+are started here on the same bus.
+
+usage: web_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
+"""
+
+import glob
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+from cdp import Page, Skip, check, free_port, stop, summary, wait_for
+
+PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
+HERE = pathlib.Path(__file__).resolve().parent
+NATIVE = HERE.parents[3]
+sys.path.insert(0, str(NATIVE / "tests"))
+from session_door import DEVSERVER, DevServer  # noqa: E402
+
+ROOT = NATIVE.parents[2]
+DIST = ROOT / "apps" / "desktop" / "web" / "dist"
+APP = "qzapp://localhost/"
+JIWOO = ("jiwoo", "kelvo-demo")
+GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and admin share
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(77)
+
+
+if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
+    skip("node or the dev server's packages are missing")
+if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=True).returncode != 0:
+    skip("python3-dbus or python3-gi is missing")
+if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
+    skip("no Secret Service (run under with_keyring.sh)")
+
+
+def standins_call(method):
+    """A call to the stand-ins' control object, answered as text."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.tamsel.Test", "/test",
+                          f"org.tamsel.Test.{method}"], capture_output=True, text=True, timeout=10)
+    return out.stdout.strip()
+
+
+standins_out = open(os.path.join(SCRATCH, "standins.out"), "w+")
+standins = subprocess.Popen(["/usr/bin/python3", str(NATIVE / "tests" / "linux" / "standins.py")],
+                            stdout=standins_out, stderr=subprocess.STDOUT)
+wait_for(lambda: "ready" in open(standins_out.name).read(), "the stand-in desktop services")
+server = DevServer()
+
+# The program's folders, kept across both starts; the dev server's certificate is trusted
+# through its copy under HOME.
+root = os.path.join(SCRATCH, "kelvo")
+env = dict(os.environ, HOME=f"{root}/home", XDG_CONFIG_HOME=f"{root}/config", XDG_CACHE_HOME=f"{root}/cache",
+           XDG_DATA_HOME=f"{root}/data", XDG_RUNTIME_DIR=f"{root}/runtime")
+os.makedirs(env["HOME"])
+os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+if os.geteuid() == 0:
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+env.pop("SPDLOG_LEVEL", None)
+
+
+def start(name):
+    port = free_port()
+    log = open(os.path.join(OUT, f"{name}.log"), "w")
+    proc = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
+                            env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
+                            stdout=log, stderr=subprocess.STDOUT)
+    return proc, Page(port, APP)
+
+
+def until(page, condition, deadline=20):
+    """Waits inside the page until the expression holds (the load that replaces the splash
+    document included)."""
+    return page.evaluate_settled(
+        f"new Promise((r, j) => {{ const end = Date.now() + {deadline * 1000}; const t = () => {{ "
+        f"let v; try {{ v = ({condition}); }} catch (e) {{ v = false; }} "
+        f"if (v) r(typeof v === 'object' ? true : v); else if (Date.now() > end) j(new Error('timed out: ' + {json.dumps(condition)})); "
+        f"else setTimeout(t, 50); }}; t(); }})", deadline + 5)
+
+
+SIGN_IN = "document.querySelector('[data-slot=\"sign-in\"], input[type=\"password\"]')"
+FRAME = "document.querySelector('.app-frame')"
+
+
+def banner_text():
+    return "((document.querySelector('.conn-banner') || {}).textContent || '')"
+
+
+# --- the first start: no stored login; the session is signed in with automatic login -------
+first, page = start("first-start")
+
+
+def page_invoke(name, args, deadline_ms=20000):
+    """One call over the page's own bridge, with an id the interface does not use; the answer."""
+    page_invoke.n = getattr(page_invoke, "n", 900000) + 1
+    text = json.dumps({"id": page_invoke.n, "invoke": name, "args": args})
+    return page.evaluate(f"""new Promise(resolve => {{
+        const off = window.__QZ_BRIDGE__.onMessage(t => {{ const m = JSON.parse(t); if (m.id === {page_invoke.n}) {{ off(); resolve(m); }} }});
+        window.__QZ_BRIDGE__.send({json.dumps(text)});
+        setTimeout(() => resolve('timeout'), {deadline_ms});
+    }})""")
+
+
+def t_sign_in_with_automatic_login():
+    until(page, f"location.href.startsWith('{APP}') && {SIGN_IN}")
+    assert page.evaluate("document.querySelector('.login-notice') === null"), "a notice on a plain start"
+    # The sign-in screen belongs to another part of the interface; the call it makes goes out
+    # here over the page's own bridge.
+    answer = page_invoke("login", {"serverUrl": server.base + "/", "login": JIWOO[0], "password": JIWOO[1],
+                                   "autoLogin": True, "visibility": {"__channel": "v"}, "otp": None, "newPassword": None})
+    assert answer.get("ok", {}).get("me", {}).get("user", {}).get("username") == "jiwoo", answer
+    # The automatic login went to the keyring.
+    found = subprocess.run(["secret-tool", "search", "--all", "service", "net.tamsel.kelvo"],
+                           capture_output=True, text=True, timeout=10)
+    assert (found.stdout + found.stderr).count("attribute.account") == 1, found
+
+
+check("no stored login: the sign-in screen; a sign-in with automatic login", t_sign_in_with_automatic_login)
+stop(first)
+
+# --- the second start: the stored login comes back ---------------------------------------------
+second, page = start("second-start")
+
+
+def t_restored_login():
+    try:
+        until(page, FRAME, 30)
+    except RuntimeError:
+        shown = page.evaluate("document.body.innerText.slice(0, 300)")
+        asked = [f"{r['method']} {r['target']} {r.get('status')}" for r in server.requests()]
+        raise AssertionError(f"no application frame; the page shows {shown!r}; the server was asked {asked}")
+    assert page.evaluate(SIGN_IN + " === null"), "no sign-in screen once restored"
+    # The snapshot arrived: the splash is gone and the live connection is up.
+    until(page, "!document.querySelector('.qv-startup') && !document.querySelector('.conn-banner')")
+    page.screenshot(os.path.join(OUT, "app-frame.png"))
+
+
+def badge_counts():
+    calls = json.loads(standins_call("Calls") or "[]")
+    return [c["properties"].get("count") for c in calls if c.get("call") == "LauncherEntry.Update"]
+
+
+def t_mention_sets_the_badge():
+    # The unread count is kept by the interface's tray badge sync; a build without it never
+    # calls "set_tray_unread", and that is reported as such rather than as a fault of the shell.
+    if not any("App badge update failed" in open(f, encoding="utf-8").read() for f in glob.glob(str(DIST / "assets" / "*.js"))):
+        raise Skip("the interface has no tray badge sync yet")
+    # The badge is set once at start; the mention adds one to what it showed.
+    before = wait_for(badge_counts, "the badge set at start")
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    sent = server.api(PROBE, "POST", f"/channels/{GENERAL}/messages", {"content": "@jiwoo 회의 자료 확인 부탁드려요"}, token)
+    assert sent.get("mentions"), sent
+    wait_for(lambda: badge_counts()[len(before):].count(before[-1] + 1), "the badge one higher")
+
+
+def t_set_tray_unread_reaches_the_badge():
+    before = len(badge_counts())
+    assert page_invoke("set_tray_unread", {"count": 7}) == {"id": page_invoke.n, "ok": None}
+    wait_for(lambda: 7 in badge_counts()[before:], "the launcher badge at 7")
+
+
+def t_gateway_drop():
+    # Reconnection is refused until the dialog is up, so the outage lasts long enough for it.
+    server.call("POST", "/gateway/upgrades", {"mode": "refuse", "status": 503})
+    server.call("POST", "/gateway/drop", {})
+    until(page, banner_text() + ".includes('서버와 연결이 끊겼습니다')", 20)
+    page.screenshot(os.path.join(OUT, "connection-banner.png"))
+    until(page, "document.querySelector('.modal.reconnect[role=\"alertdialog\"]')", 20)
+    assert "자동으로 다시 연결하고 있습니다" in page.evaluate("document.querySelector('.modal.reconnect').textContent")
+    page.screenshot(os.path.join(OUT, "reconnect-dialog.png"))
+    server.call("POST", "/gateway/upgrades", {"mode": "accept"})
+    # "지금 다시 연결" in the dialog, pressed with the mouse once no attempt is under way; an
+    # attempt already under way gets through by itself now.
+    now = ".modal.reconnect .modal-actions button:last-child:not([disabled])"
+    if until(page, f"document.querySelector('{now}') ? 'button' : document.querySelector('.conn-banner.ok') ? 'done' : null") == "button":
+        page.click(now)
+    until(page, "document.querySelector('.conn-banner.ok') && " + banner_text() + ".includes('다시 연결되었습니다')", 30)
+    assert page.evaluate("document.querySelector('.modal.reconnect') === null"), "the dialog closed"
+    page.screenshot(os.path.join(OUT, "reconnected.png"))
+
+
+check("a stored login is restored into the application frame", t_restored_login)
+check("a mention sets the launcher badge through set_tray_unread", t_mention_sets_the_badge)
+check("set_tray_unread from the page sets the launcher badge", t_set_tray_unread_reaches_the_badge)
+check("gateway drop: banner, dialog, then 다시 연결되었습니다", t_gateway_drop)
+
+stop(second)
+server.stop()
+standins.terminate()
+standins.wait(timeout=10)
+sys.exit(summary())
