@@ -130,6 +130,8 @@ check("no stored login: the sign-in screen; a sign-in with automatic login", t_s
 stop(first)
 
 # --- the second start: the stored login comes back ---------------------------------------------
+# jiwoo settled the terms on the first start's screen; the restored login goes straight in.
+server.call("POST", "/consent", {"login": "jiwoo", "record": {"terms_accepted": True, "push": False, "ai": False}})
 second, page = start("second-start")
 
 
