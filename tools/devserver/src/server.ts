@@ -25,6 +25,7 @@ import { adminRoutes } from "./rest/admin.js";
 import { organisationRoutes } from "./rest/organisation.js";
 import { voiceRoutes } from "./rest/voice.js";
 import { channelAdminRoutes } from "./rest/channel_admin.js";
+import { moderationRoutes } from "./rest/moderation.js";
 import { channelHookRoutes } from "./rest/channel_hooks.js";
 import { appRoutes } from "./rest/apps.js";
 import type { App } from "./rest/common.js";
@@ -66,8 +67,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
         ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
-        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app)]);
-    api.add(voiceRoutes(app));
+        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...moderationRoutes(app), ...channelHookRoutes(app), ...appRoutes(app), ...voiceRoutes(app)]);
     const pages = new ServicePages();
 
     const tls = makeCertificate();

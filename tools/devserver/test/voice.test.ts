@@ -32,7 +32,7 @@ function wav(samples: number): string {
 
 describe("voice rooms", () => {
     test("admission: pending until decided, then one join with the request id", async () => {
-        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { voice_approval: true });
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: true });
         const req = json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/admission`));
         assert.equal(req.status, "pending");
         assert.equal(json(await admin.sealed("GET", `/channels/${Ids.voice}/moderation`)).voice_waiting, true);
@@ -43,7 +43,7 @@ describe("voice rooms", () => {
         assert.ok(join.url && join.token);
         assert.equal((await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/join?request_id=${req.id}`)).status, 404);
         assert.equal(json(await admin.sealed("POST", `/channels/${Ids.voice}/voice/admission`)).id, undefined);
-        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { voice_approval: false });
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: false });
     });
 
     test("moderation: blocks and moves only from a higher level", async () => {
