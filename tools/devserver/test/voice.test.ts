@@ -54,6 +54,32 @@ describe("voice rooms", () => {
         assert.equal((await admin.sealed("POST", `/channels/${Ids.voice}/voice/move`, { user_id: Ids.jiwoo, channel_id: Ids.general })).status, 400);
     });
 
+    test("moves, disconnects and the queue: who may, and the refusal texts the client matches", async () => {
+        const room2 = json(await admin.sealed("POST", "/channels", { name: "회의실 2", kind: "voice" })).id as string;
+        const refusal = async (a: Promise<{ status: number; json: unknown }>) => {
+            const r = await a;
+            return [r.status, JSON.stringify(r.json).match(/cannot \w+( the destination)?|not in this voice channel|only the channel/)?.[0] ?? null];
+        };
+        const move = (who: Client, user: string) => who.sealed("POST", `/channels/${Ids.voice}/voice/move`, { user_id: user, channel_id: room2 });
+        const kick = (who: Client, user: string) => who.sealed("DELETE", `/channels/${Ids.voice}/voice/participants/${user}`);
+        await admin.sealed("POST", `/channels/${Ids.voice}/voice/join`);
+        await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/join`);
+        assert.deepEqual(await refusal(move(jiwoo, Ids.admin)), [403, "cannot move"]);
+        assert.deepEqual(await refusal(kick(jiwoo, Ids.admin)), [403, "cannot disconnect"]);
+        assert.deepEqual(await refusal(jiwoo.sealed("GET", `/channels/${Ids.voice}/voice/admission`)), [403, "only the channel"]);
+        assert.equal((await move(admin, Ids.jiwoo)).status, 200);
+        assert.equal((await kick(admin, Ids.jiwoo)).status, 200);
+        assert.deepEqual(await refusal(kick(admin, Ids.jiwoo)), [404, "not in this voice channel"]);
+        assert.deepEqual(await refusal(move(admin, Ids.jiwoo)), [404, "not in this voice channel"]);
+
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: true, exempt: [Ids.jiwoo], mute_on_join: false, mic_approval: true });
+        assert.equal(json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/admission`)).id, undefined);
+        const mic = json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/mic`));
+        const queue = json(await admin.sealed("GET", `/channels/${Ids.voice}/voice/admission`));
+        assert.deepEqual([queue.enabled, queue.exempt, queue.mic_approval, queue.waiting, queue.mic_waiting], [true, [Ids.jiwoo], true, [], [{ id: mic.id, user_id: Ids.jiwoo }]]);
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: false, exempt: [] });
+    });
+
     test("calls: ring, answer, join with the call id, hang up", async () => {
         const call = json(await admin.sealed("POST", `/channels/${Ids.dmAdminJiwoo}/voice/calls`)).d;
         assert.deepEqual([call.caller_id, call.callee_id, call.status], [Ids.admin, Ids.jiwoo, "ringing"]);
