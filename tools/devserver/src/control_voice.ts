@@ -3,11 +3,11 @@
 import { ControlError } from "./control.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
-import { decide, pushLine, voiceState } from "./rest/voice.js";
+import { decide, pushLine } from "./rest/voice.js";
 
 
 export function decideRequest(app: App, body: Record<string, unknown>): Json {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const id = body["request_id"];
     const r = typeof id === "string" ? vs.requests.get(id) : [...vs.requests.values()].find((x) => x.status === "pending");
     if (!r || r.status !== "pending" || typeof body["approve"] !== "boolean") throw new ControlError(400, "no such pending request, or approve is not a bool");
@@ -16,7 +16,7 @@ export function decideRequest(app: App, body: Record<string, unknown>): Json {
 }
 
 export function noteLine(app: App, body: Record<string, unknown>): Json {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const noteId = typeof body["note_id"] === "string" ? body["note_id"] : [...vs.notes.values()].find((n) => n.status === "live")?.id;
     const user = typeof body["user_id"] === "string" ? body["user_id"] : null;
     const text = body["text"];

@@ -11,7 +11,8 @@ import { channelRecord, meRecord, memberRecord, readStateRecord, roleRecord } fr
 import type { Json, Presence } from "./records.js";
 import { encodePresenceBatch, encodeRoster, RosterState } from "./roster.js";
 import { parseUuid } from "./ids.js";
-import { categoryList, moderationList } from "./rest/channel_admin.js";
+import { categoryList } from "./rest/channel_admin.js";
+import { moderationList } from "./rest/moderation.js";
 
 export const kGatewayPath = `${kApiPrefix}/gateway`;
 /** A client heartbeats every 30 s; one silent for this long is gone without a close. */

@@ -184,6 +184,78 @@ export interface Moderation {
 
 export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
 
+export type VoiceRequestKind = "admission" | "mic";
+
+/** A request to enter a voice room that needs approval, or to switch the microphone on. */
+export interface VoiceRequest {
+    id: string;
+    kind: VoiceRequestKind;
+    channel_id: string;
+    user_id: string;
+    status: "pending" | "approved" | "denied" | "cancelled";
+}
+
+export interface CallInvite {
+    id: string;
+    channel_id: string;
+    caller_id: string;
+    callee_id: string;
+    status: "ringing" | "accepted" | "declined" | "ended";
+}
+
+export interface VoiceNote {
+    id: string;
+    channel_id: string;
+    started_by: string;
+    started_at: string;
+    ended_at: string | null;
+    ended_by: string | null;
+    status: "live" | "summarizing" | "done" | "failed";
+    title: string | null;
+    summary: string | null;
+    message_id: string | null;
+    error: string | null;
+    speakers: { user_id: string; lines: number; speaking_ms: number }[];
+}
+
+export interface NoteLine {
+    id: string;
+    note_id: string;
+    channel_id: string;
+    user_id: string | null;
+    spoken_at: string;
+    duration_ms: number;
+    text: string;
+}
+
+export interface Segment {
+    note_id: string;
+    user_id: string;
+    bytes: Buffer;
+    duration_ms: number;
+    ago_ms: number;
+    language: string | null;
+}
+
+/** Voice rooms as the server sees them: requests, who is in which room, calls and notes. */
+export class VoiceState {
+    readonly requests = new Map<string, VoiceRequest>();
+    /** channel id → user id → joined_at */
+    readonly participants = new Map<string, Map<string, string>>();
+    readonly calls = new Map<string, CallInvite>();
+    readonly notes = new Map<string, VoiceNote>();
+    readonly lines = new Map<string, NoteLine[]>();
+    readonly segments: Segment[] = [];
+
+    pending(channelId: string, kind?: VoiceRequestKind): VoiceRequest[] {
+        return [...this.requests.values()].filter((r) => r.channel_id === channelId && r.status === "pending" && (kind === undefined || r.kind === kind));
+    }
+
+    liveNote(channelId: string): VoiceNote | undefined {
+        return [...this.notes.values()].find((n) => n.channel_id === channelId && n.status === "live");
+    }
+}
+
 /** An app: a bot account with its owner, requested and granted permissions and commands. */
 export interface BotApp {
     bot_id: string;
@@ -206,6 +278,7 @@ export class Store {
     readonly apps = new Map<string, BotApp>();
     readonly categories = new Map<string, Category>();
     readonly moderation = new Map<string, Moderation>();
+    readonly voice = new VoiceState();
     /** Control switch: admission answers as a server that predates the microphone settings. */
     legacyAdmission = false;
     /** Control switch: new incoming webhooks wait for their address ("URL 발급"). */

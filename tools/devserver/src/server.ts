@@ -26,6 +26,7 @@ import { adminRoutes } from "./rest/admin.js";
 import { organisationRoutes } from "./rest/organisation.js";
 import { voiceRoutes } from "./rest/voice.js";
 import { channelAdminRoutes } from "./rest/channel_admin.js";
+import { moderationRoutes } from "./rest/moderation.js";
 import { channelHookRoutes } from "./rest/channel_hooks.js";
 import { appRoutes } from "./rest/apps.js";
 import { workRoutes } from "./rest/work.js";
@@ -69,9 +70,8 @@ export async function start(options: StartOptions): Promise<Running> {
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
         ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
-        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
-        ...workRoutes(app)]);
-    api.add(voiceRoutes(app));
+        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...moderationRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
+        ...voiceRoutes(app), ...workRoutes(app)]);
     api.add(conversationRoutes(app));
     const pages = new ServicePages();
 

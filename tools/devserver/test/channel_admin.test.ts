@@ -48,7 +48,7 @@ describe("moderation", () => {
         assert.equal((saved.json as { voice_approval: boolean }).voice_approval, true);
         assert.equal((((await admin.sealed("GET", path)).json) as { mute_on_join: boolean }).mute_on_join, true);
         await fx.control("POST", "/voice/legacy-admission", { on: true });
-        assert.deepEqual(Object.keys((await admin.sealed("GET", path)).json as object).sort(), ["approved", "enabled", "exempt", "waiting"]);
+        assert.deepEqual(Object.keys((await admin.sealed("GET", path)).json as object).sort(), ["approved", "enabled", "exempt", "mic_waiting", "waiting"]);
         await fx.control("POST", "/voice/legacy-admission", { on: false });
     });
 });

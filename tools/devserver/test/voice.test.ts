@@ -32,7 +32,7 @@ function wav(samples: number): string {
 
 describe("voice rooms", () => {
     test("admission: pending until decided, then one join with the request id", async () => {
-        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { voice_approval: true });
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: true });
         const req = json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/admission`));
         assert.equal(req.status, "pending");
         assert.equal(json(await admin.sealed("GET", `/channels/${Ids.voice}/moderation`)).voice_waiting, true);
@@ -43,7 +43,7 @@ describe("voice rooms", () => {
         assert.ok(join.url && join.token);
         assert.equal((await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/join?request_id=${req.id}`)).status, 404);
         assert.equal(json(await admin.sealed("POST", `/channels/${Ids.voice}/voice/admission`)).id, undefined);
-        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { voice_approval: false });
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: false });
     });
 
     test("moderation: blocks and moves only from a higher level", async () => {
@@ -52,6 +52,32 @@ describe("voice rooms", () => {
         assert.deepEqual(rec.blocks, [{ user_id: Ids.jiwoo, mic: true, camera: false }]);
         await admin.sealed("PUT", `/channels/${Ids.voice}/voice/blocks/${Ids.jiwoo}`, { mic: false });
         assert.equal((await admin.sealed("POST", `/channels/${Ids.voice}/voice/move`, { user_id: Ids.jiwoo, channel_id: Ids.general })).status, 400);
+    });
+
+    test("moves, disconnects and the queue: who may, and the refusal texts the client matches", async () => {
+        const room2 = json(await admin.sealed("POST", "/channels", { name: "회의실 2", kind: "voice" })).id as string;
+        const refusal = async (a: Promise<{ status: number; json: unknown }>) => {
+            const r = await a;
+            return [r.status, JSON.stringify(r.json).match(/cannot \w+( the destination)?|not in this voice channel|only the channel/)?.[0] ?? null];
+        };
+        const move = (who: Client, user: string) => who.sealed("POST", `/channels/${Ids.voice}/voice/move`, { user_id: user, channel_id: room2 });
+        const kick = (who: Client, user: string) => who.sealed("DELETE", `/channels/${Ids.voice}/voice/participants/${user}`);
+        await admin.sealed("POST", `/channels/${Ids.voice}/voice/join`);
+        await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/join`);
+        assert.deepEqual(await refusal(move(jiwoo, Ids.admin)), [403, "cannot move"]);
+        assert.deepEqual(await refusal(kick(jiwoo, Ids.admin)), [403, "cannot disconnect"]);
+        assert.deepEqual(await refusal(jiwoo.sealed("GET", `/channels/${Ids.voice}/voice/admission`)), [403, "only the channel"]);
+        assert.equal((await move(admin, Ids.jiwoo)).status, 200);
+        assert.equal((await kick(admin, Ids.jiwoo)).status, 200);
+        assert.deepEqual(await refusal(kick(admin, Ids.jiwoo)), [404, "not in this voice channel"]);
+        assert.deepEqual(await refusal(move(admin, Ids.jiwoo)), [404, "not in this voice channel"]);
+
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: true, exempt: [Ids.jiwoo], mute_on_join: false, mic_approval: true });
+        assert.equal(json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/admission`)).id, undefined);
+        const mic = json(await jiwoo.sealed("POST", `/channels/${Ids.voice}/voice/mic`));
+        const queue = json(await admin.sealed("GET", `/channels/${Ids.voice}/voice/admission`));
+        assert.deepEqual([queue.enabled, queue.exempt, queue.mic_approval, queue.waiting, queue.mic_waiting], [true, [Ids.jiwoo], true, [], [{ id: mic.id, user_id: Ids.jiwoo }]]);
+        await admin.sealed("PUT", `/channels/${Ids.voice}/voice/admission`, { enabled: false, exempt: [] });
     });
 
     test("calls: ring, answer, join with the call id, hang up", async () => {

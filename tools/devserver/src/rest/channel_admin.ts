@@ -1,15 +1,15 @@
-// Channel categories with their overwrites, channel moderation (owner, moderators, voice
-// blocks), channel members, voice admission settings and moving voice participants.
+// Channel categories with their overwrites, and the members of text channels.
 import { ApiError, badRequest, noContent, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import type { Json } from "../records.js";
 import { uuidv7 } from "../ids.js";
-import { defaultMembership, emptyModeration } from "../model.js";
-import type { Category, Channel, Moderation, Overwrite, Store } from "../model.js";
+import { defaultMembership } from "../model.js";
+import type { Category, Overwrite, Store } from "../model.js";
 import { assigned } from "../perms.js";
 import { overwriteRecord } from "../records.js";
 import { announceChannel } from "./channels.js";
-import { exactObjectBody, me, optionalBool, requirePermission, requiredString, u64, uuidList, uuidParam, visibleChannel } from "./common.js";
+import { exactObjectBody, me, requirePermission, requiredString, u64, uuidList, uuidParam, visibleChannel } from "./common.js";
+import { cannotModerate, moderationTarget, outranks } from "./moderation.js";
 import type { App } from "./common.js";
 
 const kMaxInvite = 100; // one request adds at most this many people
@@ -23,30 +23,9 @@ export function categoryList(store: Store): Json {
     return [...store.categories.values()].sort((a, b) => a.position - b.position).map(categoryRecord);
 }
 
-export function moderationOf(store: Store, channelId: string): Moderation {
-    let m = store.moderation.get(channelId);
-    if (!m) store.moderation.set(channelId, (m = emptyModeration()));
-    return m;
-}
-
-export function moderationRecord(store: Store, channelId: string): Json {
-    const m = moderationOf(store, channelId);
-    return { channel_id: channelId, voice_approval: m.voice_approval, voice_waiting: false, owner_id: m.owner_id, moderators: [...m.moderators], blocks: m.blocks.map((b) => ({ ...b })) };
-}
-
-export function moderationList(store: Store, channels: Channel[]): Json {
-    return channels.filter((c) => c.kind !== "dm").map((c) => moderationRecord(store, c.id));
-}
-
 function announceCategories(app: App): void {
     const list = categoryList(app.store);
     app.gateway.publish(() => ({ t: "categories_update", d: list }));
-}
-
-function announceModeration(app: App, c: Channel): Json {
-    const record = moderationRecord(app.store, c.id);
-    app.gateway.publish((viewer) => (app.store.canSee(viewer, c) ? { t: "channel_moderation", d: record } : null));
-    return record;
 }
 
 function category(app: App, ctx: Ctx): Category {
@@ -79,26 +58,6 @@ function overwriteTarget(ctx: Ctx): Pick<Overwrite, "kind" | "target_id"> {
     const kind = ctx.params["kind"];
     if (kind !== "role" && kind !== "user") throw badRequest();
     return { kind, target_id: uuidParam(ctx, "target") };
-}
-
-/** The level of the signed-in user in a channel, as the moderation checks read it. */
-function level(app: App, c: Channel, userId: string): number {
-    const who = app.store.accounts.get(userId);
-    if (!who) return 0;
-    const perms = app.store.channelPermissions(who, c);
-    if ((BigInt(perms) & 3n) !== 0n) return 3;
-    const m = moderationOf(app.store, c.id);
-    if (m.owner_id === userId) return 2;
-    return m.moderators.includes(userId) ? 1 : 0;
-}
-
-/** A moderation action on `target`: the caller must outrank him (refusal texts: control "/fail"). */
-function moderating(app: App, ctx: Ctx, minimum = 1): { c: Channel; target: string } {
-    const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-    const target = uuidParam(ctx, "user");
-    const mine = level(app, c, me(ctx).id);
-    if (mine < minimum || mine <= level(app, c, target)) throw new ApiError(403, "forbidden", "cannot moderate this user");
-    return { c, target };
 }
 
 export function channelAdminRoutes(app: App): Route[] {
@@ -176,24 +135,6 @@ export function channelAdminRoutes(app: App): Route[] {
             },
         },
         {
-            method: "GET", pattern: "/channels/{channel}/moderation", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (c.kind === "dm") throw badRequest();
-                return ok(moderationRecord(store, c.id));
-            },
-        },
-        ...(["PUT", "DELETE"] as const).map((method): Route => ({
-            method, pattern: "/channels/{channel}/moderators/{user}", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const { c, target } = moderating(app, ctx, 2);
-                const m = moderationOf(store, c.id);
-                m.moderators = m.moderators.filter((id) => id !== target);
-                if (method === "PUT") m.moderators.push(target);
-                return ok(announceModeration(app, c));
-            },
-        })),
-        {
             method: "POST", pattern: "/channels/{channel}/members", mode: "sealed", auth: true,
             handler: (ctx) => {
                 const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
@@ -214,71 +155,13 @@ export function channelAdminRoutes(app: App): Route[] {
         {
             method: "DELETE", pattern: "/channels/{channel}/members/{user}", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const { c, target } = moderating(app, ctx);
+                const { c, target: { id: target } } = moderationTarget(app, ctx);
+                if (!outranks(store, c, me(ctx), target)) throw cannotModerate();
                 if (c.kind !== "text") throw badRequest();
                 const before = new Set([...store.accounts.values()].filter((a) => store.canSee(a, c)).map((a) => a.id));
                 app.gateway.publish((viewer) => (store.canSee(viewer, c) ? { t: "channel_member_remove", d: { channel_id: c.id, user_id: target } } : null));
                 c.members.delete(target);
                 announceChannel(app, c, before);
-                return noContent();
-            },
-        },
-        {
-            method: "GET", pattern: "/channels/{channel}/voice/admission", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                const m = moderationOf(store, c.id);
-                const record: { [key: string]: Json } = { enabled: m.voice_approval, exempt: [...m.exempt], waiting: [], approved: [] };
-                if (!store.legacyAdmission) Object.assign(record, { mute_on_join: m.mute_on_join, mic_approval: m.mic_approval });
-                return ok(record);
-            },
-        },
-        {
-            method: "PUT", pattern: "/channels/{channel}/voice/admission", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (level(app, c, me(ctx).id) < 1) throw new ApiError(403, "forbidden", "only the channel owner or a moderator can change admission");
-                const body = objectBody(ctx);
-                const m = moderationOf(store, c.id);
-                m.voice_approval = optionalBool(body, "enabled", m.voice_approval);
-                m.exempt = uuidList(body["exempt"]);
-                m.mute_on_join = optionalBool(body, "mute_on_join", false);
-                m.mic_approval = optionalBool(body, "mic_approval", false);
-                c.voice_mute_on_join = m.mute_on_join;
-                return ok(announceModeration(app, c));
-            },
-        },
-        {
-            method: "PUT", pattern: "/channels/{channel}/voice/blocks/{user}", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const { c, target } = moderating(app, ctx);
-                const body = objectBody(ctx);
-                const m = moderationOf(store, c.id);
-                const old = m.blocks.find((b) => b.user_id === target) ?? { user_id: target, mic: false, camera: false };
-                const next = { user_id: target, mic: optionalBool(body, "mic", old.mic), camera: optionalBool(body, "camera", old.camera) };
-                m.blocks = [...m.blocks.filter((b) => b.user_id !== target), ...(next.mic || next.camera ? [next] : [])];
-                return ok(announceModeration(app, c));
-            },
-        },
-        {
-            method: "DELETE", pattern: "/channels/{channel}/voice/participants/{user}", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const { c, target } = moderating(app, ctx);
-                app.gateway.publish((viewer) => (store.canSee(viewer, c) ? { t: "voice_leave", d: { channel_id: c.id, user_id: target } } : null));
-                return noContent();
-            },
-        },
-        {
-            method: "POST", pattern: "/channels/{channel}/voice/move", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                const body = objectBody(ctx);
-                ctx.params["user"] = String(body["user_id"] ?? "");
-                const { target } = moderating(app, ctx);
-                const to = store.channels.get(String(body["channel_id"] ?? ""));
-                const who = store.accounts.get(target);
-                if (!to || to.kind !== "voice" || !who || !store.canSee(who, to)) throw new ApiError(403, "forbidden", "cannot join the destination");
-                app.gateway.publish((viewer) => (store.canSee(viewer, c) ? { t: "voice_move", d: { user_id: target, from: c.id, channel_id: to.id } } : null));
                 return noContent();
             },
         },

@@ -10,6 +10,7 @@ import { webhookRecord } from "../records.js";
 import type { Json } from "../records.js";
 import { me, optionalString, requiredString, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
+import { level } from "./moderation.js";
 import { postingUrl } from "./webhooks.js";
 
 const kMaxHookName = 64;
@@ -54,7 +55,7 @@ function origin(p: Provider, value: unknown): string {
 }
 
 function manager(app: App, who: Account, c: Channel): boolean {
-    return (BigInt(app.store.channelPermissions(who, c)) & 3n) !== 0n || app.store.moderation.get(c.id)?.owner_id === who.id || !!app.store.moderation.get(c.id)?.moderators.includes(who.id);
+    return level(app.store, c, who.id) > 0;
 }
 
 export function channelHookRoutes(app: App): Route[] {

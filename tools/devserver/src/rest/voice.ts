@@ -1,124 +1,16 @@
-// Voice rooms as the server side sees them: admission and microphone requests, moderation
-// records, participants, moves, direct-call invitations, and the voice notes of the minutes
+// Voice rooms as the server side sees them: admission and microphone requests, admission
+// settings, blocks, participants, moves, direct-call invitations, and the voice notes of the minutes
 // assistant (lines come from the control API; there is no speech recognition here).
 import { randomBytes } from "node:crypto";
 import { ApiError, badRequest, noContent, notFound, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import { uuidv7, parseUuid } from "../ids.js";
-import type { Account, Channel, Store } from "../model.js";
+import type { Channel, CallInvite, NoteLine, VoiceNote, VoiceRequest, VoiceRequestKind } from "../model.js";
 import { has, Perm } from "../perms.js";
 import type { Json } from "../records.js";
-import { me, requirePermission, uuidParam, visibleChannel } from "./common.js";
+import { me, optionalBool, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
+import { announceModeration, cannotModerate, level, moderationOf, moderationRecord, moderationTarget, outranks } from "./moderation.js";
 import type { App } from "./common.js";
-
-export interface Moderation {
-    voice_approval: boolean;
-    owner_id: string | null;
-    moderators: string[];
-    blocks: { user_id: string; mic: boolean; camera: boolean }[];
-}
-
-export type RequestKind = "admission" | "mic";
-
-export interface VoiceRequest {
-    id: string;
-    kind: RequestKind;
-    channel_id: string;
-    user_id: string;
-    status: "pending" | "approved" | "denied" | "cancelled";
-}
-
-export interface CallInvite {
-    id: string;
-    channel_id: string;
-    caller_id: string;
-    callee_id: string;
-    status: "ringing" | "accepted" | "declined" | "ended";
-}
-
-export interface VoiceNote {
-    id: string;
-    channel_id: string;
-    started_by: string;
-    started_at: string;
-    ended_at: string | null;
-    ended_by: string | null;
-    status: "live" | "summarizing" | "done" | "failed";
-    title: string | null;
-    summary: string | null;
-    message_id: string | null;
-    error: string | null;
-    speakers: { user_id: string; lines: number; speaking_ms: number }[];
-}
-
-export interface NoteLine {
-    id: string;
-    note_id: string;
-    channel_id: string;
-    user_id: string | null;
-    spoken_at: string;
-    duration_ms: number;
-    text: string;
-}
-
-export interface Segment {
-    note_id: string;
-    user_id: string;
-    bytes: Buffer;
-    duration_ms: number;
-    ago_ms: number;
-    language: string | null;
-}
-
-/** Everything voice-related the dev server keeps, per store. */
-export class VoiceState {
-    readonly moderation = new Map<string, Moderation>();
-    readonly requests = new Map<string, VoiceRequest>();
-    readonly participants = new Map<string, Map<string, string>>();
-    readonly calls = new Map<string, CallInvite>();
-    readonly notes = new Map<string, VoiceNote>();
-    readonly lines = new Map<string, NoteLine[]>();
-    readonly segments: Segment[] = [];
-
-    mod(channelId: string): Moderation {
-        let m = this.moderation.get(channelId);
-        if (!m) {
-            m = { voice_approval: false, owner_id: null, moderators: [], blocks: [] };
-            this.moderation.set(channelId, m);
-        }
-        return m;
-    }
-
-    record(channelId: string): Json {
-        const m = this.mod(channelId);
-        const waiting = [...this.requests.values()].some((r) => r.channel_id === channelId && r.status === "pending");
-        return { channel_id: channelId, voice_approval: m.voice_approval, voice_waiting: waiting, owner_id: m.owner_id, moderators: [...m.moderators], blocks: m.blocks.map((b) => ({ ...b })) };
-    }
-
-    liveNote(channelId: string): VoiceNote | undefined {
-        return [...this.notes.values()].find((n) => n.channel_id === channelId && n.status === "live");
-    }
-}
-
-const states = new WeakMap<Store, VoiceState>();
-export function voiceState(store: Store): VoiceState {
-    let s = states.get(store);
-    if (!s) states.set(store, (s = new VoiceState()));
-    return s;
-}
-
-/** The moderation level: 3 channel managers, 2 the owner, 1 a moderator, 0 anyone else. */
-export function level(app: App, who: Account, c: Channel): number {
-    if (c.kind === "dm") return 0;
-    if (has(app.store.channelPermissions(who, c), Perm.MANAGE_CHANNELS)) return 3;
-    const m = voiceState(app.store).mod(c.id);
-    if (m.owner_id === who.id) return 2;
-    return m.moderators.includes(who.id) ? 1 : 0;
-}
-
-function forbidden(): ApiError {
-    return new ApiError(403, "forbidden", "권한이 없습니다.");
-}
 
 function bool(body: Record<string, unknown>, key: string): boolean | undefined {
     const v = body[key];
@@ -127,14 +19,8 @@ function bool(body: Record<string, unknown>, key: string): boolean | undefined {
     return v;
 }
 
-function announceModeration(app: App, c: Channel): Json {
-    const record = voiceState(app.store).record(c.id);
-    app.gateway.publish((viewer) => (app.store.canSee(viewer, c) ? { t: "channel_moderation", d: record } : null));
-    return record;
-}
-
 function addParticipant(app: App, c: Channel, userId: string): void {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     let room = vs.participants.get(c.id);
     if (!room) vs.participants.set(c.id, (room = new Map()));
     const joined_at = new Date().toISOString();
@@ -143,7 +29,7 @@ function addParticipant(app: App, c: Channel, userId: string): void {
 }
 
 function removeParticipant(app: App, c: Channel, userId: string): boolean {
-    const room = voiceState(app.store).participants.get(c.id);
+    const room = app.store.voice.participants.get(c.id);
     if (!room?.delete(userId)) return false;
     app.gateway.publish((viewer) => (app.store.canSee(viewer, c) ? { t: "voice_leave", d: { channel_id: c.id, user_id: userId } } : null));
     return true;
@@ -159,11 +45,17 @@ function credentials(ctx: Ctx, c: Channel): Json {
     };
 }
 
+/** Whether entering the room waits for a moderator: managers and exempt people go straight in. */
+function needsAdmission(app: App, c: Channel, userId: string): boolean {
+    const m = moderationOf(app.store, c.id);
+    return m.voice_approval && level(app.store, c, userId) === 0 && !m.exempt.includes(userId);
+}
+
 /** POST …/voice/join: after an approved admission, for an accepted call, or straight in. */
 export function joinRoom(app: App, ctx: Ctx, notVoice: string): Json {
     const who = me(ctx);
     const c = visibleChannel(app, who, uuidParam(ctx, "channel"));
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const callId = ctx.query.get("call_id");
     const requestId = ctx.query.get("request_id");
     if (callId !== null) {
@@ -176,7 +68,7 @@ export function joinRoom(app: App, ctx: Ctx, notVoice: string): Json {
             const r = vs.requests.get(parseUuid(requestId) ?? "");
             if (!r || r.kind !== "admission" || r.user_id !== who.id || r.channel_id !== c.id || r.status !== "approved") throw notFound();
             vs.requests.delete(r.id);
-        } else if (vs.mod(c.id).voice_approval && level(app, who, c) === 0) {
+        } else if (needsAdmission(app, c, who.id)) {
             throw new ApiError(403, "forbidden", "입장 승인이 필요합니다.");
         }
     }
@@ -184,8 +76,8 @@ export function joinRoom(app: App, ctx: Ctx, notVoice: string): Json {
     return credentials(ctx, c);
 }
 
-function requestRoutes(app: App, kind: RequestKind): Route[] {
-    const vs = voiceState(app.store);
+function requestRoutes(app: App, kind: VoiceRequestKind): Route[] {
+    const vs = app.store.voice;
     const own = (ctx: Ctx) => {
         const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
         const r = vs.requests.get(uuidParam(ctx, "request"));
@@ -198,7 +90,7 @@ function requestRoutes(app: App, kind: RequestKind): Route[] {
             handler: (ctx) => {
                 const who = me(ctx);
                 const c = visibleChannel(app, who, uuidParam(ctx, "channel"));
-                if (kind === "admission" && (!vs.mod(c.id).voice_approval || level(app, who, c) > 0)) return ok({ status: "approved" });
+                if (kind === "admission" && !needsAdmission(app, c, who.id)) return ok({ status: "approved" });
                 const r: VoiceRequest = { id: uuidv7(), kind, channel_id: c.id, user_id: who.id, status: "pending" };
                 vs.requests.set(r.id, r);
                 announceModeration(app, c);
@@ -222,13 +114,13 @@ function requestRoutes(app: App, kind: RequestKind): Route[] {
             method: "PUT", pattern: `/channels/{channel}/voice/${kind}/{request}`, mode: "sealed", auth: true,
             handler: (ctx) => {
                 const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (level(app, me(ctx), c) === 0) throw forbidden();
+                if (level(app.store, c, me(ctx).id) === 0) throw cannotModerate();
                 const r = vs.requests.get(uuidParam(ctx, "request"));
                 if (!r || r.kind !== kind || r.channel_id !== c.id || r.status !== "pending") throw notFound();
                 const approve = bool(objectBody(ctx), "approve");
                 if (approve === undefined) throw badRequest();
                 decide(app, r, approve);
-                return ok(vs.record(c.id));
+                return ok(moderationRecord(app.store, c.id));
             },
         },
     ];
@@ -242,7 +134,7 @@ export function decide(app: App, r: VoiceRequest, approve: boolean): void {
 }
 
 function callRoutes(app: App): Route[] {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const announce = (call: CallInvite) =>
         app.gateway.publish((viewer) => (viewer.id === call.caller_id || viewer.id === call.callee_id ? { t: "dm_call", d: { ...call } } : null));
     const mine = (ctx: Ctx) => {
@@ -300,73 +192,66 @@ function callRoutes(app: App): Route[] {
     ];
 }
 
-function moderationRoutes(app: App): Route[] {
-    const vs = voiceState(app.store);
-    const target = (ctx: Ctx) => {
-        const who = me(ctx);
-        const c = visibleChannel(app, who, uuidParam(ctx, "channel"));
-        const user = app.store.accounts.get(uuidParam(ctx, "user"));
-        if (!user) throw notFound();
-        return { who, c, user };
+/** Admission settings, forced blocks, disconnecting and moving: a voice room's moderation. */
+function roomModerationRoutes(app: App): Route[] {
+    const store = app.store;
+    const vs = store.voice;
+    const moderator = (ctx: Ctx): Channel => {
+        const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
+        if (level(store, c, me(ctx).id) === 0) throw new ApiError(403, "forbidden", "only the channel owner or a moderator can change admission");
+        return c;
     };
-    const outranks = (who: Account, c: Channel, user: Account) => level(app, who, c) > 0 && level(app, who, c) > level(app, user, c);
+    const requests = (list: VoiceRequest[]) => list.map((r) => ({ id: r.id, user_id: r.user_id }));
     return [
         {
-            method: "GET", pattern: "/channels/{channel}/moderation", mode: "sealed", auth: true,
-            handler: (ctx) => ok(vs.record(visibleChannel(app, me(ctx), uuidParam(ctx, "channel")).id)),
+            method: "GET", pattern: "/channels/{channel}/voice/admission", mode: "sealed", auth: true,
+            handler: (ctx) => {
+                const c = moderator(ctx);
+                const m = moderationOf(store, c.id);
+                const record: { [key: string]: Json } = {
+                    enabled: m.voice_approval, exempt: [...m.exempt],
+                    waiting: requests(vs.pending(c.id, "admission")), mic_waiting: requests(vs.pending(c.id, "mic")),
+                    approved: requests([...vs.requests.values()].filter((r) => r.channel_id === c.id && r.kind === "admission" && r.status === "approved")),
+                };
+                if (!store.legacyAdmission) Object.assign(record, { mute_on_join: m.mute_on_join, mic_approval: m.mic_approval });
+                return ok(record);
+            },
         },
         {
             method: "PUT", pattern: "/channels/{channel}/voice/admission", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (level(app, me(ctx), c) < 2) throw forbidden();
-                const approval = bool(objectBody(ctx), "voice_approval");
-                if (approval !== undefined) vs.mod(c.id).voice_approval = approval;
+                const c = moderator(ctx);
+                const body = objectBody(ctx);
+                const m = moderationOf(store, c.id);
+                m.voice_approval = optionalBool(body, "enabled", m.voice_approval);
+                if ("exempt" in body) m.exempt = uuidList(body["exempt"]);
+                // Older clients send no microphone settings: those are then off.
+                m.mute_on_join = optionalBool(body, "mute_on_join", false);
+                m.mic_approval = optionalBool(body, "mic_approval", false);
+                c.voice_mute_on_join = m.mute_on_join;
                 return ok(announceModeration(app, c));
-            },
-        },
-        {
-            method: "GET", pattern: "/channels/{channel}/voice/admission", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
-                if (level(app, me(ctx), c) === 0) throw forbidden();
-                const list = (kind: RequestKind) =>
-                    [...vs.requests.values()].filter((r) => r.channel_id === c.id && r.kind === kind && r.status === "pending").map((r) => ({ id: r.id, user_id: r.user_id }));
-                return ok({ waiting: list("admission"), mic_waiting: list("mic") });
             },
         },
         {
             method: "PUT", pattern: "/channels/{channel}/voice/blocks/{user}", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const { who, c, user } = target(ctx);
-                if (c.kind !== "voice" || !outranks(who, c, user)) throw forbidden();
+                const { c, target } = moderationTarget(app, ctx);
+                if (c.kind !== "voice" || !outranks(store, c, me(ctx), target.id)) throw cannotModerate();
                 const body = objectBody(ctx);
-                const m = vs.mod(c.id);
-                const entry = m.blocks.find((b) => b.user_id === user.id) ?? { user_id: user.id, mic: false, camera: false };
-                entry.mic = bool(body, "mic") ?? entry.mic;
-                entry.camera = bool(body, "camera") ?? entry.camera;
-                m.blocks = [...m.blocks.filter((b) => b.user_id !== user.id), ...(entry.mic || entry.camera ? [entry] : [])];
+                const m = moderationOf(store, c.id);
+                const old = m.blocks.find((b) => b.user_id === target.id) ?? { user_id: target.id, mic: false, camera: false };
+                const next = { user_id: target.id, mic: optionalBool(body, "mic", old.mic), camera: optionalBool(body, "camera", old.camera) };
+                m.blocks = [...m.blocks.filter((b) => b.user_id !== target.id), ...(next.mic || next.camera ? [next] : [])];
                 return ok(announceModeration(app, c));
             },
         },
-        ...(["PUT", "DELETE"] as const).map((method): Route => ({
-            method, pattern: "/channels/{channel}/moderators/{user}", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const { who, c, user } = target(ctx);
-                if (c.kind === "dm" || level(app, who, c) < 2 || level(app, user, c) >= 2) throw forbidden();
-                const m = vs.mod(c.id);
-                m.moderators = m.moderators.filter((id) => id !== user.id);
-                if (method === "PUT") m.moderators.push(user.id);
-                return ok(announceModeration(app, c));
-            },
-        })),
         {
             method: "DELETE", pattern: "/channels/{channel}/voice/participants/{user}", mode: "sealed", auth: true,
             handler: (ctx) => {
-                const { who, c, user } = target(ctx);
-                if (user.id !== who.id && (c.kind !== "voice" || !outranks(who, c, user))) throw forbidden();
-                if (!removeParticipant(app, c, user.id)) throw notFound();
-                return ok(vs.record(c.id));
+                const { c, target } = moderationTarget(app, ctx);
+                if (target.id !== me(ctx).id && (c.kind !== "voice" || !outranks(store, c, me(ctx), target.id))) throw new ApiError(403, "forbidden", "cannot disconnect this user");
+                if (!removeParticipant(app, c, target.id)) throw new ApiError(404, "not_found", "not in this voice channel");
+                return ok(moderationRecord(store, c.id));
             },
         },
         {
@@ -375,16 +260,17 @@ function moderationRoutes(app: App): Route[] {
                 const who = me(ctx);
                 const from = visibleChannel(app, who, uuidParam(ctx, "channel"));
                 const body = objectBody(ctx);
-                const user = app.store.accounts.get(parseUuid(body["user_id"]) ?? "");
-                const to = app.store.channels.get(parseUuid(body["channel_id"]) ?? "");
-                if (!user || !to || !app.store.canSee(who, to)) throw notFound();
+                const user = store.accounts.get(parseUuid(body["user_id"]) ?? "");
+                const to = store.channels.get(parseUuid(body["channel_id"]) ?? "");
+                if (!user || !to || !store.canSee(who, to)) throw notFound();
                 if (to.kind !== "voice" || to.id === from.id) throw badRequest();
                 requirePermission(app, who, to, "CONNECT");
-                if (user.id !== who.id && !outranks(who, from, user)) throw forbidden();
-                if (!vs.participants.get(from.id)?.has(user.id)) throw notFound();
+                if (user.id !== who.id && !outranks(store, from, who, user.id)) throw new ApiError(403, "forbidden", "cannot move this user");
+                if (!store.canSee(user, to) || !has(store.channelPermissions(user, to), Perm.CONNECT)) throw new ApiError(403, "forbidden", "cannot join the destination");
+                if (!vs.participants.get(from.id)?.has(user.id)) throw new ApiError(404, "not_found", "not in this voice channel");
                 const move = { from_channel_id: from.id, channel_id: to.id, moved_by: who.id };
                 app.gateway.publish((viewer) => (viewer.id === user.id ? { t: "voice_move", d: move } : null));
-                return ok(vs.record(from.id));
+                return ok(moderationRecord(store, from.id));
             },
         },
     ];
@@ -414,7 +300,7 @@ export function announceNote(app: App, n: VoiceNote): void {
 
 /** Adds a line to a live note (the control API stands in for speech recognition). */
 export function pushLine(app: App, noteId: string, userId: string | null, text: string, durationMs = 1_000): NoteLine | null {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const n = vs.notes.get(noteId);
     const c = n && app.store.channels.get(n.channel_id);
     if (!n || !c || n.status !== "live") return null;
@@ -431,7 +317,7 @@ export function pushLine(app: App, noteId: string, userId: string | null, text: 
 }
 
 function noteRoutes(app: App): Route[] {
-    const vs = voiceState(app.store);
+    const vs = app.store.voice;
     const note = (ctx: Ctx) => {
         const n = vs.notes.get(uuidParam(ctx, "note"));
         if (!n) throw notFound();
@@ -529,5 +415,5 @@ function noteRoutes(app: App): Route[] {
 }
 
 export function voiceRoutes(app: App): Route[] {
-    return [...requestRoutes(app, "admission"), ...requestRoutes(app, "mic"), ...callRoutes(app), ...moderationRoutes(app), ...noteRoutes(app)];
+    return [...requestRoutes(app, "admission"), ...requestRoutes(app, "mic"), ...callRoutes(app), ...roomModerationRoutes(app), ...noteRoutes(app)];
 }

@@ -17,6 +17,15 @@ let app: AppPage;
 const noteId = "3e6c1a52-9d0b-4f7e-8a21-00000000aa01";
 const creds = { url: "ws://127.0.0.1:7880", token: "room-token", mute_on_join: false };
 const attached = { state: "attached" } as const;
+const consent = {
+  user_id: ready.me.user.id,
+  terms_version: "terms-2026-12-01",
+  terms_accepted: true,
+  push: false,
+  ai: true,
+  push_version: "push-2026-12-15-1",
+  ai_version: "ai-2026-12-14-1",
+};
 
 function speechWav(): string {
   mkdirSync(outputDir, { recursive: true });
@@ -48,7 +57,12 @@ beforeAll(async () => {
   app = await openApp(
     session,
     server.origin,
-    { restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } }, voice_join: { ok: creds } },
+    {
+      restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } },
+      voice_join: { ok: creds },
+      // Consent already given, so the start-up gate lets the workspace through.
+      "api_call GET /users/@me/transfer-consent": { ok: consent },
+    },
     { initScripts: [await bundleScript("./voice_room_entry.ts")] },
   );
   await app.page.evaluate((script) => ((window as unknown as { __qzRoomScript: unknown }).__qzRoomScript = script), { identity: Ids.admin, peers: [Ids.jiwoo] });
