@@ -201,7 +201,7 @@ describe("organisation editor", () => {
     await page.waitForSelector(".org-directory");
     await screenshot(page, "org-directory");
     await page.getByTitle("본사 부서 그룹 만들기").click();
-    await page.waitForSelector('[data-slot="modal-createChannel"]', { state: "attached" });
+    await page.getByRole("dialog", { name: "부서 그룹 만들기" }).waitFor();
     await page.getByLabel("조직도 검색").fill("1234 5678");
     expect(await page.locator(".org-person .org-person-name").allTextContents()).toEqual([" 이지우"]);
   });

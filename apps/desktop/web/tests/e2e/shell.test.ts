@@ -129,7 +129,7 @@ describe("frame", () => {
     await page.keyboard.press("Control+Shift+A");
     await page.waitForSelector(".channel-view", attached);
     await page.keyboard.press("Control+Shift+O");
-    await page.waitForSelector('.shell.with-panel [data-slot="panel-org"]', attached);
+    await page.waitForSelector(".shell.with-panel .org-directory", attached);
     await page.keyboard.press("Escape");
     expect(await page.locator(".shell.with-panel").count()).toBe(0);
     await page.keyboard.press("Control+Shift+T");
