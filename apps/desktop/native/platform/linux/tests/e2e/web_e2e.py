@@ -2,21 +2,26 @@
 the mouse and keyboard: sign-ins on the real screen (password with automatic login, the
 one-time code, the new-password step, the phone QR code), the terms gate after the first one;
 a login stored in the Secret Service is restored into the application frame; a mention moves
-the launcher badge and the tray tooltip; a dropped gateway shows the banner, the reconnect
-dialog and "다시 연결되었습니다"; a minimum version above the build shows the version gate. Run by run.sh under with_keyring.sh, so the
+the launcher badge and the tray tooltip; a file pasted into the page goes up unchanged; a
+dropped gateway shows the banner, the reconnect dialog and "다시 연결되었습니다"; a minimum
+version above the build shows the version gate. Run by run.sh under with_keyring.sh, so the
 bus has a Secret Service; the stand-in desktop services (status notifier watcher, launcher
 listener) are started here on the same bus.
 
 usage: web_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 """
 
+import base64
 import glob
+import hashlib
 import json
 import os
 import pathlib
 import shutil
+import ssl
 import subprocess
 import sys
+import urllib.request
 
 from cdp import Page, Skip, check, free_port, stop, summary, wait_for
 
@@ -105,10 +110,16 @@ def banner_text():
 first, page = start("first-start")
 
 
-def page_invoke(name, args, deadline_ms=20000):
-    """One call over the page's own bridge, with an id the interface does not use; the answer."""
+def page_invoke(name, args, deadline_ms=20000, raw=None, headers=None):
+    """One call over the page's own bridge, with an id the interface does not use; the answer.
+    With `raw` the call carries those bytes as its body, as the page's file staging sends them."""
     page_invoke.n = getattr(page_invoke, "n", 900000) + 1
-    text = json.dumps({"id": page_invoke.n, "invoke": name, "args": args})
+    call = {"id": page_invoke.n, "invoke": name}
+    if raw is None:
+        call["args"] = args
+    else:
+        call.update(bytes=base64.b64encode(raw).decode(), headers=headers or {})
+    text = json.dumps(call)
     return page.evaluate(f"""new Promise(resolve => {{
         const off = window.__QZ_BRIDGE__.onMessage(t => {{ const m = JSON.parse(t); if (m.id === {page_invoke.n}) {{ off(); resolve(m); }} }});
         window.__QZ_BRIDGE__.send({json.dumps(text)});
@@ -212,6 +223,42 @@ def t_set_tray_unread_reaches_the_badge():
     wait_for(lambda: tray_tooltip() == unread_tooltip(7), "the tray tooltip at 7")
 
 
+PIECE = 1 << 20  # what the page stages in one "append_paste"
+
+
+def download(attachment, token):
+    """The stored bytes of an attachment, fetched from the dev server as jiwoo."""
+    der = (server.home / ".qz-dev" / "tls" / f"localhost-{server.port}.der").read_bytes()
+    req = urllib.request.Request(f"{server.base}/api/v1/attachments/{attachment}",
+                                 headers={"authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(req, timeout=30, context=ssl.create_default_context(cadata=der)) as r:
+        return r.read()
+
+
+def t_pasted_file_reaches_the_server():
+    # Staged in pieces over the page's bridge as its pasted files are, then uploaded: one piece
+    # of 1 MiB and one of a single byte.
+    content = os.urandom(PIECE + 1)
+    began = page_invoke("begin_paste", {"name": "회의 자료.bin", "size": len(content),
+                                        "contentType": "application/octet-stream"})
+    token = began.get("ok")
+    assert isinstance(token, str), began
+    for offset in range(0, len(content), PIECE):
+        answer = page_invoke("append_paste", None, raw=content[offset:offset + PIECE],
+                             headers={"x-token": token, "x-offset": str(offset)})
+        assert answer == {"id": page_invoke.n, "ok": None}, answer
+    uploaded = page_invoke("upload_picked", {"channelId": GENERAL, "token": token}, deadline_ms=60000)
+    attachment = uploaded.get("ok")
+    assert isinstance(attachment, str), uploaded
+    page_invoke("forget_files", {"tokens": [token]})
+    posts = [r for r in server.call("GET", "/requests")
+             if r["method"] == "POST" and r["target"].startswith(f"/api/v1/channels/{GENERAL}/attachments")]
+    assert [r.get("status") for r in posts] == [200], posts
+    stored = download(attachment, server.token(PROBE, *JIWOO))
+    assert len(stored) == len(content), len(stored)
+    assert hashlib.sha256(stored).hexdigest() == hashlib.sha256(content).hexdigest(), "the stored bytes differ"
+
+
 def t_gateway_drop():
     # Reconnection is refused until the dialog is up, so the outage lasts long enough for it.
     server.call("POST", "/gateway/upgrades", {"mode": "refuse", "status": 503})
@@ -235,6 +282,7 @@ def t_gateway_drop():
 check("a stored login is restored into the application frame", t_restored_login)
 check("a mention moves the launcher badge and the tray tooltip", t_mention_moves_badge_and_tooltip)
 check("set_tray_unread from the page sets the launcher badge and the tray tooltip", t_set_tray_unread_reaches_the_badge)
+check("a pasted file of 1 MiB + 1 byte reaches the server unchanged", t_pasted_file_reaches_the_server)
 check("gateway drop: banner, dialog, then 다시 연결되었습니다", t_gateway_drop)
 
 stop(second)
