@@ -244,3 +244,8 @@ class Page:
             raise RuntimeError(f"nothing matches {selector}")
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
+
+    def type(self, selector, text):
+        """Clicks the field, then enters text into it as the keyboard's input would."""
+        self.click(selector)
+        self.call("Input.insertText", text=text)
