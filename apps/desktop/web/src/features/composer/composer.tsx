@@ -376,7 +376,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
     { heading: kTexts.schedule },
     ...schedulePresets(new Date()).map((p) => ({ label: p.label, hint: dayLabel(p.at), onClick: () => void schedule(p.at) })),
     "sep",
-    { label: kTexts.customTime, onClick: () => sessionStore.setState({ modal: { kind: "scheduleAt", title: kTexts.customTitle, channelId, threadId, content: text.trim() } }) },
+    { label: kTexts.customTime, onClick: () => sessionStore.setState({ modal: { kind: "scheduleAt", title: kTexts.customTitle, channelId, threadId, content: text.trim(), onPick: schedule } }) },
   ];
   const footer = error ? <span className="error-line" role="alert">{error}</span> : notice ? <span className="notice-line">{notice}</span> : <span className="hint-line">{kTexts.hint}</span>;
 
