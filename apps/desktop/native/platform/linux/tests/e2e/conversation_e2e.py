@@ -28,16 +28,17 @@ GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and ad
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
-def web_e2e_helpers(*names):
-    """Functions of web_e2e.py, taken by name: that script runs its checks when imported."""
-    tree = ast.parse((HERE / "web_e2e.py").read_text(encoding="utf-8"))
+def script_functions(script, names, **scope):
+    """Functions of another end-to-end script, taken by name with the globals they use: those
+    scripts run their checks when imported."""
+    tree = ast.parse((HERE / script).read_text(encoding="utf-8"))
     picked = [n for n in tree.body if isinstance(n, ast.FunctionDef) and n.name in names]
-    scope = {"json": json}
-    exec(compile(ast.Module(body=picked, type_ignores=[]), "web_e2e.py", "exec"), scope)
+    scope.update(json=json, os=os)
+    exec(compile(ast.Module(body=picked, type_ignores=[]), script, "exec"), scope)
     return [scope[n] for n in names]
 
 
-(until,) = web_e2e_helpers("until")
+(until,) = script_functions("web_e2e.py", ["until"])
 
 
 def skip(why):
@@ -53,37 +54,25 @@ if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
 
-root = os.path.join(SCRATCH, "kelvo")
 BIN = os.path.join(SCRATCH, "bin")
 OPENED = os.path.join(SCRATCH, "opened.txt")
+RUNTIME = os.path.join(SCRATCH, "runtime")
 os.makedirs(BIN)
+os.makedirs(RUNTIME, mode=0o700)
 # The desktop's opener, replaced: it only records what it was asked to open.
 with open(os.path.join(BIN, "xdg-open"), "w") as f:
     f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "$OPENED"\n')
 os.chmod(os.path.join(BIN, "xdg-open"), 0o755)
-env = dict(os.environ, HOME=f"{root}/home", XDG_CONFIG_HOME=f"{root}/config", XDG_CACHE_HOME=f"{root}/cache",
-           XDG_DATA_HOME=f"{root}/data", XDG_RUNTIME_DIR=f"{root}/runtime", PATH=f"{BIN}:{os.environ['PATH']}",
-           OPENED=OPENED)
-os.makedirs(env["HOME"])
-os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+home, opened = script_functions("e2e.py", ["home", "opened"], SCRATCH=SCRATCH, RUNTIME=RUNTIME, BIN=BIN, OPENED=OPENED)
+_, env = home("kelvo")
+# The dev server's certificate is trusted through its copy under HOME.
 os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
-if os.geteuid() == 0:
-    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-env.pop("SPDLOG_LEVEL", None)
 
 port = free_port()
 program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
                            env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
                            stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
 page = Page(port, APP)
-
-
-def opened():
-    try:
-        with open(OPENED) as f:
-            return f.read().split()
-    except FileNotFoundError:
-        return []
 
 
 def type_into(selector, text):
