@@ -75,6 +75,28 @@ describe("Composer", () => {
     expect(native.fake.callsOf("send_typing").length).toBe(2);
   });
 
+  it.each([
+    ["the composition ends", true, 0],
+    ["the 300 ms wait runs out", false, 300],
+  ])("while composing, clears the sent text only once %s", async (_, ends, wait) => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    native.fake.answer("send_message", { held: true, ok: null });
+    await dom.render(<Composer channelId={channel.id} />);
+    await type("안녕");
+    await key({ key: "Enter" });
+    await act(async () => area().dispatchEvent(new CompositionEvent("compositionstart", { bubbles: true })));
+    const blur = vi.spyOn(area(), "blur");
+    await act(async () => void native.fake.release("send_message"));
+    await settle();
+    expect(blur).toHaveBeenCalled();
+    expect(document.activeElement).toBe(area());
+    await act(async () => void vi.advanceTimersByTime(299));
+    expect(area().value).toBe("안녕");
+    if (ends) await act(async () => area().dispatchEvent(new CompositionEvent("compositionend", { bubbles: true })));
+    await act(async () => void vi.advanceTimersByTime(ends ? wait : 1));
+    expect(area().value).toBe("");
+  });
+
   it("pastes a spreadsheet range as a Markdown table", async () => {
     await dom.render(<Composer channelId={channel.id} />);
     await type("표:");

@@ -26,6 +26,7 @@ import { kFormats, kTexts } from "./texts";
 import "./composer.css";
 
 const kTypingEveryMs = 4_000;
+const kCompositionWaitMs = 300;
 const kListPage = 40;
 const kCommandCap = 8;
 const kSlash = /^\/([\w-]+)(?:\s|$)/;
@@ -138,6 +139,8 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const field = useRef<HTMLTextAreaElement>(null);
   const lastTyping = useRef(0);
   const room = useRef(roomKey);
+  const composing = useRef(false);
+  const compositionEnded = useRef<(() => void) | null>(null);
 
   const member = channel?.kind !== "text" || !!channel?.membership;
   const perms = channel?.my_permissions ?? 0;
@@ -236,7 +239,23 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
     clearReply(forRoom);
     if (!threadId && getState().detached[channelId]) select(channelId);
     setAlso(false);
-    setText((now) => (sameText(now, sent) ? "" : now));
+    const clear = () => {
+      if (room.current === forRoom) setText((now) => (sameText(now, sent) ? "" : now));
+    };
+    if (!composing.current) return clear();
+    // Blurring makes the input method commit; the field keeps the focus for the next message.
+    // The clear runs when the composition ends, or after a short wait if it never reports so.
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      compositionEnded.current = null;
+      clear();
+    };
+    compositionEnded.current = finish;
+    field.current?.blur();
+    field.current?.focus();
+    setTimeout(finish, kCompositionWaitMs);
   };
 
   const send = async () => {
@@ -357,7 +376,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
     { heading: kTexts.schedule },
     ...schedulePresets(new Date()).map((p) => ({ label: p.label, hint: dayLabel(p.at), onClick: () => void schedule(p.at) })),
     "sep",
-    { label: kTexts.customTime, onClick: () => sessionStore.setState({ modal: { kind: "scheduleAt", title: kTexts.customTitle, channelId, threadId, content: text.trim() } }) },
+    { label: kTexts.customTime, onClick: () => sessionStore.setState({ modal: { kind: "scheduleAt", title: kTexts.customTitle, channelId, threadId, content: text.trim(), onPick: schedule } }) },
   ];
   const footer = error ? <span className="error-line" role="alert">{error}</span> : notice ? <span className="notice-line">{notice}</span> : <span className="hint-line">{kTexts.hint}</span>;
 
@@ -434,6 +453,15 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
           onSelect={(e) => setCaret(e.currentTarget.selectionStart)}
           onKeyDown={onKeyDown}
           onPaste={onPaste}
+          onCompositionStart={() => {
+            composing.current = true;
+          }}
+          onCompositionEnd={() => {
+            composing.current = false;
+            // The committed text arrives with the input event around this one.
+            const ended = compositionEnded.current;
+            if (ended) setTimeout(ended, 0);
+          }}
         />
         <button type="button" className="send" title={kTexts.sendTitle} disabled={!canSend || sending || !text.trim()} onClick={() => void send()}>
           {kTexts.send}

@@ -11,3 +11,8 @@ export const Timeline = lazy(() => import("./timeline").then((m) => ({ default: 
 
 const ChannelView = lazy(() => import("./channel_view").then((m) => ({ default: m.ChannelView })));
 slots.conversation = ({ channelId }) => createElement(Suspense, null, createElement(ChannelView, { channelId }));
+
+const dialogs = () => import("./dialogs");
+slots.modals.remindAt = lazy(() => dialogs().then((m) => ({ default: m.RemindAtDialog })));
+slots.modals.scheduleAt = lazy(() => dialogs().then((m) => ({ default: m.ScheduleAtDialog })));
+slots.modals.report = lazy(() => dialogs().then((m) => ({ default: m.ReportDialog })));

@@ -121,3 +121,45 @@ export const kReceiptTexts = {
   retry: "다시 시도",
   unknown: "알 수 없는 사용자",
 } as const;
+
+export const kPickerTexts = {
+  dateTime: "날짜와 시간",
+  pickLater: "지금보다 이후의 시간을 골라 주세요.",
+  confirm: "확인",
+  cancel: "취소",
+  remindTitle: "언제 알려드릴까요?",
+  scheduleTitle: "언제 보낼까요?",
+} as const;
+
+export const kReportTexts = {
+  title: "메시지 신고",
+  notice: "워크스페이스 관리자는 신고자 이름, 신고 사유, 이 메시지 내용과 첨부파일 이름을 확인할 수 있습니다. 작성자에게는 알리지 않습니다.",
+  card: "메시지 카드",
+  files: "첨부 · ",
+  image: "[이미지]",
+  reason: "신고 사유",
+  details: "상세 내용 ",
+  required: "(필수)",
+  optional: "(선택)",
+  tooLong: "500자 이내로 적어 주세요.",
+  stale: "수정되거나 삭제된 메시지입니다. 다시 확인해 주세요.",
+  submit: "신고하기",
+  submitting: "접수 중…",
+  duplicate: "이미 신고한 메시지입니다.",
+  received: "신고가 접수되었습니다.",
+  ok: "확인",
+  blocked: "차단한 사용자입니다. 메시지가 가려지고 알림과 1:1 메시지를 받지 않습니다.",
+  unblock: "차단 해제",
+  block: "사용자 차단",
+  askBlock: (name: string) => `${name}님을 차단할까요? 이 사람의 메시지가 가려지고, 알림과 1:1 메시지를 받지 않습니다. 언제든 해제할 수 있습니다.`,
+  confirmBlock: "차단",
+  cancel: "취소",
+} as const;
+
+export const kReportReasons = [
+  ["harassment", "욕설·괴롭힘"],
+  ["spam", "스팸·사기"],
+  ["sexual", "성희롱·음란물"],
+  ["privacy", "개인정보 노출"],
+  ["other", "기타"],
+] as const;

@@ -1,0 +1,173 @@
+"""The conversation screens inside norvale-kelvo against the dev server, with the mouse and
+keyboard: a message typed into the composer is sent, a quick reaction is added from the
+message's toolbar, and links in a message go to the desktop's opener (a stand-in on PATH that
+records what it was asked to open), a mail address rebuilt without its extra fields. Run by
+run.sh under with_keyring.sh, like web_e2e.py.
+
+usage: conversation_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
+"""
+
+import ast
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+from cdp import Page, check, free_port, stop, summary, wait_for
+
+PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
+HERE = pathlib.Path(__file__).resolve().parent
+NATIVE = HERE.parents[3]
+sys.path.insert(0, str(NATIVE / "tests"))
+from session_door import DEVSERVER, DevServer  # noqa: E402
+
+APP = "qzapp://localhost/"
+GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and admin share
+SETTLED = {"terms_accepted": True, "push": False, "ai": False}
+
+
+def script_functions(script, names, **scope):
+    """Functions of another end-to-end script, taken by name with the globals they use: those
+    scripts run their checks when imported."""
+    tree = ast.parse((HERE / script).read_text(encoding="utf-8"))
+    picked = [n for n in tree.body if isinstance(n, ast.FunctionDef) and n.name in names]
+    scope.update(json=json, os=os)
+    exec(compile(ast.Module(body=picked, type_ignores=[]), script, "exec"), scope)
+    return [scope[n] for n in names]
+
+
+(until,) = script_functions("web_e2e.py", ["until"])
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(77)
+
+
+if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
+    skip("node or the dev server's packages are missing")
+if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
+    skip("no Secret Service (run under with_keyring.sh)")
+
+server = DevServer()
+server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
+
+BIN = os.path.join(SCRATCH, "bin")
+OPENED = os.path.join(SCRATCH, "opened.txt")
+RUNTIME = os.path.join(SCRATCH, "runtime")
+os.makedirs(BIN)
+os.makedirs(RUNTIME, mode=0o700)
+# The desktop's opener, replaced: it only records what it was asked to open.
+with open(os.path.join(BIN, "xdg-open"), "w") as f:
+    f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "$OPENED"\n')
+os.chmod(os.path.join(BIN, "xdg-open"), 0o755)
+home, opened = script_functions("e2e.py", ["home", "opened"], SCRATCH=SCRATCH, RUNTIME=RUNTIME, BIN=BIN, OPENED=OPENED)
+_, env = home("kelvo")
+# The dev server's certificate is trusted through its copy under HOME.
+os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+
+port = free_port()
+program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
+                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
+                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
+page = Page(port, APP)
+
+
+def type_into(selector, text):
+    page.click(selector)
+    page.call("Input.insertText", text=text)
+
+
+def press(key, code, keycode):
+    for kind in ("rawKeyDown", "keyUp"):
+        page.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode)
+
+
+def hover(selector):
+    box = page.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+        if (!e) return null; e.scrollIntoView({{ block: 'center' }}); const r = e.getBoundingClientRect();
+        return [r.x + r.width / 2, r.y + r.height / 2]; }})()""")
+    assert box, f"nothing matches {selector}"
+    page.call("Input.dispatchMouseEvent", type="mouseMoved", x=box[0], y=box[1])
+
+
+def message_with(text):
+    """A selector for the message whose text contains `text`, marked so it can be found again."""
+    marked = page.evaluate(f"""(() => {{ const m = [...document.querySelectorAll('.message')]
+        .find(e => e.textContent.includes({json.dumps(text)})); if (!m) return false;
+        m.dataset.e2e = {json.dumps(text)}; return true; }})()""")
+    return f'.message[data-e2e="{text}"]' if marked else None
+
+
+def shown():
+    return page.evaluate("location.href + ' ' + (document.body ? document.body.innerHTML.slice(0, 1500) : '')")
+
+
+def t_sign_in_into_the_channel():
+    try:
+        until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
+    except RuntimeError:
+        page.screenshot(os.path.join(OUT, "no-sign-in.png"))
+        raise AssertionError(f"no sign-in screen; the page shows {shown()!r}")
+    type_into('input[name="login"]', "jiwoo")
+    type_into('input[name="password"]', "kelvo-demo")
+    page.click("button.login-submit")
+    try:
+        until(page, "document.querySelector('.app-frame .composer textarea:not([disabled])')", 30)
+    except RuntimeError:
+        page.screenshot(os.path.join(OUT, "no-channel.png"))
+        raise AssertionError(f"no conversation after signing in; the page shows {shown()!r}")
+    placeholder = page.evaluate("document.querySelector('.composer textarea').placeholder")
+    assert placeholder == "#일반에 메시지 보내기", placeholder
+
+
+SENT = "회의록 올렸어요 (e2e)"
+
+
+def t_send():
+    type_into(".composer textarea", SENT)
+    press("Enter", "Enter", 13)
+    wait_for(lambda: [r for r in server.requests("POST", f"/channels/{GENERAL}/messages")
+                      if (r.get("body") or {}).get("content") == SENT], "the message at the server")
+    until(page, f"[...document.querySelectorAll('.message')].some(e => e.textContent.includes({json.dumps(SENT)}))")
+    until(page, "document.querySelector('.composer textarea').value === ''")
+    page.screenshot(os.path.join(OUT, "sent.png"))
+
+
+def t_react():
+    row = message_with(SENT)
+    assert row, "the sent message is shown"
+    hover(row)
+    page.click(f"{row} .message-toolbar .quick-reaction")
+    wait_for(lambda: [r for r in server.requests("PUT") if r["target"].startswith(f"/api/v1/channels/{GENERAL}/messages/")
+                      and r["target"].endswith("/reactions/%E2%9C%85")], "the reaction at the server")
+    until(page, f"document.querySelector('{row} .reactions .reaction.mine')")
+    page.screenshot(os.path.join(OUT, "reacted.png"))
+
+
+def t_links_go_to_the_opener():
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    text = "자료는 https://docs.kelvo.test/plan 에 있어요. 문의는 [메일](mailto:kim@kelvo.test?subject=hi&attach=/etc/passwd)"
+    server.api(PROBE, "POST", f"/channels/{GENERAL}/messages", {"content": text}, token)
+    until(page, "document.querySelector('.message a.message-link[href^=\"mailto:\"]')")
+    row = message_with("자료는")
+    before = page.evaluate("location.href")
+    page.click(f"{row} a.message-link[href^='https:']")
+    wait_for(lambda: "https://docs.kelvo.test/plan" in opened(), "the opener got the address")
+    page.click(f"{row} a.message-link[href^='mailto:']")
+    wait_for(lambda: any(u.startswith("mailto:") for u in opened()), "the opener got the mail address")
+    got = opened()
+    assert got == ["https://docs.kelvo.test/plan", "mailto:kim@kelvo.test?subject=hi"], got
+    assert page.evaluate("location.href") == before, "the page stayed where it was"
+
+
+check("jiwoo signs in on the screen and lands in #일반", t_sign_in_into_the_channel)
+check("a message typed into the composer is sent and shown", t_send)
+check("a quick reaction from the toolbar reaches the server and shows as mine", t_react)
+check("links in a message open through the desktop's opener, the mail address rebuilt", t_links_go_to_the_opener)
+
+stop(program)
+server.stop()
+sys.exit(summary())
