@@ -249,3 +249,36 @@ class Page:
         """Clicks the field, then enters text into it as the keyboard's input would."""
         self.click(selector)
         self.call("Input.insertText", text=text)
+
+def until(page, condition, deadline=20):
+    """Waits inside the page until the expression holds (the load that replaces the splash
+    document included)."""
+    return page.evaluate_settled(
+        f"new Promise((r, j) => {{ const end = Date.now() + {deadline * 1000}; const t = () => {{ "
+        f"let v; try {{ v = ({condition}); }} catch (e) {{ v = false; }} "
+        f"if (v) r(typeof v === 'object' ? true : v); else if (Date.now() > end) j(new Error('timed out: ' + {json.dumps(condition)})); "
+        f"else setTimeout(t, 50); }}; t(); }})", deadline + 5)
+
+
+def program_env(root, runtime, bin_dir, opened):
+    """HOME and XDG_* of one start below `root`; the runtime folder is shared (it holds the
+    instance lock); `bin_dir` goes first on PATH (stand-in tools), `opened` is where the
+    stand-in opener records."""
+    env = dict(os.environ)
+    env.update(HOME=f"{root}/home", XDG_CONFIG_HOME=f"{root}/config", XDG_CACHE_HOME=f"{root}/cache",
+               XDG_DATA_HOME=f"{root}/data", XDG_DOWNLOAD_DIR=f"{root}/downloads",
+               XDG_RUNTIME_DIR=runtime, PATH=f"{bin_dir}:{os.environ['PATH']}", OPENED=opened)
+    os.makedirs(env["HOME"], exist_ok=True)
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env.pop("SPDLOG_LEVEL", None)
+    return env
+
+
+def recorded_words(path):
+    """What a stand-in tool recorded, split at white space ([] before it ran)."""
+    try:
+        with open(path) as f:
+            return f.read().split()
+    except FileNotFoundError:
+        return []

@@ -7,7 +7,6 @@ run.sh under with_keyring.sh, like web_e2e.py.
 usage: conversation_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 """
 
-import ast
 import json
 import os
 import pathlib
@@ -15,7 +14,7 @@ import shutil
 import subprocess
 import sys
 
-from cdp import Page, check, free_port, stop, summary, wait_for
+from cdp import Page, check, free_port, program_env, recorded_words, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -28,17 +27,6 @@ GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and ad
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
-def script_functions(script, names, **scope):
-    """Functions of another end-to-end script, taken by name with the globals they use: those
-    scripts run their checks when imported."""
-    tree = ast.parse((HERE / script).read_text(encoding="utf-8"))
-    picked = [n for n in tree.body if isinstance(n, ast.FunctionDef) and n.name in names]
-    scope.update(json=json, os=os)
-    exec(compile(ast.Module(body=picked, type_ignores=[]), script, "exec"), scope)
-    return [scope[n] for n in names]
-
-
-(until,) = script_functions("web_e2e.py", ["until"])
 
 
 def skip(why):
@@ -63,7 +51,15 @@ os.makedirs(RUNTIME, mode=0o700)
 with open(os.path.join(BIN, "xdg-open"), "w") as f:
     f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "$OPENED"\n')
 os.chmod(os.path.join(BIN, "xdg-open"), 0o755)
-home, opened = script_functions("e2e.py", ["home", "opened"], SCRATCH=SCRATCH, RUNTIME=RUNTIME, BIN=BIN, OPENED=OPENED)
+
+
+def home(name):
+    root = os.path.join(SCRATCH, name)
+    return root, program_env(root, RUNTIME, BIN, OPENED)
+
+
+def opened():
+    return recorded_words(OPENED)
 _, env = home("kelvo")
 # The dev server's certificate is trusted through its copy under HOME.
 os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))

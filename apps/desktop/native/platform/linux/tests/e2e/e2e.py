@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from cdp import Page, check, free_port, stop, summary, wait_for
+from cdp import Page, check, free_port, program_env, recorded_words, stop, summary, wait_for
 
 PROGRAM, SCRATCH, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 DEFAULT_SERVER = "https://127.0.0.1:9/"
@@ -22,16 +22,7 @@ APP = "qzapp://localhost/"
 def home(name):
     """HOME and XDG_* of one start; the runtime folder is shared (it holds the instance lock)."""
     root = os.path.join(SCRATCH, name)
-    env = dict(os.environ)
-    env.update(HOME=f"{root}/home", XDG_CONFIG_HOME=f"{root}/config", XDG_CACHE_HOME=f"{root}/cache",
-               XDG_DATA_HOME=f"{root}/data", XDG_DOWNLOAD_DIR=f"{root}/downloads",
-               XDG_RUNTIME_DIR=RUNTIME, PATH=f"{BIN}:{os.environ['PATH']}", OPENED=OPENED)
-    for key in ("HOME",):
-        os.makedirs(env[key], exist_ok=True)
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    env.pop("SPDLOG_LEVEL", None)
-    return root, env
+    return root, program_env(root, RUNTIME, BIN, OPENED)
 
 
 RUNTIME = os.path.join(SCRATCH, "runtime")
@@ -46,11 +37,7 @@ os.chmod(os.path.join(BIN, "xdg-open"), 0o755)
 
 
 def opened():
-    try:
-        with open(OPENED) as f:
-            return f.read().split()
-    except FileNotFoundError:
-        return []
+    return recorded_words(OPENED)
 
 
 class Foreign(http.server.BaseHTTPRequestHandler):

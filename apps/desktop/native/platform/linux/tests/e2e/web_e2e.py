@@ -23,7 +23,7 @@ import subprocess
 import sys
 import urllib.request
 
-from cdp import Page, Skip, check, free_port, stop, summary, wait_for
+from cdp import Page, Skip, check, free_port, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -88,14 +88,6 @@ def start(name):
     return proc, Page(port, APP)
 
 
-def until(page, condition, deadline=20):
-    """Waits inside the page until the expression holds (the load that replaces the splash
-    document included)."""
-    return page.evaluate_settled(
-        f"new Promise((r, j) => {{ const end = Date.now() + {deadline * 1000}; const t = () => {{ "
-        f"let v; try {{ v = ({condition}); }} catch (e) {{ v = false; }} "
-        f"if (v) r(typeof v === 'object' ? true : v); else if (Date.now() > end) j(new Error('timed out: ' + {json.dumps(condition)})); "
-        f"else setTimeout(t, 50); }}; t(); }})", deadline + 5)
 
 
 SIGN_IN = "document.querySelector('[data-slot=\"sign-in\"], input[type=\"password\"]')"
