@@ -7,25 +7,22 @@
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 #include "support/https_server.hpp"
+#include "support/curl_tool.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace qz::client;
 using namespace qz::client::test;
+using qz::bench::peak_rss_kib;
+using qz::bench::run_curl;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kBody = 256ull << 20;
@@ -61,24 +58,6 @@ struct World {
 World& world() {
     static World w;
     return w;
-}
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-bool run_curl(std::vector<std::string> args) {
-    args.insert(args.begin(), "curl");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void report(benchmark::State& state, long rss_before) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Web interface benchmarks in Debian's chromium: event throughput on a large snapshot, the
-// size of the main chunk, and the first render with the fake native side. Needs the built
-// dist/ (npm run build in apps/desktop/web). Prints one line per figure with its budget.
+// size of the main chunk, the unread summary and channel folders over 2,000 channels, and the
+// first render with the fake native side. Needs the built dist/ (npm run build in
+// apps/desktop/web). Prints one line per figure with its budget.
 import { createRequire } from "node:module";
 import { readdirSync, statSync } from "node:fs";
 import { join, dirname } from "node:path";
@@ -35,14 +36,37 @@ try {
   report("longest stretch (input)", r.longestStretchMs, "ms", 50);
   await page.context().close();
 
+  const summaries = await support.newPage(session);
+  await summaries.addInitScript({ content: await bundle(join(here, "summary_entry.ts"), "QzSummaryBench") });
+  await summaries.goto(`${server.origin}/`);
+  const u = await summaries.evaluate(() => window.__bench());
+  report("unread summary, 2k channels", u.summaryMs, "ms", 2);
+  report("folders, 2k channels", u.classifyMs, "ms", 2);
+  await summaries.context().close();
+
   let best = Infinity;
   for (let i = 0; i < 5; i++) {
     const app = await support.openApp(session, server.origin, { restore_session: { ok: null } });
-    await app.page.waitForSelector('[data-slot="sign-in"]', { state: "attached" });
+    await app.page.waitForSelector(".login-screen", { state: "attached" });
     best = Math.min(best, await app.page.evaluate(() => performance.now()));
     await app.page.context().close();
   }
   report("first render (fake shell)", best, "ms", 300);
+
+  // The people picker with 6,000 members in 300 units, on the administration harness.
+  const { module: harness } = await runnerImport(join(web, "tests/viewer/harness_build.ts"), { configFile: join(web, "vite.config.ts"), logLevel: "silent" });
+  const picker = await harness.serveHarness(await harness.buildHarness(join(web, "tests/channel_admin/harness"), join(web, "test-output/channel_admin-harness")), web);
+  try {
+    const page = await support.newPage(session);
+    await page.goto(`${picker.origin}/`);
+    await page.waitForFunction(() => "__admin" in window);
+    const r = await page.evaluate(() => window.__admin.pickerBench(6000, 300));
+    report("people picker open", r.openMs, "ms", 300);
+    report("people picker keystroke", r.keystrokeMs, "ms", 100);
+    await page.context().close();
+  } finally {
+    await picker.close();
+  }
 } finally {
   await session.close();
   await server.close();

@@ -1,8 +1,14 @@
 #include "qz/client/api.hpp"
+#include "qz/client/files.hpp"
 
 #include "api_answer_text.hpp"
 #include "qz/client/transport.hpp"
 #include "qz/protocol/transport.hpp"
+
+#include <charconv>
+#include <fcntl.h>
+#include <span>
+#include <unistd.h>
 
 namespace qz::client {
 
@@ -462,9 +468,170 @@ ApiClient::download(const DownloadSource& source, BodySink sink,
     return send_checked(std::move(request));
 }
 
-asio::awaitable<qz::Result<Bytes, ClientError>>
-ApiClient::attachment_bytes(const DownloadSource& source) const {
-    return body_of(send_checked(req_with(server_->transfer, "GET", source.path())));
+namespace {
+
+// Visible ASCII and tabs only; anything else is no usable media type.
+std::string media_type_of(const Response& answer) {
+    static constexpr std::string_view kUnknown = "application/octet-stream";
+    const auto type = answer.header("content-type");
+    if (!type)
+        return std::string(kUnknown);
+    for (unsigned char c : *type)
+        if (c != '\t' && (c < 0x20 || c > 0x7e))
+            return std::string(kUnknown);
+    return std::string(*type);
+}
+
+std::optional<std::uint64_t> content_length(const std::vector<Header>& headers) {
+    for (const auto& h : headers) {
+        if (h.name != "content-length")
+            continue;
+        std::uint64_t n = 0;
+        const auto* end = h.value.data() + h.value.size();
+        auto [p, ec] = std::from_chars(h.value.data(), end, n);
+        if (ec == std::errc() && p == end)
+            return n;
+    }
+    return std::nullopt;
+}
+
+bool is_success(std::uint16_t status) {
+    return status >= 200 && status <= 299;
+}
+
+} // namespace
+
+asio::awaitable<qz::Result<ApiClient::HeldBody, ClientError>>
+ApiClient::attachment_bytes(const DownloadSource& source, std::uint64_t limit) const {
+    struct Held {
+        Bytes bytes;
+        bool too_large = false;
+    };
+    auto held = std::make_shared<Held>();
+    BodySink sink;
+    sink.accept = [held, limit](std::uint16_t status, const std::vector<Header>& headers) {
+        if (!is_success(status))
+            return false;
+        // Refused before a byte is kept: the first piece fails the transfer.
+        if (auto declared = content_length(headers); declared && *declared > limit)
+            held->too_large = true;
+        return true;
+    };
+    sink.write = [held, limit](std::span<const std::uint8_t> piece) {
+        if (held->too_large || held->bytes.size() + piece.size() > limit) {
+            held->too_large = true;
+            return std::make_error_code(std::errc::file_too_large);
+        }
+        held->bytes.insert(held->bytes.end(), piece.begin(), piece.end());
+        return std::error_code();
+    };
+    auto answer = co_await download(source, std::move(sink));
+    if (held->too_large)
+        co_return qz::unexpected(ClientError(ClientError::Other{std::string(texts::kPreviewTooLarge)}));
+    if (!answer)
+        co_return qz::unexpected(std::move(answer).error());
+    co_return HeldBody{std::move(held->bytes), media_type_of(*answer)};
+}
+
+namespace {
+
+// The partial file of one download, written from the HTTP client's strand.
+struct PartialFile {
+    std::filesystem::path path;
+    std::function<void(std::uint64_t)> progress;
+    int fd = -1;
+    std::error_code error;
+    std::uint64_t count = 0;
+    std::optional<std::uint64_t> declared;
+    bool accepted = false;
+
+    ~PartialFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open() {
+        // No-follow: a link planted under the partial file's name is never written through.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0)
+            error = {errno, std::system_category()};
+        return fd >= 0;
+    }
+    std::error_code write(std::span<const std::uint8_t> piece) {
+        if (fd < 0)
+            return error;
+        std::size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return error = {errno, std::system_category()};
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        count += piece.size();
+        if (progress)
+            progress(count);
+        return {};
+    }
+    std::error_code finish() {
+        std::error_code ec;
+        while (::fsync(fd) != 0) {
+            if (errno != EINTR) {
+                ec = {errno, std::system_category()};
+                break;
+            }
+        }
+        if (::close(std::exchange(fd, -1)) != 0 && !ec)
+            ec = {errno, std::system_category()};
+        return ec;
+    }
+    void remove() {
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
+        ::unlink(path.c_str());
+    }
+};
+
+} // namespace
+
+asio::awaitable<qz::Result<void, ClientError>>
+ApiClient::download_attachment(const DownloadSource& source, std::filesystem::path destination,
+                               std::function<void(std::uint64_t)> progress) const {
+    auto part = std::make_shared<PartialFile>();
+    part->path = files::part_path(destination);
+    part->progress = std::move(progress);
+    BodySink sink;
+    sink.accept = [part](std::uint16_t status, const std::vector<Header>& headers) {
+        if (!is_success(status))
+            return false;
+        part->declared = content_length(headers);
+        part->accepted = true;
+        part->open();
+        return true;
+    };
+    sink.write = [part](std::span<const std::uint8_t> piece) { return part->write(piece); };
+    auto answer = co_await download(source, std::move(sink));
+    const auto fail = [&](ClientError e) -> qz::Result<void, ClientError> {
+        part->remove();
+        return qz::unexpected(std::move(e));
+    };
+    if (!answer) {
+        if (!part->accepted)
+            co_return qz::unexpected(std::move(answer).error());
+        if (part->error)
+            co_return fail(ClientError::Io{part->error});
+        co_return fail(std::move(answer).error());
+    }
+    if (part->fd < 0 && (part->error || !part->open()))
+        co_return fail(ClientError::Io{part->error});
+    if (auto synced = part->finish())
+        co_return fail(ClientError::Io{synced});
+    if (part->declared && *part->declared != part->count)
+        co_return fail(ClientError::Other{std::string(texts::kDownloadCut)});
+    if (auto renamed = files::rename_no_replace(part->path, destination))
+        co_return qz::unexpected(ClientError(ClientError::Io{renamed}));
+    co_return qz::Result<void, ClientError>{};
 }
 
 } // namespace qz::client

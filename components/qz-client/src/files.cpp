@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -313,7 +314,19 @@ Result<fs::path, std::error_code> reserve_path(const fs::path& folder, std::stri
     }
 }
 
-
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
+        return {err, std::system_category()};
+    // File systems without the flag: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return {errno, std::system_category()};
+    if (::unlink(from.c_str()) != 0)
+        return {errno, std::system_category()};
+    return {};
+}
 
 std::string guess_content_type(const fs::path& path) {
     static constexpr std::string_view kUnknown = "application/octet-stream";

@@ -212,7 +212,7 @@ TEST(ApiNetwork, UnreachableServerAndBadTokensAreNetworkErrorsWithoutTheToken) {
     Runtime rt(2);
     // Port 1 on loopback: nothing listens there.
     auto c = offline(rt, "https://127.0.0.1:1", "tok");
-    auto got = await(rt, c.attachment_bytes(DownloadSource{DownloadSource::Attachment{}}));
+    auto got = await(rt, c.attachment_bytes(DownloadSource{DownloadSource::Attachment{}}, 1024));
     ASSERT_FALSE(got);
     ASSERT_TRUE(got.error().is<ClientError::Network>());
     EXPECT_THAT(got.error().display(), StartsWith("서버에 연결할 수 없습니다: "));
@@ -541,9 +541,9 @@ TEST_F(ApiLive, UploadFileStreamsInChunksAndReportsExactTotals) {
 
     // Back again, in memory and through a sink with progress.
     const DownloadSource source{DownloadSource::Attachment{att->id}};
-    auto whole = run(api.attachment_bytes(source));
+    auto whole = run(api.attachment_bytes(source, contents.size()));
     ASSERT_TRUE(whole) << whole.error().display();
-    EXPECT_TRUE(*whole == contents);
+    EXPECT_TRUE(whole->bytes == contents);
     std::vector<std::uint8_t> sunk;
     std::uint64_t last = 0;
     BodySink sink;

@@ -9,6 +9,7 @@ import type { Gateway, ServerEvent, UpgradePolicy } from "./gateway.js";
 import type { Store } from "./model.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
+import { preferenceControl } from "./rest/preferences.js";
 import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
@@ -202,6 +203,13 @@ export class Control {
                 });
                 return { ok: true };
             }
+            case "POST /downloads/shape": {
+                const refused = this.app.shaper.queue(body);
+                if (refused !== null) throw new ControlError(400, refused);
+                return { ok: true };
+            }
+            case "POST /downloads/release":
+                return { released: this.app.shaper.release() };
             case "POST /events": {
                 const event = body["event"] as ServerEvent | undefined;
                 if (!event || typeof event !== "object" || typeof event.t !== "string") throw new ControlError(400, "event must be {t, d}");
@@ -213,6 +221,13 @@ export class Control {
                 return decideRequest(this.app, body);
             case "POST /voice-notes/line":
                 return noteLine(this.app, body);
+            case "POST /webhooks/pending-url":
+                store.pendingWebhookUrls = body["on"] !== false;
+                return { ok: true };
+            case "POST /voice/legacy-admission":
+                // Admission answers without "mute_on_join" and "mic_approval", as older servers give them.
+                store.legacyAdmission = body["on"] !== false;
+                return { ok: true };
             case "POST /presence": {
                 const pairs = body["pairs"];
                 if (!Array.isArray(pairs)) throw new ControlError(400, "pairs must be [[user_id, online], ...]");
@@ -295,8 +310,11 @@ export class Control {
             case "POST /updates/clear":
                 this.updates.clear();
                 return { ok: true };
-            default:
+            default: {
+                const answer = preferenceControl(this.app, this.app.prefs, what, body, (status, message) => new ControlError(status, message));
+                if (answer !== undefined) return answer;
                 throw new ControlError(404, `unknown control call ${what}`);
+            }
         }
     }
 }

@@ -11,6 +11,7 @@ import { channelRecord, meRecord, memberRecord, readStateRecord, roleRecord } fr
 import type { Json, Presence } from "./records.js";
 import { encodePresenceBatch, encodeRoster, RosterState } from "./roster.js";
 import { parseUuid } from "./ids.js";
+import { categoryList, moderationList } from "./rest/channel_admin.js";
 
 export const kGatewayPath = `${kApiPrefix}/gateway`;
 /** A client heartbeats every 30 s; one silent for this long is gone without a close. */
@@ -188,13 +189,13 @@ export class Gateway {
             online_devices: this.onlineDevices(),
             roles: [...this.store.roles.values()].map(roleRecord),
             voice: [],
-            channel_moderation: [],
+            channel_moderation: moderationList(this.store, channels),
             reads: channels.map((c) => readStateRecord(this.store, c)),
             dm_receipts: {},
             sections: [],
-            categories: [],
-            groups: [],
-            org_units: [],
+            categories: categoryList(this.store),
+            groups: [...this.store.groups.values()].map((g) => ({ ...g, member_ids: [...g.member_ids] })),
+            org_units: [...this.store.orgUnits.values()].map((u) => ({ ...u })),
             commands: [],
             saved: [],
             scheduled: [],

@@ -1,6 +1,7 @@
 // The REST front: routing under "/api/v1", bearer sign-in, and the sealed exchange (every call
 // after sign-in travels sealed both ways; sign-in and file bodies travel in the clear).
 import type { IncomingMessage, ServerResponse } from "node:http";
+import type { DownloadShaper, Shape } from "./shaping.js";
 import { answerContext, httpContext, kSealedContentType, open, seal } from "./seal.js";
 import { errorBody } from "./records.js";
 import type { Json } from "./records.js";
@@ -29,6 +30,8 @@ export interface Reply {
     plain?: Buffer;
     contentType?: string;
     headers?: Record<string, string>;
+    /** A shaped download (tests): written by its shaper instead. */
+    shaped?: { shaper: DownloadShaper; shape: Shape };
 }
 
 export const ok = (json: Json): Reply => ({ status: 200, json });
@@ -332,6 +335,10 @@ function write(res: ServerResponse, reply: Reply, sealing: { token: string; cont
     } else {
         payload = Buffer.from(JSON.stringify(reply.json ?? null), "utf8");
         type = "application/json";
+    }
+    if (reply.shaped && reply.bytes !== undefined) {
+        reply.shaped.shaper.write(res, reply.status, { "content-type": type }, payload, reply.shaped.shape);
+        return;
     }
     if (sealing && reply.bytes === undefined) {
         const sealed = seal(Buffer.from(sealing.token, "utf8"), answerContext(reply.status, sealing.context), payload);

@@ -15,6 +15,37 @@ export interface Profile {
     /** Do-not-disturb until this instant (ms), and the daily quiet window ("HH:MM" texts, kept as given). */
     dnd_until?: number | null;
     dnd_schedule?: { start: string; end: string } | null;
+    /** Fields only the profile and organisation screens set. */
+    mobile?: string | null;
+    org_unit_id?: string | null;
+    responsibilities?: string | null;
+    work_location?: string | null;
+    work_hours?: string | null;
+    bio?: string | null;
+}
+
+export interface OrgUnit {
+    id: string;
+    parent_id: string | null;
+    name: string;
+    position: number;
+    leader_id: string | null;
+}
+
+export interface UserGroup {
+    id: string;
+    handle: string;
+    name: string;
+    description: string;
+    member_ids: string[];
+}
+
+/** Employment of one account: dates as "YYYY-MM-DD". */
+export interface Employment {
+    hire_date: string | null;
+    resignation_date: string | null;
+    /** Earlier periods, kept by a rehire. */
+    previous: { hire_date: string | null; resignation_date: string | null }[];
 }
 
 export interface Account {
@@ -87,6 +118,8 @@ export interface Webhook {
     avatar_url: string | null;
     created_by: string | null;
     created_at: number;
+    /** No posting address issued yet; the creator activates it. */
+    pending_url?: boolean;
 }
 
 export interface Attachment {
@@ -130,14 +163,62 @@ export interface Session {
     created_at: number;
 }
 
+export interface Category {
+    id: string;
+    name: string;
+    position: number;
+    overwrites: Overwrite[];
+}
+
+/** A channel's owner, moderators, voice blocks and voice admission settings. */
+export interface Moderation {
+    owner_id: string | null;
+    moderators: string[];
+    blocks: { user_id: string; mic: boolean; camera: boolean }[];
+    voice_approval: boolean;
+    exempt: string[];
+    mute_on_join: boolean;
+    mic_approval: boolean;
+}
+
+export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
+
+/** An app: a bot account with its owner, requested and granted permissions and commands. */
+export interface BotApp {
+    bot_id: string;
+    owner_id: string;
+    description: string | null;
+    requested_permissions: number;
+    granted_permissions: number;
+    intents: number;
+    installed: boolean;
+    request: "pending" | "rejected" | "approved" | null;
+    review_note: string | null;
+    channel_ids: string[];
+    interaction_url: string;
+    commands: unknown[];
+    has_signing_secret: boolean;
+}
+
 export class Store {
     readonly accounts = new Map<string, Account>();
+    readonly apps = new Map<string, BotApp>();
+    readonly categories = new Map<string, Category>();
+    readonly moderation = new Map<string, Moderation>();
+    /** Control switch: admission answers as a server that predates the microphone settings. */
+    legacyAdmission = false;
+    /** Control switch: new incoming webhooks wait for their address ("URL 발급"). */
+    pendingWebhookUrls = false;
+
     readonly roles = new Map<string, Role>();
     readonly channels = new Map<string, Channel>();
     readonly messages = new Map<string, Message>();
     readonly attachments = new Map<string, Attachment>();
     readonly sessions = new Map<string, Session>();
     readonly webhooks = new Map<string, Webhook>();
+    readonly orgUnits = new Map<string, OrgUnit>();
+    readonly groups = new Map<string, UserGroup>();
+    readonly employment = new Map<string, Employment>();
     /** Offer ids their owners have withdrawn. */
     readonly withdrawnOffers = new Set<string>();
     maxUploadBytes = 50 * 1024 * 1024;

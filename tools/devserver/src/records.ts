@@ -32,13 +32,13 @@ export function profileRecord(a: Account): Json {
         job_grade: p.job_grade,
         title: p.title,
         department: p.department,
-        responsibilities: null,
-        work_location: null,
-        work_hours: null,
-        bio: null,
-        org_unit_id: null,
+        responsibilities: p.responsibilities ?? null,
+        work_location: p.work_location ?? null,
+        work_hours: p.work_hours ?? null,
+        bio: p.bio ?? null,
+        org_unit_id: p.org_unit_id ?? null,
         phone: p.phone,
-        mobile: null,
+        mobile: p.mobile ?? null,
         email: p.email,
         timezone: p.timezone,
         status: p.status
@@ -100,7 +100,7 @@ export function channelRecord(store: Store, c: Channel, viewer: Account): Json {
 export function webhookRecord(w: Webhook, url: string | null = null): Json {
     return {
         id: w.id, channel_id: w.channel_id, name: w.name, avatar_url: w.avatar_url, created_by: w.created_by,
-        created_at: formatInstant(w.created_at), url, pending_url: false,
+        created_at: formatInstant(w.created_at), url, pending_url: w.pending_url === true,
     };
 }
 

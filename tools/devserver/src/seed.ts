@@ -2,7 +2,7 @@
 // here and in the README, nowhere else.
 import { uuidv7 } from "./ids.js";
 import { Perm } from "./perms.js";
-import { defaultMembership, Store } from "./model.js";
+import { defaultMembership, emptyModeration, Store } from "./model.js";
 import type { Account, Channel, ChannelKind, Message, Profile } from "./model.js";
 
 export interface DemoAccount {
@@ -35,6 +35,8 @@ export const Ids = {
     random: "c3d1a7f0-2e58-4b9a-8d20-000000000004",
     voice: "c3d1a7f0-2e58-4b9a-8d20-000000000005",
     dmAdminJiwoo: "c3d1a7f0-2e58-4b9a-8d20-000000000006",
+    categoryProjects: "9d0c6d3e-2a51-4f0e-8b7a-000000000001",
+    deployBot: "5f0e3c2a-8b41-4d7e-9a10-000000000006",
 } as const;
 
 const kMemberPermissions =
@@ -129,5 +131,15 @@ export function seedStore(now: number = Date.now()): Store {
     post(Ids.random, Ids.seoyeon, "점심 메뉴 추천 받습니다 🍜");
     post(Ids.dmAdminJiwoo, Ids.admin, "지우 님, 오늘 회의 자료 부탁드려요.");
     post(Ids.dmAdminJiwoo, Ids.jiwoo, "네, 오후에 보내드리겠습니다.");
+    // Channel administration: 잡담 has an owner and a moderator; one empty category exists.
+    store.moderation.set(Ids.random, { ...emptyModeration(), owner_id: Ids.admin, moderators: [Ids.jiwoo] });
+    // An app of 이지우 awaiting its installation review.
+    const deploy = { ...account(Ids.deployBot, "deploybot", "배포 봇", "", [], profile("", "", "")), is_bot: true, email: null };
+    store.accounts.set(deploy.id, deploy);
+    store.apps.set(deploy.id, {
+        bot_id: deploy.id, owner_id: Ids.jiwoo, description: "스테이징 배포 알림", requested_permissions: Perm.VIEW_CHANNEL + Perm.SEND_MESSAGES, granted_permissions: 0,
+        intents: 9, installed: false, request: "pending", review_note: null, channel_ids: [], interaction_url: "", commands: [], has_signing_secret: false,
+    });
+    store.categories.set(Ids.categoryProjects, { id: Ids.categoryProjects, name: "프로젝트", position: 0, overwrites: [] });
     return store;
 }

@@ -8,6 +8,7 @@ import { Api } from "./http.js";
 import { Gateway } from "./gateway.js";
 import { Relay } from "./relay.js";
 import { Control, Recorder } from "./control.js";
+import { DownloadShaper } from "./shaping.js";
 import { Updates } from "./updates.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
@@ -22,8 +23,15 @@ import { offerRoutes } from "./rest/offers.js";
 import { webhookRoutes } from "./rest/webhooks.js";
 import { overwriteRoutes } from "./rest/overwrites.js";
 import { adminRoutes } from "./rest/admin.js";
+import { organisationRoutes } from "./rest/organisation.js";
 import { voiceRoutes } from "./rest/voice.js";
+import { channelAdminRoutes } from "./rest/channel_admin.js";
+import { channelHookRoutes } from "./rest/channel_hooks.js";
+import { appRoutes } from "./rest/apps.js";
+import { workRoutes } from "./rest/work.js";
 import type { App } from "./rest/common.js";
+import { Preferences, preferenceRoutes } from "./rest/preferences.js";
+import { ServicePages } from "./pages.js";
 
 export interface StartOptions {
     port: number;
@@ -55,18 +63,22 @@ export async function start(options: StartOptions): Promise<Running> {
     const recorder = new Recorder();
     const gateway = new Gateway(store, recorder);
     const relay = new Relay(store);
-    const app: App = { store, gateway, qr: new QrLogins() };
+    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences(), shaper: new DownloadShaper() };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
-        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app)]);
+        ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
+        ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
+        ...workRoutes(app)]);
     api.add(voiceRoutes(app));
+    const pages = new ServicePages();
 
     const tls = makeCertificate();
     const servers: Server[] = [];
     const make = (): Server => {
         const s = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
             if (updates.handles(req)) return updates.handle(req, res);
+            if (pages.handles(req)) return pages.handle(req, res);
             api.handle(req, res).catch((e: unknown) => {
                 console.error("devserver: request failed:", e);
                 res.destroy();

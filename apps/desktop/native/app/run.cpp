@@ -5,6 +5,7 @@
 #include "app/router.hpp"
 #include "app/setup.hpp"
 #include "app/window.hpp"
+#include "files/install.hpp"
 #include "qz/client/runtime.hpp"
 
 #include <cstdio>
@@ -52,10 +53,8 @@ int run(platform::Platform& platform, RunOptions options) {
     handle = &app;
     Router router(app, platform.page);
 
-    // 5. Picture previews; served by the file registry once it has them.
-    platform.schemes.register_scheme("qzfile", [](platform::SchemeRequest, platform::SchemeResponder respond) {
-        respond(platform::SchemeResponse{404, "text/plain", {}, {}});
-    });
+    // 5. The file registry's events and the picture previews.
+    files::install(app);
 
     // 6. Hooks: set-up, window events, commands.
     platform::ShellHooks hooks;

@@ -76,7 +76,7 @@ boost::asio::awaitable<Answer> begin(AppHandle& app, Session session) {
     // Assigning drops the session that was there: its gateway and transfers stop now.
     *slot = std::move(session);
     if (other_user)
-        app.state.files->forget_previews();
+        app.state.files->clear_previews();
     co_return Answer::null();
 }
 

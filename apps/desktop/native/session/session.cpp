@@ -107,6 +107,9 @@ void restore_offers(const AppHandle& app, const client::ApiClient& api, p2p::P2p
         keep.reserve(offers.size());
         for (const auto& [id, file] : offers)
             keep.push_back(file.path);
+        // Pastes of this run stay too: a sign-in without a sign-out keeps them usable.
+        for (auto& staged : app.state.files->with_staging([](const paste::Staging& s) { return s.paths(); }))
+            keep.push_back(std::move(staged));
         paste::prune(*folder, keep);
     }
     if (offers.empty())

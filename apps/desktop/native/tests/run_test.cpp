@@ -67,7 +67,7 @@ TEST(Run, StartsTheShellWithTheContextAndItsHooks) {
     EXPECT_TRUE(f.recording.built);
     EXPECT_TRUE(f.recording.ran);
     EXPECT_EQ(f.recording.title, "Norvale Kelvo");
-    EXPECT_EQ(f.schemes.handlers_.count("qzfile"), 1u);
+    EXPECT_EQ(f.schemes.handlers().count("qzfile"), 1u);
 }
 
 TEST(Run, ASecondStartHandsOverAndBuildsNothing) {
@@ -75,7 +75,7 @@ TEST(Run, ASecondStartHandsOverAndBuildsNothing) {
     auto p = f.with(f.second);
     EXPECT_EQ(run(p, f.options()), 0);
     EXPECT_FALSE(f.recording.built);
-    EXPECT_TRUE(f.schemes.handlers_.empty());
+    EXPECT_TRUE(f.schemes.handlers().empty());
 }
 
 TEST(Run, AFailedContextEndsWith101AndOneLine) {

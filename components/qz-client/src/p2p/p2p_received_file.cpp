@@ -1,6 +1,7 @@
 #include "qz/client/p2p/p2p_received_file.hpp"
 
 #include "detail/blocking.hpp"
+#include "qz/client/files.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,21 +71,6 @@ std::error_code sync_and_close(int fd) {
 }
 
 } // namespace
-
-std::error_code rename_no_replace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
-        return {err, std::system_category()};
-    // File systems without the flag: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return last_error();
-    if (::unlink(from.c_str()) != 0)
-        return last_error();
-    return {};
-}
 
 ReceivedFile::ReceivedFile(asio::any_io_executor blocking, std::uint64_t expected_size,
                            std::filesystem::path destination, std::filesystem::path part)
@@ -161,7 +147,7 @@ asio::awaitable<Outcome> ReceivedFile::done(Session& session, const std::optiona
         co_return Outcome::failed(co_await session.receiver_error(link, texts::kDigestMismatch));
 
     auto rename = [from = part_, to = destination_] {
-        return rename_no_replace(from, to);
+        return files::rename_no_replace(from, to);
     };
     auto renamed = co_await on_blocking_pool(blocking_, std::move(rename));
     if (renamed) {

@@ -344,9 +344,9 @@ TEST(RenameNoReplace, MovesOnlyToAFreeName) {
     const auto a = dir.path() / "a", b = dir.path() / "b";
     write_file(a, "1");
     write_file(b, "2");
-    EXPECT_EQ(rename_no_replace(a, b), std::errc::file_exists);
+    EXPECT_EQ(files::rename_no_replace(a, b), std::errc::file_exists);
     EXPECT_EQ(read_all(b), "2");
-    EXPECT_FALSE(rename_no_replace(a, dir.path() / "c"));
+    EXPECT_FALSE(files::rename_no_replace(a, dir.path() / "c"));
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(read_all(dir.path() / "c"), "1");
 }

@@ -12,7 +12,7 @@ import { exactObjectBody, me, optionalBool, optionalString, requiredString, requ
 import type { App } from "./common.js";
 import { uuidv7 } from "../ids.js";
 
-function announceAccount(app: App, a: Account): void {
+export function announceAccount(app: App, a: Account): void {
     const member = memberRecord(a, app.gateway.presenceOf(a.id));
     app.gateway.publish((viewer) => (viewer.id === a.id ? { t: "me_update", d: meRecord(app.store, a) } : { t: "member_upsert", d: member }));
 }
@@ -22,7 +22,7 @@ function member(app: App, a: Account) {
 }
 
 /** Usernames and e-mail addresses are unique without regard to case. */
-function checkUnique(app: App, username: string | null, email: string | null, except: string | null = null): void {
+export function checkUnique(app: App, username: string | null, email: string | null, except: string | null = null): void {
     for (const a of app.store.accounts.values()) {
         if (a.id === except) continue;
         if (username !== null && a.username.toLowerCase() === username.toLowerCase()) throw new ApiError(409, "conflict", Text.usernameTaken);
@@ -35,7 +35,7 @@ function knownRoles(app: App, ids: string[]): string[] {
     return [...new Set(ids)];
 }
 
-function newAccount(username: string, display_name: string, email: string | null, password: string, is_bot: boolean, role_ids: string[]): Account {
+export function newAccount(username: string, display_name: string, email: string | null, password: string, is_bot: boolean, role_ids: string[]): Account {
     return {
         id: uuidv7(), username, display_name, avatar_url: null, is_bot, email, password, otp: null, must_change_password: false,
         role_ids, is_disabled: false, invisible: false, visibility_revision: 0,
@@ -84,6 +84,8 @@ export function adminRoutes(app: App): Route[] {
                 a.must_change_password = optionalBool(body, "temporary_password", false);
                 a.profile.job_grade = optionalString(body, "job_grade");
                 a.profile.phone = optionalString(body, "phone");
+                a.profile.mobile = optionalString(body, "mobile");
+                store.employment.set(a.id, { hire_date: optionalString(body, "hire_date"), resignation_date: null, previous: [] });
                 store.accounts.set(a.id, a);
                 announceAccount(app, a);
                 return member(app, a);
@@ -105,7 +107,7 @@ export function adminRoutes(app: App): Route[] {
                 const password = optionalString(body, "password");
                 if (password !== null) a.password = password;
                 if (body["is_disabled"] !== undefined && body["is_disabled"] !== null) a.is_disabled = optionalBool(body, "is_disabled", a.is_disabled);
-                for (const key of ["job_grade", "title", "phone"] as const) {
+                for (const key of ["job_grade", "title", "phone", "mobile"] as const) {
                     const v = optionalString(body, key);
                     if (v !== null) a.profile[key] = v === "" ? null : v;
                 }
@@ -168,8 +170,8 @@ export function adminRoutes(app: App): Route[] {
                     if (typeof name !== "string" || name.trim() === "") throw badRequest();
                     r.name = name.trim();
                 }
-                const color = optionalInt(body["color"]);
-                if (color !== null) r.color = color;
+                // An explicit null takes the colour away.
+                if ("color" in body) r.color = optionalInt(body["color"]);
                 const position = optionalInt(body["position"]);
                 if (position !== null) r.position = position;
                 if (body["permissions"] !== undefined && body["permissions"] !== null) r.permissions = assigned(u64(body["permissions"]));

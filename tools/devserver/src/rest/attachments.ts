@@ -34,19 +34,13 @@ export function attachmentRoutes(app: App): Route[] {
                 const att = app.store.attachments.get(uuidParam(ctx, "attachment"));
                 if (!att) throw notFound();
                 visibleChannel(app, me(ctx), att.channel_id);
+                const shape = app.shaper.take();
                 return {
                     status: 200, bytes: att.data, contentType: att.content_type,
                     headers: { "content-disposition": `attachment; filename*=UTF-8''${encodeURIComponent(att.filename)}` },
+                    ...(shape ? { shaped: { shaper: app.shaper, shape } } : {}),
                 };
             },
         },
-        // The client also downloads knowledge-library documents and notice files; this server keeps
-        // neither, so a signed-in caller finds none (and a bad token is still refused first).
-        ...["/ai/knowledge/{document}/original", "/notices/{notice}/files/{file}"].map((pattern): Route => ({
-            method: "GET", pattern, mode: "open", auth: true,
-            handler: () => {
-                throw notFound();
-            },
-        })),
     ];
 }

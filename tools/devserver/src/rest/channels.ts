@@ -3,7 +3,7 @@ import { ApiError, badRequest, noContent, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import { defaultMembership } from "../model.js";
-import type { Account, Channel, ChannelKind } from "../model.js";
+import type { Account, Channel, ChannelKind, Store } from "../model.js";
 import { channelRecord, readStateRecord } from "../records.js";
 import { Text } from "../texts.js";
 import { me, optionalBool, optionalString, optionalUuid, requiredString, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
@@ -41,7 +41,7 @@ function createChannel(app: App, who: Account, body: Record<string, unknown>): C
     return c;
 }
 
-function updateChannel(c: Channel, body: Record<string, unknown>): void {
+function updateChannel(c: Channel, body: Record<string, unknown>, store: Store): void {
     const name = optionalString(body, "name");
     if (name !== null) {
         if (name.trim() === "") throw badRequest();
@@ -60,6 +60,11 @@ function updateChannel(c: Channel, body: Record<string, unknown>): void {
         if (typeof isPrivate !== "boolean") throw badRequest();
         c.is_private = isPrivate;
     }
+    // Synchronising copies the category's overwrites; private channels keep their own.
+    const sync = body["sync_permissions"];
+    if (sync !== undefined && sync !== null && typeof sync !== "boolean") throw badRequest();
+    const category = c.category_id ? store.categories.get(c.category_id) : undefined;
+    if (sync === true && category && !c.is_private) c.overwrites = category.overwrites.map((o) => ({ ...o }));
 }
 
 /** A channel the user may change, with who sees it now (to tell those who lose it). */
@@ -88,7 +93,7 @@ export function channelRoutes(app: App): Route[] {
             method: "PATCH", pattern: "/channels/{channel}", mode: "sealed", auth: true,
             handler: (ctx) => {
                 const { c, before } = manageable(app, ctx);
-                updateChannel(c, objectBody(ctx));
+                updateChannel(c, objectBody(ctx), app.store);
                 announceChannel(app, c, before);
                 return ok(channelRecord(app.store, c, me(ctx)));
             },

@@ -10,11 +10,15 @@ import { missingPermission } from "../texts.js";
 import { parseExact } from "../exactjson.js";
 import type { ExactJson } from "../exactjson.js";
 import type { QrLogins } from "./auth.js";
+import type { Preferences } from "./preferences.js";
+import type { DownloadShaper } from "../shaping.js";
 
 export interface App {
     store: Store;
     gateway: Gateway;
     qr: QrLogins;
+    prefs: Preferences;
+    shaper: DownloadShaper;
 }
 
 /** The signed-in account of a route that requires one (the router has checked it). */

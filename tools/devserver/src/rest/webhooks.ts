@@ -2,11 +2,17 @@
 // delete by the webhook's own id.
 import { randomBytes } from "node:crypto";
 import { noContent, notFound, objectBody, ok } from "../http.js";
-import type { Route } from "../http.js";
+import type { Ctx, Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import { webhookRecord } from "../records.js";
 import { me, optionalString, requiredString, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
+
+/** The secret posting address of a webhook, shown once. */
+export function postingUrl(ctx: Ctx, id: string): string {
+    const host = ctx.req.headers.host ?? "localhost";
+    return `https://${host}/api/v1/webhooks/${id}/${randomBytes(24).toString("base64url")}`;
+}
 
 export function webhookRoutes(app: App): Route[] {
     const { store } = app;
@@ -27,11 +33,10 @@ export function webhookRoutes(app: App): Route[] {
                 const body = objectBody(ctx);
                 const w = {
                     id: uuidv7(), channel_id: c.id, name: requiredString(body, "name"), avatar_url: optionalString(body, "avatar_url"),
-                    created_by: me(ctx).id, created_at: Date.now(),
+                    created_by: me(ctx).id, created_at: Date.now(), pending_url: store.pendingWebhookUrls,
                 };
                 store.webhooks.set(w.id, w);
-                const host = ctx.req.headers.host ?? "localhost";
-                return ok(webhookRecord(w, `https://${host}/api/v1/webhooks/${w.id}/${randomBytes(24).toString("base64url")}`));
+                return ok(webhookRecord(w, w.pending_url ? null : postingUrl(ctx, w.id)));
             },
         },
         {

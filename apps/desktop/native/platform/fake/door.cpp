@@ -52,7 +52,7 @@ private:
 class Door final : public platform::Shell {
 public:
     Door(std::istream& in, std::ostream& out, DoorOptions options)
-        : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_),
+        : in_(in), out_(out), harness_(out_), window_(harness_, "main"), opener_(harness_), schemes_(harness_),
           dialogs_(harness_), notifications_(harness_), tray_(harness_), badge_(harness_),
           idle_(harness_), self_update_(harness_, [this] { quit(0); }), clock_(harness_),
           options_(std::move(options)), queue_(std::make_shared<Queue>()),
@@ -68,6 +68,7 @@ public:
             return qz::Result<void, std::string>();
         });
         harness_.add("dialog", [this](const json::Value& l) { return dialogs_.script(l); });
+        harness_.add("scheme", [this](const json::Value& l) { return schemes_.script(l); });
         harness_.add("updater", [this](const json::Value& l) { return self_update_.script(l); });
         credentials_.attach(harness_);
         harness_.add("opener", [this](const json::Value& l) {

@@ -1,6 +1,8 @@
 #include "platform/fake/fakes.hpp"
 #include "context/policy.hpp"
 
+#include <openssl/evp.h>
+
 namespace qz::desktop::fake {
 
 platform::Status FakeWindow::request(std::string_view what, const std::function<void()>& effect) {
@@ -57,11 +59,86 @@ void FakeDialogs::save_file(std::string_view window, std::string title, std::str
         done(std::filesystem::path(answer));
 }
 
+void FakeDialogs::pick_files(std::string_view window, std::string title, bool multiple, Picked done) {
+    harness_.platform_line("dialog_pick", {{"title", json_string(title)},
+                                           {"multiple", multiple ? "true" : "false"},
+                                           {"parent", window.empty() ? "null" : json_string(window)}});
+    auto pick = picks_.pop().value_or(Pick{{}, "cancel"});
+    if (pick.outcome == "none")
+        return; // the callback is dropped unanswered
+    if (pick.outcome == "cancel")
+        done(std::nullopt);
+    else
+        done(std::move(pick.entries));
+}
+
 qz::Result<void, std::string> FakeDialogs::script(const protocol::json::Value& line) {
+    if (const auto* pick = line.find("pick")) {
+        if (pick->is_string() && (pick->as_string() == "cancel" || pick->as_string() == "none")) {
+            picks_.push(Pick{{}, pick->as_string()});
+            return {};
+        }
+        if (pick->kind() != protocol::json::Value::Kind::array)
+            return qz::unexpected(std::string("dialog pick needs entries, \"cancel\" or \"none\""));
+        Pick p;
+        for (const auto& e : pick->as_array()) {
+            if (!e.is_string())
+                return qz::unexpected(std::string("dialog pick entries are strings"));
+            p.entries.push_back(e.as_string());
+        }
+        picks_.push(std::move(p));
+        return {};
+    }
     const auto* save = line.find("save");
     if (!save || !save->is_string())
-        return qz::unexpected(std::string("dialog needs a save answer"));
+        return qz::unexpected(std::string("dialog needs a save or pick answer"));
     saves_.push(save->as_string());
+    return {};
+}
+
+namespace {
+
+std::string sha256_hex(const std::vector<std::uint8_t>& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 15]);
+    }
+    return out;
+}
+
+} // namespace
+
+qz::Result<void, std::string> FakeSchemes::script(const protocol::json::Value& line) {
+    const auto* fetch = line.find("fetch");
+    if (!fetch || !fetch->is_string())
+        return qz::unexpected(std::string("scheme needs a fetch address"));
+    const std::string url = fetch->as_string();
+    // scheme "://" host path: the engine hands the handler the path, without query or fragment.
+    const auto colon = url.find("://");
+    if (colon == std::string::npos)
+        return qz::unexpected(std::string("fetch needs scheme://host/path"));
+    auto it = handlers_.find(url.substr(0, colon));
+    if (it == handlers_.end())
+        return qz::unexpected("no handler for " + url.substr(0, colon));
+    const auto slash = url.find('/', colon + 3);
+    std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+    if (const auto end = path.find_first_of("?#"); end != std::string::npos)
+        path.resize(end);
+    platform::SchemeRequest request{"GET", std::move(path), {}};
+    it->second(std::move(request), [this, url](platform::SchemeResponse r) {
+        std::string headers = "[";
+        for (const auto& [k, v] : r.headers)
+            headers += (headers.size() > 1 ? ",[" : "[") + json_string(k) + "," + json_string(v) + "]";
+        headers += "]";
+        harness_.line("{\"fetched\":" + json_string(url) + ",\"status\":" + std::to_string(r.status) +
+                      ",\"headers\":" + headers + ",\"length\":" + std::to_string(r.body.size()) +
+                      ",\"sha256\":" + json_string(sha256_hex(r.body)) + "}");
+    });
     return {};
 }
 

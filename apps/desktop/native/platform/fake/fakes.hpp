@@ -100,22 +100,32 @@ private:
     platform::Caller caller_;
 };
 
-// Facilities that later work fills; until then they answer as a machine without them would.
+// {"fake":"scheme","fetch":"qzfile://localhost/<path>"}: a GET of the page for that address,
+// answered by the registered handler as
+// {"fetched":url,"status":N,"headers":[[name,value],…],"length":N,"sha256":hex}.
 class FakeSchemes final : public platform::Schemes {
 public:
+    explicit FakeSchemes(Harness& h) : harness_(h) {}
     void register_scheme(std::string name, platform::SchemeHandler handler) override {
         handlers_[std::move(name)] = std::move(handler);
     }
+    qz::Result<void, std::string> script(const protocol::json::Value& line);
+    const std::map<std::string, platform::SchemeHandler>& handlers() const { return handlers_; }
+
+private:
+    Harness& harness_;
     std::map<std::string, platform::SchemeHandler> handlers_;
 };
 
 // {"fake":"dialog","save":"/abs/path"|"file:///…"|"https://…"|"cancel"|"none"}: the next save
 // dialog's answer (a place as the dialog returns it, cancelled, or no answer at all).
+// {"fake":"dialog","pick":["/abs/path"|"file:///…",…]|"cancel"|"none"}: the next open dialog's
+// entries as the dialog returns them, cancelled, or closed without calling back.
 class FakeDialogs final : public platform::Dialogs {
 public:
     explicit FakeDialogs(Harness& h) : harness_(h) {}
     // Unscripted dialogs are cancelled.
-    void pick_files(std::string_view, std::string, bool, Picked done) override { done(std::nullopt); }
+    void pick_files(std::string_view window, std::string title, bool multiple, Picked done) override;
     void save_file(std::string_view window, std::string title, std::string default_name,
                    std::vector<platform::FileFilter> filters, Saved done,
                    std::function<void(std::string)> failed) override;
@@ -124,6 +134,11 @@ public:
 private:
     Harness& harness_;
     Answers<std::string> saves_;
+    struct Pick {
+        std::vector<std::string> entries;
+        std::string outcome; // "", "cancel" or "none"
+    };
+    Answers<Pick> picks_;
 };
 
 } // namespace qz::desktop::fake

@@ -25,8 +25,8 @@ void reply(QWebEngineUrlRequestJob* job, const std::string& content_type,
 QWebEngineUrlRequestJob::Error error_for(std::uint16_t status) {
     switch (status) {
     case 400:
-    case 415:
         return QWebEngineUrlRequestJob::UrlInvalid;
+    case 401:
     case 403:
     case 405:
         return QWebEngineUrlRequestJob::RequestDenied;
@@ -61,6 +61,15 @@ public:
                 // The engine takes no status or headers from a scheme reply: a success carries
                 // its type and body, anything else fails the request.
                 if (response.status >= 200 && response.status < 300) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+                    QMultiMap<QByteArray, QByteArray> headers;
+                    for (const auto& [name, value] : response.headers) {
+                        if (name != "Content-Type") {
+                            headers.insert(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+                        }
+                    }
+                    guard->setAdditionalResponseHeaders(headers);
+#endif
                     reply(guard.data(), response.content_type, response.body);
                 } else {
                     guard->fail(error_for(response.status));

@@ -47,6 +47,11 @@ public:
         std::lock_guard g(mutex_);
         return lines_;
     }
+    // Waits (at most `limit`) until `done` holds for the lines so far; whether it did.
+    template <class Pred> bool wait_until(Pred done, std::chrono::milliseconds limit) {
+        std::unique_lock g(mutex_);
+        return cv_.wait_for(g, limit, [&] { return done(lines_); });
+    }
     void clear() {
         std::lock_guard g(mutex_);
         lines_.clear();
@@ -81,7 +86,7 @@ struct AppFixture {
     fake::Harness harness{out};
     fake::FakeWindow window{harness, "main"};
     ImmediateShell shell{window};
-    fake::FakeSchemes schemes;
+    fake::FakeSchemes schemes{harness};
     fake::FakeInstance instance;
     fake::FakeOpener opener{harness};
     fake::FakeDialogs dialogs{harness};

@@ -61,6 +61,7 @@ export function AppRoot() {
   const phase = useSession((s) => s.phase);
   const notice = useSession((s) => s.loginNotice);
   const userId = useSession((s) => s.me?.user.id ?? null);
+  const gated = integrations.useStandaloneControls();
   useEffect(() => {
     const stops = [gatewayListeners(), ...integrations.subscriptions.map((subscribe) => subscribe()), watchQuickReactions()];
     void sessionBoot();
@@ -74,7 +75,7 @@ export function AppRoot() {
       {phase === "login" && <SignIn notice={notice} />}
       {phase === "app" && userId && <SignedIn key={userId} />}
       <Update />
-      <WindowControls standalone={phase !== "app"} />
+      <WindowControls standalone={phase !== "app" || gated} />
       <Toaster />
     </>
   );

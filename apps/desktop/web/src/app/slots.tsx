@@ -37,6 +37,10 @@ export interface Slots {
   voiceSidebarRow: ComponentType<{ channelId: string }>;
   fileSendDialog: ComponentType<Record<string, never>>;
   transferList: ComponentType<Record<string, never>>;
+  /** The signed-in user's panel at the bottom of the sidebar. */
+  userPanel: ComponentType<Record<string, never>>;
+  /** Tabs of the administration dialog that other areas provide, by tab id ("bots", "scm"). */
+  adminTabs: Record<string, ComponentType<Record<string, never>>>;
   /** Main views by `view.kind` ("activity", "threads", "saved", ...). */
   views: Record<string, ComponentType<Record<string, never>>>;
   /** Side panels by `panel.kind`. */
@@ -75,6 +79,8 @@ export const slots: Slots = {
   voiceSidebarRow: Nothing,
   fileSendDialog: Nothing,
   transferList: Nothing,
+  userPanel: Nothing,
+  adminTabs: {},
   views: {},
   panels: {},
   modals: {},

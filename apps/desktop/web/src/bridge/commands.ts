@@ -35,7 +35,17 @@ export const CommandBridge = {
     visibility: Channel<VisibilityQuestion>,
     otp: string | null = null,
     newPassword: string | null = null,
-  ) => invoke("login", { serverUrl, login, password, autoLogin, otp, newPassword, visibility }),
+  ) =>
+    // The code and the new password are sent only on the steps that ask for them.
+    invoke("login", {
+      serverUrl,
+      login,
+      password,
+      autoLogin,
+      visibility,
+      ...(otp === null ? {} : { otp }),
+      ...(newPassword === null ? {} : { newPassword }),
+    }),
   logout: () => invoke<null>("logout"),
   sendTyping: (channelId: string) => invoke<null>("send_typing", { channelId }),
   reconnectNow: () => invoke<null>("reconnect_now"),
@@ -95,4 +105,11 @@ export const CommandBridge = {
   cancelTransfer: (transferId: string) => invoke<null>("cancel_transfer", { transferId }),
   openDownload: (transferId: string) => invoke<null>("open_download", { transferId }),
   revealDownload: (transferId: string) => invoke<null>("reveal_download", { transferId }),
+  buildInfo: () => invoke("build_info"),
+  checkUpdate: () => invoke("check_update"),
+  installUpdate: () => invoke<null>("install_update"),
+  qrStart: (serverUrl: string) => invoke("qr_start", { serverUrl }),
+  qrPoll: (serverUrl: string, pollKey: string, visibility: Channel<VisibilityQuestion>) =>
+    invoke("qr_poll", { serverUrl, pollKey, visibility }),
+  chooseLoginVisibility: (id: string, invisible: boolean | null) => invoke<null>("choose_login_visibility", { id, invisible }),
 };

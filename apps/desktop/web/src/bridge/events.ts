@@ -9,6 +9,7 @@ export const NativeEvent = {
   filesDrag: "files://drag",
   filesDropped: "files://dropped",
   cloudEvent: "cloud://event",
+  transferEvent: "transfer://event",
   updateProgress: "update-progress",
 } as const;
 

@@ -22,7 +22,8 @@ export interface FakeAnswer {
   held?: boolean;
 }
 
-type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer);
+/** A rule may answer later (a promise), e.g. after asking a real server. */
+type Rule = FakeAnswer | ((call: FakeCall) => FakeAnswer | Promise<FakeAnswer>);
 
 function fromBase64(text: string): Uint8Array {
   const bin = atob(text);
@@ -105,8 +106,17 @@ export class FakeNative {
       call.headers = m.headers ?? {};
     }
     this.calls.push(call);
-    const rule = this.rules.get(call.name);
+    // A server request may be answered by its method and path ("api_call GET /version").
+    const rest = call.name === "api_call" ? this.rules.get(`api_call ${String(call.args.method)} ${String(call.args.path)}`) : undefined;
+    const rule = rest ?? this.rules.get(call.name);
     const answer = typeof rule === "function" ? rule(call) : (rule ?? { ok: null });
+    if (answer instanceof Promise) {
+      answer.then(
+        (a) => this.finish(call, a),
+        (e: unknown) => this.finish(call, { err: String(e) }),
+      );
+      return;
+    }
     if (answer.delayMs) setTimeout(() => this.finish(call, answer), answer.delayMs);
     else this.finish(call, answer);
   }

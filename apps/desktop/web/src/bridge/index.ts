@@ -1,5 +1,5 @@
 // The one module that talks to the native side. Everything else imports from here.
-export { Channel, type InvokeOptions } from "./wire";
+export { Channel, toBase64, type InvokeOptions } from "./wire";
 export { CommandBridge, invoke, type ListOptions, type SendOptions, type VisibilityQuestion } from "./commands";
 export { NativeEvent, listen } from "./events";
 export { windowOps, dragRegion, inShell } from "./window";

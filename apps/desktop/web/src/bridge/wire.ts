@@ -30,7 +30,7 @@ interface Pending {
 type Listener = (payload: unknown) => void;
 
 // Base64 through btoa in slices, so a 1 MiB piece does not overflow the argument list.
-function toBase64(bytes: Uint8Array): string {
+export function toBase64(bytes: Uint8Array): string {
   let text = "";
   const slice = 0x8000;
   for (let i = 0; i < bytes.length; i += slice) {

@@ -22,6 +22,10 @@ export {
   type View,
   type Panel,
   type Modal,
+  type Folders,
+  type FolderRules,
+  type FolderUsage,
+  defaultFolders,
 } from "./session_store";
 export { reduceEvent, handlers as eventHandlers, isJoinedText, type EventEnv } from "./apply_event";
 export {
@@ -53,3 +57,4 @@ export { profilePicture, isPicturePath } from "./avatars";
 export * from "./permissions";
 export { useSession } from "./use_session";
 export { logout } from "./logout";
+export { without } from "./maps";

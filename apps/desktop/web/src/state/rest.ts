@@ -30,8 +30,11 @@ export function restRequestKeepNulls<T = unknown>(method: Method, path: string, 
   return call<T>(method, path, options.query ?? null, options.body);
 }
 
-/** The form used by the calendar, task and leave requests (the same as `restRequest`). */
-export const plannerRequest = restRequest;
+/** The form used by the calendar, task and leave requests: empty texts are left out too. */
+export function plannerRequest<T = unknown>(method: Method, path: string, options: RestOptions = {}): Promise<T> {
+  const query = options.query ? Object.fromEntries(Object.entries(dropNulls(options.query)).filter(([, v]) => v !== "")) : null;
+  return call<T>(method, path, query, options.body);
+}
 
 /**
  * Builds a request path, encoding every inserted value as one path segment, so no server

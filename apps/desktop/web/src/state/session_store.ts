@@ -47,9 +47,25 @@ export interface ThreadWindow {
   loading: boolean;
 }
 
+export interface FolderRules {
+  enabled: boolean;
+  threshold: number;
+  frequent: number;
+  inactive: number;
+  archive: number;
+}
+
+export interface FolderUsage {
+  since: number;
+  last?: number;
+  counts?: Record<string, number>;
+  archived?: boolean;
+  restored?: number;
+}
+
 export interface Folders {
-  rules: unknown[];
-  usage: Record<string, unknown>;
+  rules: FolderRules;
+  usage: Record<string, FolderUsage>;
 }
 
 export interface SessionState {
@@ -105,8 +121,8 @@ export interface SessionState {
 export const kTypingMs = 8_000;
 export const kPageSize = 50;
 
-/** Default rules of the automatic channel folders; the folders feature supplies its own. */
-export const defaultFolders = (): Folders => ({ rules: [], usage: {} });
+/** The automatic channel folders before anything was recorded. */
+export const defaultFolders = (): Folders => ({ rules: { enabled: true, threshold: 20, frequent: 10, inactive: 30, archive: 90 }, usage: {} });
 
 export function initialState(): SessionState {
   return {

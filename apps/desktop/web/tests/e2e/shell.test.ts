@@ -1,40 +1,28 @@
 // The built page under the shell's policy, with the fake native side: start-up, the three
 // phases, the splash, the connection banner, shortcuts and window controls.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
-import { launchBrowser, openApp, screenshot, serveDist, type AppPage, type BrowserSession } from "../support/browser";
-
-let server: Awaited<ReturnType<typeof serveDist>>;
-let session: BrowserSession;
-let open: AppPage[] = [];
-
-beforeAll(async () => {
-  server = await serveDist();
-  session = await launchBrowser();
-});
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  for (const app of open) {
-    expect(app.seen.violations, "content security policy").toEqual([]);
-    expect(app.seen.errors, "page errors").toEqual([]);
-    await app.page.context().close();
-  }
-  open = [];
-});
+import { screenshot, type AppPage } from "../support/browser";
+import { browserSuite } from "../support/browser_suite";
 
 // Empty slots have no size, so presence in the document is what counts.
 const attached = { state: "attached" } as const;
 
-const signedIn = { restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } } };
+const consent = {
+  user_id: ready.me.user.id,
+  terms_version: "terms-2026-12-01",
+  terms_accepted: true,
+  push: false,
+  ai: false,
+  push_version: "push-2026-12-15-1",
+  ai_version: "ai-2026-12-14-1",
+};
+const signedIn = {
+  restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } },
+  "api_call GET /users/@me/transfer-consent": { ok: consent },
+};
 
-async function start(answers: Record<string, unknown>, options: { clock?: boolean } = {}): Promise<AppPage> {
-  const app = await openApp(session, server.origin, answers, options);
-  open.push(app);
-  return app;
-}
+const start = browserSuite({ build_info: { ok: { version: "1.4.0", default_server: "https://127.0.0.1:8443", update_server: null } } });
 
 async function enterApp(app: AppPage): Promise<void> {
   await app.emit("gateway://status", "connected");
@@ -45,12 +33,12 @@ async function enterApp(app: AppPage): Promise<void> {
 describe("start-up", () => {
   it("without a stored login the splash gives way to the sign-in screen without a notice", async () => {
     const app = await start({ restore_session: { ok: null } });
-    await app.page.waitForSelector('[data-slot="sign-in"]', attached);
+    await app.page.waitForSelector(".login-screen", attached);
     expect(await app.page.title()).toBe("Norvale Kelvo");
     expect(await app.page.getAttribute("html", "lang")).toBe("ko");
-    expect(await app.page.locator(".login-notice").count()).toBe(0);
+    expect(await app.page.locator(".login-screen .error-text").count()).toBe(0);
     expect(await app.page.locator(".window-controls.standalone").count()).toBe(1);
-    await screenshot(app.page, "sign-in-slot");
+    await screenshot(app.page, "sign-in-screen");
   });
 
   it.each([
@@ -58,22 +46,22 @@ describe("start-up", () => {
     [{ err: "missing permission: MANAGE_ORG" }, "서버에 연결할 수 없습니다: '조직도 관리' 권한이 없습니다. 워크스페이스 관리자에게 요청하세요."],
   ])("a failing start-up shows why on the sign-in screen", async (answer, notice) => {
     const app = await start({ restore_session: answer });
-    expect(await app.page.locator(".login-notice").textContent()).toBe(notice);
+    expect(await app.page.locator(".login-screen .error-text").textContent()).toBe(notice);
   });
 
   it("a refused session ends at the sign-in screen with the session-expired notice", async () => {
     const app = await start(signedIn);
     await enterApp(app);
     await app.emit("gateway://status", "unauthorized");
-    await app.page.waitForSelector('[data-slot="sign-in"]', attached);
-    expect(await app.page.locator(".login-notice").textContent()).toBe("세션이 만료되었거나 계정이 비활성화되었습니다. 다시 로그인해 주세요.");
+    await app.page.waitForSelector(".login-screen", attached);
+    expect(await app.page.locator(".login-screen .error-text").textContent()).toBe("세션이 만료되었거나 계정이 비활성화되었습니다. 다시 로그인해 주세요.");
     await screenshot(app.page, "session-expired");
   });
 
   it("server text is shown as text", async () => {
     const app = await start({ restore_session: { err: { code: "x", message: '<img src=x onerror="window.__hacked=1">' } } });
-    await app.page.waitForSelector(".login-notice", attached);
-    expect(await app.page.locator(".login-notice img").count()).toBe(0);
+    await app.page.waitForSelector(".login-screen .error-text", attached);
+    expect(await app.page.locator(".login-screen .error-text img").count()).toBe(0);
     expect(await app.page.evaluate(() => (window as unknown as { __hacked?: number }).__hacked)).toBeUndefined();
   });
 });
@@ -112,6 +100,9 @@ describe("splash and connection banner", () => {
 
   it("a short outage after a working connection shows neither the dialog nor the reconnected notice", async () => {
     const app = await start(signedIn, { clock: true });
+    // The consent gate's screen is revealed on the page's own (paused) clock.
+    await app.page.waitForSelector(".qv-startup", attached);
+    await app.page.clock.runFor(400);
     await enterApp(app);
     await app.emit("gateway://status", "disconnected");
     await app.emit("gateway://retry", { attempt: 1, delay_ms: -500 });

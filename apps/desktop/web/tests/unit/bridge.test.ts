@@ -29,7 +29,7 @@ describe("wire", () => {
     const done = CommandBridge.login("https://s", "admin", "pw", true, new Channel((m) => got.push(m)));
     await settle();
     const call = box.fake.callsOf("login")[0]!;
-    expect(call.args).toEqual({ serverUrl: "https://s", login: "admin", password: "pw", autoLogin: true, otp: null, newPassword: null, visibility: { __channel: "1" } });
+    expect(call.args).toEqual({ serverUrl: "https://s", login: "admin", password: "pw", autoLogin: true, visibility: { __channel: "1" } });
     box.fake.channelMessage("login", "visibility", ["q-1", false]);
     await settle();
     box.fake.release("login", { ok: { server_url: "https://s", me: {} } });

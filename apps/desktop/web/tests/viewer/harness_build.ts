@@ -9,7 +9,8 @@ import { contentSecurityPolicy, outputDir, webRoot } from "../support/browser";
 
 export const harnessDir = join(outputDir, "viewer-harness");
 
-export async function buildHarness(): Promise<string> {
+/** Builds a harness folder (the viewer's by default) into `outDir`. */
+export async function buildHarness(root = join(webRoot, "tests/viewer/harness"), outDir = harnessDir): Promise<string> {
   // The test runner sets NODE_ENV=test, which would give a development build of React.
   const previous = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
@@ -18,15 +19,15 @@ export async function buildHarness(): Promise<string> {
       mergeConfig(base as UserConfig, {
         configFile: false,
         mode: "production",
-        root: join(webRoot, "tests/viewer/harness"),
+        root,
         logLevel: "warn",
-        build: { outDir: harnessDir, emptyOutDir: true },
+        build: { outDir, emptyOutDir: true },
       }),
     );
   } finally {
     process.env.NODE_ENV = previous;
   }
-  return harnessDir;
+  return outDir;
 }
 
 const TYPES: Record<string, string> = {

@@ -199,9 +199,24 @@ public:
     boost::asio::awaitable<qz::Result<Response, ClientError>>
     download(const DownloadSource& source, BodySink sink,
              std::function<void(std::uint64_t)> progress = {}) const;
-    // A download held in memory whole (previews, small files).
-    boost::asio::awaitable<qz::Result<Bytes, ClientError>>
-    attachment_bytes(const DownloadSource& source) const;
+    // A download held in memory whole (previews, documents): the body and its media type (the
+    // Content-Type when it is visible ASCII and tabs only, else "application/octet-stream").
+    // A declared length above `limit`, or a body that would grow above it, is Other
+    // kPreviewTooLarge; nothing beyond the limit is ever held.
+    struct HeldBody {
+        Bytes bytes;
+        std::string content_type;
+    };
+    boost::asio::awaitable<qz::Result<HeldBody, ClientError>>
+    attachment_bytes(const DownloadSource& source, std::uint64_t limit) const;
+    // A download into `destination`: the body goes to its partial file (files::part_path,
+    // opened no-follow, never executable), is forced to disk, checked against the announced
+    // length (Other kDownloadCut) and renamed to the destination without replacing anything.
+    // `progress` gets the running total after each piece is written. A failure after the
+    // partial file was opened removes it; a refused status or rename leaves it to the caller.
+    boost::asio::awaitable<qz::Result<void, ClientError>>
+    download_attachment(const DownloadSource& source, std::filesystem::path destination,
+                        std::function<void(std::uint64_t)> progress) const;
 
 private:
     struct Server; // base address and the two HTTP clients, shared by every client of a server

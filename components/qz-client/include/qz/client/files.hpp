@@ -49,4 +49,8 @@ std::string guess_content_type(const std::filesystem::path& path);
 Result<std::filesystem::path, std::error_code> reserve_path(const std::filesystem::path& folder,
                                                             std::string_view name);
 
+// Moves `from` to `to` unless `to` exists (a dangling link counts as taken); never replaces
+// anything. Blocking.
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 } // namespace qz::client::files

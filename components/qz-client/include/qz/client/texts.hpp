@@ -18,6 +18,10 @@ inline constexpr std::string_view kCertifiedHttps =
 // An answer that is not the record the call expects; the reader's text follows.
 inline constexpr std::string_view kBadAnswer = "잘못된 응답: ";
 
+// Downloads and previews.
+inline constexpr std::string_view kDownloadCut = "다운로드가 중간에 끊겼습니다";
+inline constexpr std::string_view kPreviewTooLarge = "미리보기하기에는 너무 큰 파일입니다";
+
 // Transfer links and the server relay.
 inline constexpr std::string_view kRelayGone = "서버 중계 연결이 끊어졌습니다.";
 inline constexpr std::string_view kSendFailed = "전송 실패: ";

@@ -1,6 +1,7 @@
 // Calendar and task events, loaded on the first such event.
 import type { ServerEvent } from "../../state";
 import { plannerReload, plannerStore } from "./store";
+import type { GtdProject, Task } from "./tasks";
 
 const kCalendarSettleMs = 300;
 let calendarTimer: ReturnType<typeof setTimeout> | null = null;
@@ -17,10 +18,10 @@ export function applyEvent(event: ServerEvent): void {
       calendarTimer = setTimeout(() => plannerReload.calendars(), kCalendarSettleMs);
       return;
     case "task_upsert":
-      if (r) plannerStore.setState({ tasks: { ...s.tasks, [r.id]: r } });
+      if (r) plannerStore.setState({ tasks: { ...s.tasks, [r.id]: { contexts: [], ...r } as unknown as Task } });
       return;
     case "project_upsert":
-      if (r) plannerStore.setState({ projects: { ...s.projects, [r.id]: r } });
+      if (r) plannerStore.setState({ projects: { ...s.projects, [r.id]: r as unknown as GtdProject } });
       return;
     case "task_remove":
       if (r && r.id in s.tasks) plannerStore.setState({ tasks: Object.fromEntries(Object.entries(s.tasks).filter(([k]) => k !== r.id)) });

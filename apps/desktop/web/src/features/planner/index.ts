@@ -1,2 +1,12 @@
+// Calendar and tasks: the toast of the application, the planner store, and the screens.
+import { slots } from "../../app/slots";
+import { lazyScreen } from "../../ui";
+
 export { plannerStore, showToast, closeToast, plannerReload, kToastMs, type PlannerState } from "./store";
 export const loadPlannerEvents = () => import("./events");
+
+/** The task and event requests other features use (the AI suggestions). */
+export const loadPlannerActions = () => import("./actions");
+
+slots.views.calendar = lazyScreen(() => import("./calendar_view"));
+slots.views.tasks = lazyScreen(() => import("./tasks_view"));

@@ -1,18 +1,63 @@
-// The store of calendars and tasks, so far holding what the rest of the interface needs:
-// the one toast of the application and the task and project records that events carry.
+// The store of calendars and tasks: the one toast of the application, the calendar cursor,
+// calendars, the shown range's events and occurrences, the leave overlay, and the task
+// system's records that events carry.
 import { createStore } from "zustand/vanilla";
+import { readText, StorageKeys, writeText } from "../../state";
 import type { ToastData } from "../../ui";
+import type { Calendar, CalendarEvent, Cursor, Item, Mode, Occurrence } from "./calendar";
+import type { GtdProject, Task } from "./tasks";
 
 export interface PlannerState {
   toast: ToastData | null;
-  tasks: Record<string, { id: string; project_id?: string | null; [key: string]: unknown }>;
-  projects: Record<string, { id: string; [key: string]: unknown }>;
+  tasks: Record<string, Task>;
+  projects: Record<string, GtdProject>;
   last_review_at: string | null;
+  gtdLoaded: boolean;
+  cursor: Cursor;
+  calendars: Record<string, Calendar> | null;
+  events: Record<string, CalendarEvent>;
+  occurrences: Occurrence[];
+  rangeError: string | null;
+  leave: Item[];
+  leaveError: string | null;
 }
+
+export type TaskRecord = Task;
+export type ProjectRecord = GtdProject;
 
 export const kToastMs = 4_500;
 
-export const plannerStore = createStore<PlannerState>(() => ({ toast: null, tasks: {}, projects: {}, last_review_at: null }));
+const kModes: Mode[] = ["month", "week", "day", "list"];
+function storedMode(): Mode {
+  const m = readText(StorageKeys.calMode);
+  return kModes.includes(m as Mode) ? (m as Mode) : "month";
+}
+
+export function todayKey(now = new Date()): string {
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+}
+
+export const plannerStore = createStore<PlannerState>(() => ({
+  toast: null,
+  tasks: {},
+  projects: {},
+  last_review_at: null,
+  gtdLoaded: false,
+  cursor: { mode: storedMode(), date: todayKey() },
+  calendars: null,
+  events: {},
+  occurrences: [],
+  rangeError: null,
+  leave: [],
+  leaveError: null,
+}));
+
+/** A "1"/"0" toggle with its default. */
+export function readToggle(key: string, fallback: boolean): boolean {
+  const v = readText(key);
+  return v === "1" ? true : v === "0" ? false : fallback;
+}
+export const writeToggle = (key: string, on: boolean) => writeText(key, on ? "1" : "0");
 
 let nextToast = 1;
 let toastTimer: ReturnType<typeof setTimeout> | null = null;

@@ -5,3 +5,4 @@ export { DocumentPreviewButton, DocumentPreviewDialog } from "./document_preview
 export { AttachmentPreview, AlbumNavigation, type Album } from "./attachment_preview";
 export type { Loader } from "./office_document_view";
 export { readLegacyText, LEGACY_TIMEOUT_MS } from "./legacy_text_call";
+export { MarkdownFile, markdownHtml } from "./markdown";

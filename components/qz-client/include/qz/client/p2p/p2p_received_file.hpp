@@ -74,10 +74,6 @@ inline constexpr std::string_view kRejectNoConnection =
     "보낸 사람 PC에서 연결을 열지 못했습니다. 상대의 네트워크 설정을 확인하세요.";
 } // namespace receive_texts
 
-// Moves `from` to `to` unless `to` exists; never replaces a file. Blocking.
-std::error_code rename_no_replace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to);
-
 class ReceivedFile {
 public:
     // `blocking` runs the file operations; `expected_size` is the offer's size.

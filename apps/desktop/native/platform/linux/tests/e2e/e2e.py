@@ -4,13 +4,18 @@ and the single instance, driven over the web engine's debugging port (our CDP cl
 import http.server
 import json
 import os
+import pathlib
 import shutil
 import socket
+import ssl
 import stat
+import struct
 import subprocess
 import sys
 import threading
 import time
+import urllib.request
+import zlib
 
 from cdp import Page
 
@@ -370,6 +375,64 @@ def t_media_capture_for_the_app_origin():
     assert got == "granted", got
 
 
+def png(width, height, rgb):
+    """A one-colour picture as PNG bytes."""
+    def chunk(kind, data):
+        return struct.pack("!I", len(data)) + kind + data + struct.pack("!I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack("!IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def t_qzfile_picture():
+    """An <img> of an attachment, served through "qzfile" by the signed-in core."""
+    devserver = pathlib.Path(__file__).resolve().parents[7] / "tools" / "devserver"
+    if not shutil.which("node") or not (devserver / "node_modules").is_dir():
+        raise Skip("node or the dev server's packages are missing")
+    server = subprocess.Popen([str(devserver / "bin" / "start-for-test"), "--home", os.path.join(root1, "home")],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        port = dict(kv.split("=", 1) for kv in server.stdout.readline().split())["port"]
+        base = f"https://localhost:{port}"
+        probe = os.path.join(os.path.dirname(PROGRAM), "qz-probe")
+        token = json.loads(subprocess.run(
+            [probe, "api", "--server", base, "POST", "/auth/login", "--body",
+             json.dumps({"login": "jiwoo", "password": "kelvo-demo"})],
+            capture_output=True, text=True, env=env1, timeout=30).stdout)["token"]
+        picture = png(64, 48, (230, 60, 20))
+        req = urllib.request.Request(
+            f"{base}/api/v1/channels/c3d1a7f0-2e58-4b9a-8d20-000000000001/attachments?filename=pic.png",
+            data=picture, method="POST",
+            headers={"authorization": f"Bearer {token}", "content-type": "image/png"})
+        with urllib.request.urlopen(req, context=ssl._create_unverified_context(), timeout=30) as r:
+            attachment = json.loads(r.read())["id"]
+        if not page.evaluate("!!window.__test"):  # a reload dropped the test's channel client
+            wait_ready("typeof qt === 'object'")
+            page.evaluate(CLIENT)
+        answer = json.loads(invoke(json.dumps({"id": 51, "invoke": "login", "args": {
+            "serverUrl": base + "/", "login": "jiwoo", "password": "kelvo-demo", "autoLogin": False,
+            "visibility": {"__channel": 1}}}), 20000))
+        assert "ok" in answer, answer
+        size = page.evaluate_settled(f"""new Promise(resolve => {{
+            const img = document.createElement('img');
+            img.id = 'qzfile-e2e';
+            img.style = 'position:fixed;left:40px;top:40px;width:256px;height:192px;z-index:99999';
+            img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);
+            img.onerror = () => resolve('error');
+            img.src = 'qzfile://localhost/{attachment}';
+            document.body.appendChild(img);
+        }})""")
+        assert size == "64x48", size
+        shot = os.path.join(OUT, "qzfile-picture.png")
+        page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        subprocess.run(["import", "-window", window_id(), shot], check=True, timeout=30)
+        pixel = x("convert", shot, "-format", "%[pixel:p{150,130}]", "info:")
+        assert "230" in pixel and "60" in pixel, pixel
+    finally:
+        server.terminate()
+        server.wait(timeout=20)
+
+
 def t_profile_persists():
     assert os.path.isdir(os.path.join(root1, "data", "net.tamsel.kelvo", "web"))
 
@@ -390,6 +453,7 @@ for name, fn in [
     ("a real save dialog writes the contact export", t_save_dialog_writes),
     ("media capture granted to the app origin", t_media_capture_for_the_app_origin),
     ("a foreign frame gets no bridge", t_foreign_frame_has_no_bridge),
+    ("an attachment picture through qzfile", t_qzfile_picture),
 ]:
     check(name, fn)
 

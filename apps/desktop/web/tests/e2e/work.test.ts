@@ -1,0 +1,201 @@
+// The work screens on their harness in chromium, under the shell's policy, in Seoul time with
+// the page clock set to February 2026: the month grid and its request, the recurrence scope
+// question, leave rules, an approval passing two approvers, a receipt read by the OCR worker,
+// an AI job polled to its answer, a notice with a table, and a legacy .doc in the library.
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { fixturesDir } from "../viewer/fixtures";
+import { buildHarness, serveHarness } from "../viewer/harness_build";
+
+let server: Awaited<ReturnType<typeof serveHarness>>;
+let session: BrowserSession;
+let pages: { page: Page; seen: Awaited<ReturnType<typeof watchPage>> }[] = [];
+
+beforeAll(async () => {
+  server = await serveHarness(await buildHarness(join(webRoot, "tests/work/harness"), join(outputDir, "work-harness")), fixturesDir);
+  session = await launchBrowser();
+}, 120_000);
+afterAll(async () => {
+  await session?.close();
+  await server?.close();
+});
+afterEach(async () => {
+  for (const { page, seen } of pages) {
+    expect(seen.violations, "content security policy").toEqual([]);
+    expect(seen.errors, "page errors").toEqual([]);
+    await page.context().close();
+  }
+  pages = [];
+});
+
+async function open(query: string, page?: Page): Promise<Page> {
+  if (!page) {
+    page = await newPage(session);
+    const seen = await watchPage(page);
+    await page.clock.install({ time: new Date("2026-02-10T09:00:00+09:00") });
+    pages.push({ page, seen });
+    page.setDefaultTimeout(8_000);
+  }
+  await page.goto(`${server.origin}/?${query}`);
+  return page;
+}
+
+type Call = { args: { method: string; path: string; query: Record<string, unknown> | null; body: Record<string, unknown> | null } };
+const apiCalls = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __qzFake: { calls: { name: string; args: unknown }[] } }).__qzFake.calls.filter((c) => c.name === "api_call").map((c) => ({ args: c.args }))) as Promise<Call[]>;
+
+describe("calendar", () => {
+  it("shows February 2026 from 1 February to 14 March and asks for 31 January to 16 March", async () => {
+    const page = await open("view=calendar&reset=1");
+    await page.waitForSelector(".cal-month .cal-item");
+    expect(await page.getAttribute(".cal-month", "data-range")).toBe("2026-02-01..2026-03-14");
+    expect(await page.textContent(".cal-title")).toBe("2026년 2월");
+    const events = (await apiCalls(page)).filter((c) => c.args.path === "/events");
+    expect(events[0]?.args.query).toEqual({ from: "2026-01-30T15:00:00.000Z", to: "2026-03-15T15:00:00.000Z" });
+    expect(await page.locator('.cal-day[data-day="2026-02-12"]').textContent()).toContain("부산 출장");
+    expect(await page.locator('.cal-day[data-day="2026-02-05"]').textContent()).toContain("박민준 · 휴가");
+    await screenshot(page, "work-calendar-month");
+  });
+
+  it("asks for the scope of a recurring event and sends no rule for one occurrence", async () => {
+    const page = await open("view=calendar&reset=1");
+    await page.locator('.cal-day[data-day="2026-02-09"] .cal-item', { hasText: "주간 회의" }).click();
+    await page.getByRole("button", { name: "수정", exact: true }).click();
+    await page.locator(".cal-editor input").first().fill("주간 회의 (변경)");
+    await page.getByRole("button", { name: "저장" }).click();
+    await page.waitForSelector(".cal-scope");
+    expect(await page.textContent(".cal-scope")).toContain("반복 일정입니다. 어떤 일정을 수정할까요?");
+    await screenshot(page, "work-calendar-scope");
+    await page.getByRole("button", { name: "이 일정만" }).click();
+    await page.waitForSelector(".cal-editor", { state: "detached" });
+    const patch = (await apiCalls(page)).find((c) => c.args.method === "PATCH");
+    expect(patch?.args.body).toMatchObject({ scope: "this", occurrence_start: "2026-02-09T01:00:00.000Z", event: { title: "주간 회의 (변경)", recurrence: null } });
+  });
+});
+
+async function pickApprover(page: Page, name: string) {
+  const role = page.locator('.ap-role[data-role="approvers"]');
+  await role.locator("input").fill(name);
+  await role.getByRole("button", { name, exact: true }).click();
+}
+
+describe("approvals", () => {
+  it("a half day sends start = end and an over-balance request is refused", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("button", { name: "새 문서" }).click();
+    await page.getByRole("button", { name: "휴가 신청서" }).click();
+    await page.locator(".ap-compose input").first().fill("반차 신청");
+    const kind = page.locator(".ap-leave select");
+    await kind.selectOption("annual");
+    await page.locator(".ap-leave input[type=date]").nth(0).fill("2026-02-16");
+    await page.locator(".ap-leave input[type=date]").nth(1).fill("2026-02-20");
+    await page.waitForSelector(".ap-leave-preview .over");
+    await pickApprover(page, "이지우");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("사용 가능한 휴가보다 많이 신청했습니다.");
+    await kind.selectOption("am");
+    await page.waitForSelector(".ap-leave-preview p:not(.over)");
+    await screenshot(page, "work-leave-rules");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body?.leave).toEqual({ kind: "am", start: "2026-02-16", end: "2026-02-16" });
+  });
+
+  it("passes two approvers in turn, showing the buttons only to the one whose turn it is", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("button", { name: "새 문서" }).click();
+    await page.getByRole("button", { name: "업무 협조 요청" }).click();
+    await page.locator(".ap-compose input").first().fill("서버 증설 협조");
+    await page.getByLabel("요청 부서 *").fill("인프라팀");
+    await pickApprover(page, "이지우");
+    await pickApprover(page, "박민준");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    expect(await page.getByRole("button", { name: "승인" }).count()).toBe(0);
+    const doc = async (me: number) => {
+      await open(`view=approvals&me=${me}`, page);
+      await page.getByRole("button", { name: "전체 문서" }).click();
+      await page.getByRole("button", { name: "서버 증설 협조" }).click();
+      await page.waitForSelector(".ap-history");
+    };
+    await doc(3);
+    expect(await page.locator(".ap-actions button").count()).toBe(0);
+    await doc(2);
+    await screenshot(page, "work-approval-first");
+    await page.getByRole("button", { name: "승인", exact: true }).click();
+    await page.waitForSelector('.ap-history li[data-state="current"]:has-text("박민준")');
+    expect(await page.locator(".ap-actions button").count()).toBe(0);
+    await doc(3);
+    await page.getByRole("button", { name: "최종 승인" }).click();
+    await page.waitForSelector(".ap-status.approved");
+    await screenshot(page, "work-approval-done");
+  });
+
+  it("reads a receipt photo with the OCR worker into the quick expense document", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("button", { name: "빠른 지출결의" }).click();
+    expect(await page.locator(".ap-compose input").first().inputValue()).toBe("지출결의서 · 2026-02-10");
+    await page.setInputFiles(".receipts input[type=file]", join(fixturesDir, "receipt.jpg"));
+    await page.waitForSelector('.receipt-list li[data-status="read"]', { timeout: 60_000 });
+    expect(await page.getByLabel("금액(원)", { exact: true }).inputValue()).toBe("12000");
+    expect(await page.getByLabel("총액(원) *").inputValue()).toBe("12000");
+    expect(await page.textContent(".receipt-total")).toContain("12,000원 (일만이천원)");
+    await screenshot(page, "work-receipt");
+  }, 90_000);
+});
+
+describe("AI and documents", () => {
+  it("polls an AI job to its answer, and shows a failed start", async () => {
+    const page = await open("view=ai&reset=1");
+    await page.getByRole("tab", { name: "회사 전체" }).click();
+    await page.getByRole("button", { name: "결제 모듈 배포는 누구에게 물어보면 돼?" }).click();
+    await page.waitForSelector('.ai-answer[data-status="done"]');
+    expect(await page.textContent(".ai-answer")).toContain("회의 일정은 매주 월요일 오전 10시입니다.");
+    await screenshot(page, "work-ai-job");
+    const jobs = (await apiCalls(page)).filter((c) => c.args.path.startsWith("/ai/jobs/"));
+    expect(jobs.length).toBe(3);
+    await page.evaluate(() => (window as unknown as { __failNextJob: () => void }).__failNextJob());
+    await page.locator(".ai-input textarea").fill("다음 질문");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".ai-error");
+    expect(await page.textContent(".ai-error")).toBe("AI 응답이 실패했습니다");
+  });
+
+  it("writes a notice with a table, saves it and reads it back", async () => {
+    const page = await open("view=notices&reset=1");
+    await page.getByRole("button", { name: "공지 등록" }).click();
+    await page.getByLabel("제목", { exact: true }).fill("2월 당직표");
+    await page.waitForSelector(".ProseMirror");
+    await page.getByRole("button", { name: "표 삽입" }).click();
+    await page.getByRole("button", { name: "표 만들기" }).click();
+    await page.locator(".ProseMirror th").first().click();
+    await page.keyboard.type("이름");
+    await page.locator(".ProseMirror td").first().click();
+    await page.keyboard.type("김하늘");
+    await screenshot(page, "work-notice-editor");
+    await page.getByRole("button", { name: "저장" }).click();
+    await page.waitForSelector(".notice-read table");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/notices");
+    expect(String(post?.args.body?.body)).toMatch(/\|\s*이름\s*\|/);
+    expect(await page.textContent(".notice-read table")).toContain("김하늘");
+    await screenshot(page, "work-notice-read");
+  });
+
+  it("uploads a legacy .doc to the library with its text read on this device", async () => {
+    const page = await open("view=library&reset=1");
+    await page.getByRole("button", { name: "자료 등록" }).click();
+    await page.setInputFiles(".library-register input[type=file]", join(fixturesDir, "word.doc"));
+    await page.getByRole("button", { name: "등록", exact: true }).click();
+    await page.waitForSelector('.library-register li[data-state="done"]', { timeout: 30_000 });
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/ai/knowledge");
+    expect(String(post?.args.body?.legacy_text)).toContain("분기 보고서 초안");
+    await page.getByRole("button", { name: "닫기" }).click();
+    await page.getByRole("button", { name: "word" }).click();
+    await page.waitForSelector(".library-content");
+    expect(await page.textContent(".library-content")).toContain("회의는 목요일 오후 세 시에 열립니다.");
+    await screenshot(page, "work-library-doc");
+  }, 60_000);
+});

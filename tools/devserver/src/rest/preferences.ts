@@ -1,0 +1,96 @@
+// Per-user settings the client asks before and beside the conversations: the service-terms and
+// overseas-transfer consent record, the accepted app versions, and the notification mode of a
+// membership. The control API sets records and versions directly (any values).
+import { badRequest, jsonBody, ok } from "../http.js";
+import type { Route } from "../http.js";
+import type { Json } from "../records.js";
+import { channelRecord } from "../records.js";
+import { me, uuidParam, visibleChannel } from "./common.js";
+import type { App } from "./common.js";
+
+export const kTermsVersion = "terms-2026-12-01";
+export const kPushVersion = "push-2026-12-15-1";
+export const kAiVersion = "ai-2026-12-14-1";
+
+type Answer = boolean | null;
+
+export class Preferences {
+    /** Records by user id; a user without one has accepted nothing yet. */
+    readonly consents = new Map<string, { [key: string]: Json }>();
+    version: { min_app_version: string | null; latest_app_version: string | null } = { min_app_version: null, latest_app_version: null };
+    /** Makes membership changes drop `notify_all`, as an older server would. */
+    ignoreNotifyAll = false;
+
+    consentOf(userId: string): { [key: string]: Json } {
+        return this.consents.get(userId) ?? {
+            user_id: userId, terms_version: kTermsVersion, terms_accepted: false, push: null, ai: null,
+            push_version: kPushVersion, ai_version: kAiVersion,
+        };
+    }
+}
+
+const isAnswer = (v: unknown): v is Answer => v === null || typeof v === "boolean";
+
+export function preferenceRoutes(app: App, prefs: Preferences): Route[] {
+    return [
+        { method: "GET", pattern: "/users/@me/transfer-consent", mode: "sealed", auth: true, handler: (ctx) => ok(prefs.consentOf(me(ctx).id)) },
+        {
+            method: "PUT", pattern: "/users/@me/transfer-consent", mode: "sealed", auth: true,
+            handler: (ctx) => {
+                const body = jsonBody(ctx) as Record<string, unknown> | null;
+                if (!body || typeof body !== "object" || body["terms_accepted"] !== true || !isAnswer(body["push"]) || !isAnswer(body["ai"])
+                    || body["push_version"] !== kPushVersion || body["ai_version"] !== kAiVersion) throw badRequest();
+                const record = { ...prefs.consentOf(me(ctx).id), terms_accepted: true, push: body["push"], ai: body["ai"] };
+                prefs.consents.set(me(ctx).id, record);
+                return ok(record);
+            },
+        },
+        { method: "GET", pattern: "/version", mode: "sealed", auth: true, handler: () => ok(prefs.version) },
+        {
+            method: "PATCH", pattern: "/channels/{channel}/members/@me", mode: "sealed", auth: true,
+            handler: (ctx) => {
+                const who = me(ctx);
+                const c = visibleChannel(app, who, uuidParam(ctx, "channel"));
+                const membership = c.members.get(who.id);
+                const body = jsonBody(ctx) as Record<string, unknown> | null;
+                if (!membership || !body || typeof body !== "object") throw badRequest();
+                const { muted, notify_all } = body;
+                if ((muted !== undefined && typeof muted !== "boolean") || (notify_all !== undefined && typeof notify_all !== "boolean")) throw badRequest();
+                if (typeof muted === "boolean") membership.muted = muted;
+                if (typeof notify_all === "boolean" && !prefs.ignoreNotifyAll) membership.notify_all = notify_all;
+                const record = channelRecord(app.store, c, who);
+                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "channel_upsert", d: record } : null));
+                return ok(record);
+            },
+        },
+    ];
+}
+
+/** Control calls: "POST /consent", "POST /version", "POST /members/notify-all"; undefined for others. */
+export function preferenceControl(app: App, prefs: Preferences, what: string, body: Record<string, unknown>, fail: (status: number, message: string) => Error): Json | undefined {
+    switch (what) {
+        case "POST /consent": {
+            const login = typeof body["login"] === "string" ? body["login"] : null;
+            const account = login ? app.store.accountByLogin(login) : typeof body["user_id"] === "string" ? app.store.accounts.get(body["user_id"]) : undefined;
+            if (!account) throw fail(404, "no such account");
+            if (body["record"] === null) {
+                prefs.consents.delete(account.id);
+                return { ok: true };
+            }
+            const record = body["record"];
+            if (!record || typeof record !== "object" || Array.isArray(record)) throw fail(400, "record must be an object or null");
+            prefs.consents.set(account.id, { ...prefs.consentOf(account.id), ...(record as { [key: string]: Json }) });
+            return prefs.consentOf(account.id);
+        }
+        case "POST /version": {
+            const pick = (key: string) => (typeof body[key] === "string" ? body[key] as string : null);
+            prefs.version = { min_app_version: pick("min_app_version"), latest_app_version: pick("latest_app_version") };
+            return prefs.version;
+        }
+        case "POST /members/notify-all":
+            prefs.ignoreNotifyAll = body["ignore"] === true;
+            return { ok: true };
+        default:
+            return undefined;
+    }
+}
