@@ -1,0 +1,10 @@
+// The sidebar and the conversation header, with the channel menu they share.
+import { slots } from "../../app/slots";
+import { lazySlot } from "../../ui";
+
+export { placeChannels, dmListed, type Placement, type PlacedSection } from "./placement";
+export { channelMenuItems } from "./channel_menu";
+
+slots.sidebar = lazySlot(() => import("./sidebar").then((m) => ({ default: m.Sidebar })));
+slots.modals.sidebarSection = lazySlot(() => import("./dialogs").then((m) => ({ default: m.SectionDialog })));
+slots.modals.leaveDm = lazySlot(() => import("./dialogs").then((m) => ({ default: m.LeaveDmDialog })));

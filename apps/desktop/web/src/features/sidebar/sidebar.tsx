@@ -1,0 +1,309 @@
+// The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
+import { useEffect, useMemo, useState, type MouseEvent } from "react";
+import { useStore } from "zustand";
+import { slots } from "../../app/slots";
+import {
+  getState,
+  hasAnyPermission,
+  hasPermission,
+  hiddenDmStore,
+  isObject,
+  readJson,
+  restRequest,
+  select,
+  setModal,
+  setView,
+  StorageKeys,
+  useSession,
+  writeJson,
+  type Channel,
+} from "../../state";
+import { Avatar, Menu, presenceOf, useNow, type MenuItem } from "../../ui";
+import { moveCategory } from "../admin";
+import { openVoiceChannel } from "../voice";
+import { deleteSection, sidebarNow } from "./actions";
+import { channelMenuItems } from "./channel_menu";
+import { badgeText, statusEmoji, leadsAUnit, placementOf, rowName, rowUnread, unitsFor } from "./model";
+import type { PlacedSection } from "./placement";
+import { T } from "./texts";
+
+/** Time-based folders move on their own; the placement is recomputed at this interval. */
+export const kReevaluateMs = 600_000;
+
+type Anchor = { x: number; y: number };
+
+function useCollapsed(): [Record<string, boolean>, (id: string, on: boolean) => void] {
+  const [map, setMap] = useState<Record<string, boolean>>(() => {
+    const stored = readJson(StorageKeys.sidebarCollapsed, isObject, {});
+    return Object.fromEntries(Object.entries(stored).filter(([, v]) => typeof v === "boolean")) as Record<string, boolean>;
+  });
+  const set = (id: string, on: boolean) =>
+    setMap((old) => {
+      const next = { ...old, [id]: on };
+      writeJson(StorageKeys.sidebarCollapsed, next);
+      return next;
+    });
+  return [map, set];
+}
+
+export function Sidebar() {
+  const s = useSession((st) => st);
+  const hidden = useStore(hiddenDmStore, (h) => h.hidden);
+  const tick = useNow(kReevaluateMs);
+  const meId = s.me?.user.id;
+  const units = useMemo(() => unitsFor(s.orgUnits, s.members, meId), [s.orgUnits, s.members, meId]);
+  const placement = useMemo(
+    () => placementOf(s, hidden, units, sidebarNow()),
+    // Re-evaluated when what placement reads changes, and on the periodic tick.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [s.channels, s.reads, s.folders, s.sections, s.categories, s.activeId, s.me, hidden, units, tick],
+  );
+  const [collapsed, setCollapsed] = useCollapsed();
+  const [menu, setMenu] = useState<{ at: Anchor; items: MenuItem[] } | null>(null);
+  const openMenu = (e: MouseEvent, items: MenuItem[]) => {
+    e.preventDefault();
+    e.stopPropagation();
+    if (items.length) setMenu({ at: { x: e.clientX, y: e.clientY }, items });
+  };
+  const cats = s.categories;
+  return (
+    <nav className="sidebar" aria-label="사이드바">
+      <div className="sidebar-scroll">
+        <NavEntries />
+        {placement.sections.map((sec) => {
+          const isCollapsed = collapsed[sec.id] ?? (!!sec.compact && sec.folder !== "frequent");
+          return (
+            <SectionBlock
+              key={sec.id}
+              section={sec}
+              collapsed={isCollapsed}
+              onToggle={() => setCollapsed(sec.id, !isCollapsed)}
+              menu={sectionMenu(sec, cats.findIndex((c) => c.id === sec.refId), cats.length, !!meId && leadsAUnit(s.orgUnits, meId))}
+              onMenu={openMenu}
+            />
+          );
+        })}
+        {placement.autoOn && (
+          <button type="button" className="channel-row nav bulk" onClick={() => setModal({ kind: "channelBulk" })}>
+            <span className="row-name">{T.bulk}</span>
+          </button>
+        )}
+      </div>
+      <slots.userPanel />
+      {menu && <Menu anchor={menu.at} items={menu.items} onClose={() => setMenu(null)} />}
+    </nav>
+  );
+}
+
+function sectionMenu(sec: PlacedSection, catIndex: number, catCount: number, leader: boolean): MenuItem[] {
+  const s = getState();
+  const perms = s.me?.permissions;
+  const manage = hasPermission(perms, "MANAGE_CHANNELS");
+  const browse: MenuItem = { label: T.browse, onClick: () => setModal({ kind: "channelBrowser" }) };
+  switch (sec.kind) {
+    case "user":
+      return [
+        { label: T.rename, onClick: () => setModal({ kind: "sidebarSection", sectionId: sec.refId }) },
+        { label: T.deleteSection, danger: true, onClick: () => void deleteSection(sec.refId ?? "").catch((e: unknown) => console.error("section delete failed", e)) },
+      ];
+    case "unit": {
+      const unit = s.orgUnits.find((u) => u.id === sec.refId);
+      const may = manage || (!!unit && unit.leader_id === s.me?.user.id);
+      const create = (channelKind: "text" | "voice") => () => setModal({ kind: "createChannel", channelKind, orgUnitId: sec.refId });
+      return may ? [{ label: T.addChannel, onClick: create("text") }, { label: T.addVoice, onClick: create("voice") }, "sep", browse] : [browse];
+    }
+    case "category": {
+      if (!manage) return [browse];
+      const id = sec.refId ?? "";
+      const create = (channelKind: "text" | "voice") => () => setModal({ kind: "createChannel", channelKind, categoryId: id });
+      const move = (dir: -1 | 1) => () => void moveCategory(id, dir).catch((e: unknown) => console.error("category move failed", e));
+      const items: MenuItem[] = [
+        { label: T.createChannel, onClick: create("text") },
+        { label: T.createVoice, onClick: create("voice") },
+        "sep",
+        { label: T.categorySettings, onClick: () => setModal({ kind: "category", categoryId: id }) },
+        { label: T.permissionSettings, onClick: () => setModal({ kind: "category", categoryId: id, tab: "permissions" }) },
+      ];
+      if (catIndex > 0) items.push({ label: T.moveUp, onClick: move(-1) });
+      if (catIndex < catCount - 1) items.push({ label: T.moveDown, onClick: move(1) });
+      items.push("sep", { label: T.createCategory, onClick: () => setModal({ kind: "category" }) }, { label: T.deleteCategory, danger: true, onClick: () => setModal({ kind: "deleteCategory", categoryId: id }) });
+      return items;
+    }
+    case "folder": {
+      if (sec.folder !== "channels") return [];
+      const items: MenuItem[] = [];
+      if (hasAnyPermission(perms, "CREATE_CHANNELS", "CREATE_PRIVATE_CHANNELS")) items.push({ label: T.createChannel, onClick: () => setModal({ kind: "createChannel", channelKind: "text" }) });
+      if (manage || leader) items.push({ label: T.createUnitGroup, onClick: () => setModal({ kind: "createChannel", channelKind: "text", teamChat: true }) });
+      items.push(browse, { label: T.bulk, onClick: () => setModal({ kind: "channelBulk" }) }, "sep", { label: T.createSection, onClick: () => setModal({ kind: "sidebarSection" }) });
+      if (manage) items.push({ label: T.createCategoryAll, onClick: () => setModal({ kind: "category" }) });
+      return items;
+    }
+    case "dms":
+      return hasPermission(perms, "START_DMS") ? [{ label: T.newMessage, onClick: () => setModal({ kind: "newDm" }) }] : [];
+    case "voice":
+      return hasAnyPermission(perms, "CREATE_CHANNELS", "CREATE_PRIVATE_VOICE") ? [{ label: T.createVoice, onClick: () => setModal({ kind: "createChannel", channelKind: "voice" }) }] : [];
+    default:
+      return [];
+  }
+}
+
+interface SectionProps {
+  section: PlacedSection;
+  collapsed: boolean;
+  onToggle: () => void;
+  menu: MenuItem[];
+  onMenu: (e: MouseEvent, items: MenuItem[]) => void;
+}
+
+function SectionBlock({ section, collapsed, onToggle, menu, onMenu }: SectionProps) {
+  const s = useSession((st) => st);
+  const rows = section.channels.map((id) => s.channels[id]).filter((c): c is Channel => !!c);
+  const unreadRows = rows.filter((c) => rowUnread(s, c).unread);
+  const shown = collapsed ? rows.filter((c) => c.id === s.activeId || (!section.compact && unreadRows.includes(c))) : rows;
+  const empty =
+    section.kind === "user" ? T.userSectionEmpty : section.kind === "category" ? T.categoryEmpty : section.kind === "dms" ? T.dmEmpty : null;
+  return (
+    <section className={`sidebar-section kind-${section.kind}`} data-section={section.id}>
+      <div className="section-header">
+        <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
+          <span className="chevron" aria-hidden="true">{collapsed ? "▸" : "▾"}</span>
+          {section.kind === "unit" && <span className="section-icon" aria-hidden="true">🏢</span>}
+          <span className="section-title">{section.title}</span>
+          {section.compact && <span className="section-count">{rows.length}</span>}
+          {collapsed && section.compact && unreadRows.length > 0 && (
+            <span className="section-unread" title={T.unreadRows}>
+              {unreadRows.length}
+            </span>
+          )}
+        </button>
+        {menu.length > 0 && (
+          <button type="button" className="section-menu" aria-label={section.title + T.menuSuffix} onClick={(e) => onMenu(e, menu)}>
+            ⋯
+          </button>
+        )}
+      </div>
+      {!collapsed && rows.length === 0 && empty && <div className="section-empty">{empty}</div>}
+      {!collapsed && rows.length === 0 && section.folder === "channels" && (
+        <button type="button" className="channel-row nav" onClick={() => setModal({ kind: "channelBrowser" })}>
+          <span className="row-name">{T.joinChannels}</span>
+        </button>
+      )}
+      {shown.map((c) => (
+        <ChannelRow key={c.id} channel={c} onMenu={(e) => onMenu(e, channelMenuItems(c))} />
+      ))}
+    </section>
+  );
+}
+
+export function ChannelRow({ channel: c, onMenu }: { channel: Channel; onMenu: (e: MouseEvent) => void }) {
+  const s = useSession((st) => st);
+  const meId = s.me?.user.id;
+  const active = s.activeId === c.id && s.view.kind === "channel";
+  const { unread, mentions } = rowUnread(s, c);
+  const inCall = Object.keys(s.voice[c.id] ?? {}).length;
+  const unseen = s.voiceUnseen[c.id]?.length ?? 0;
+  const partner = c.kind === "dm" ? ((c.recipients ?? []).find((u) => u.id !== meId) ?? c.recipients?.[0]) : undefined;
+  const partnerMember = partner ? s.members[partner.id] : undefined;
+  const now = useNow(60_000);
+  const statusShown = statusEmoji(partnerMember, now);
+  const cls = ["channel-row", active && "active", unread && "unread", c.membership?.muted && "muted", inCall > 0 && "in-call"].filter(Boolean).join(" ");
+  const name = rowName(c, meId);
+  return (
+    <div className="channel-row-wrap">
+      <button
+        type="button"
+        className={cls}
+        data-channel={c.id}
+        onClick={() => (c.kind === "voice" ? openVoiceChannel(c.id) : select(c.id))}
+        onContextMenu={onMenu}
+      >
+        <span className="row-symbol" aria-hidden="true">
+          {partner ? (
+            <Avatar userId={partner.id} name={partner.display_name} picture={partner.avatar_url} size={20} presence={presenceOf(partnerMember, now)} />
+          ) : c.kind === "voice" ? (
+            "🔊"
+          ) : c.is_private ? (
+            "🔒"
+          ) : (
+            "#"
+          )}
+        </span>
+        <span className="row-name">{name}</span>
+        {statusShown && <span className="row-status">{statusShown}</span>}
+        {inCall > 0 && (
+          <span className="row-call" title={T.inCall(inCall)}>
+            🎧
+          </span>
+        )}
+        {c.membership?.muted && <span className="row-muted" aria-hidden="true">🔕</span>}
+        {unread && mentions === 0 && !active && <span className="unread-dot" aria-label={T.unreadDot} />}
+        {mentions > 0 && <span className="mention-badge">{badgeText(mentions)}</span>}
+        {unseen > 0 && (
+          <span className="soft-badge" title={T.voiceUnseen(unseen)}>
+            {unseen}
+          </span>
+        )}
+      </button>
+      {c.kind === "dm" && (
+        <button type="button" className="row-leave" title={T.leaveDm} aria-label={T.leaveDm} onClick={() => setModal({ kind: "leaveDm", channelId: c.id })}>
+          ×
+        </button>
+      )}
+      {c.kind !== "dm" && <slots.voiceSidebarRow channelId={c.id} />}
+    </div>
+  );
+}
+
+function useCount(url: string, revision: number, read: (v: unknown) => number): number {
+  const [n, setN] = useState(0);
+  useEffect(() => {
+    let live = true;
+    restRequest("GET", url).then(
+      (v) => live && setN(read(v)),
+      (e: unknown) => console.error("badge load failed", e),
+    );
+    return () => {
+      live = false;
+    };
+  }, [url, revision, read]);
+  return n;
+}
+
+const readNumber = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
+const readPending = (v: unknown) => {
+  const o = v && typeof v === "object" ? (v as { enabled?: unknown; pending?: unknown }) : {};
+  return o.enabled === true ? Math.max(1, readNumber(o.pending) + 1) : 0;
+};
+
+function NavEntries() {
+  const view = useSession((s) => s.view.kind);
+  const noticeRev = useSession((s) => s.noticeRevision);
+  const approvalRev = useSession((s) => s.approvalRevision);
+  const unreadThreads = useSession((s) => Object.keys(s.unreadThreads).length);
+  const savedOpen = useSession((s) => Object.values(s.saved).filter((i) => !i.completed).length);
+  const scheduled = useSession((s) => Object.keys(s.scheduled).length);
+  const notices = useCount("/notices/unread", noticeRev, readNumber);
+  // enabled → 1 + pending, so one number carries both facts
+  const approvals = useCount("/approvals/status", approvalRev, readPending);
+  const entry = (kind: string, label: string, badge = 0, capped = false, bold = badge > 0) => (
+    <button key={kind} type="button" className={["channel-row nav", view === kind && "active", bold && "unread"].filter(Boolean).join(" ")} onClick={() => setView({ kind })}>
+      <span className="row-name">{label}</span>
+      {badge > 0 && <span className="nav-badge">{capped ? badgeText(badge) : badge}</span>}
+    </button>
+  );
+  return (
+    <div className="sidebar-nav">
+      {entry("notices", T.notices, notices, true)}
+      {approvals > 0 && entry("approvals", T.approvals, approvals - 1, true)}
+      {entry("calendar", T.calendar, 0)}
+      {entry("tasks", T.tasks, 0)}
+      {entry("library", T.library, 0)}
+      {entry("threads", T.threads, unreadThreads)}
+      {entry("saved", T.saved, savedOpen, false, false)}
+      {scheduled > 0 && entry("scheduled", T.scheduled, scheduled, false, false)}
+      <button type="button" className="channel-row nav" onClick={() => setModal({ kind: "channelBrowser" })}>
+        <span className="row-name">{T.browse}</span>
+      </button>
+    </div>
+  );
+}
