@@ -8,3 +8,5 @@ export { channelMenuItems } from "./channel_menu";
 slots.sidebar = lazySlot(() => import("./sidebar").then((m) => ({ default: m.Sidebar })));
 slots.modals.sidebarSection = lazySlot(() => import("./dialogs").then((m) => ({ default: m.SectionDialog })));
 slots.modals.leaveDm = lazySlot(() => import("./dialogs").then((m) => ({ default: m.LeaveDmDialog })));
+slots.conversationHeader = lazySlot(() => import("./header").then((m) => ({ default: m.ConversationHeader })));
+slots.panels.details = lazySlot(() => import("./details").then((m) => ({ default: m.DetailsPanel })));

@@ -1,6 +1,7 @@
 // The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
 import { useEffect, useMemo, useState, type MouseEvent } from "react";
 import { useStore } from "zustand";
+import "./sidebar.css";
 import { slots } from "../../app/slots";
 import {
   getState,

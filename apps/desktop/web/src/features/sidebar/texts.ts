@@ -89,3 +89,23 @@ export const T = {
   members: "멤버 보기",
   more: "더 보기",
 };
+
+export const D = {
+  dmTitle: "대화 정보",
+  starredChip: "즐겨찾기됨",
+  starChip: "즐겨찾기",
+  mutedChip: "알림 꺼짐",
+  unmutedChip: "알림 켜짐",
+  membersChip: (n: number) => ` 멤버 ${n}`,
+  description: "설명",
+  noDescription: "설명이 없습니다",
+  edit: "편집",
+  cancel: "취소",
+  save: "저장",
+  visibility: "공개 범위",
+  privateText: "비공개 채널 — 초대받은 사람만 볼 수 있습니다",
+  publicText: "공개 채널 — 누구나 찾아서 참여할 수 있습니다",
+  notify: "알림",
+  mutedText: "이 채널은 알림이 꺼져 있습니다. 나를 멘션한 메시지만 배지로 표시됩니다.",
+  unmutedText: "새 메시지는 굵게 표시되고, 멘션은 데스크톱 알림을 보냅니다.",
+};
