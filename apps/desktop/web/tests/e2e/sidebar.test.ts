@@ -105,4 +105,34 @@ describe("sidebar", () => {
     expect(await rests(app)).toContain(`PUT /dms/${Ids.dm}/hide`);
     expect(await page.locator(`[data-channel="${Ids.dm}"]`).count()).toBe(0);
   });
+
+  it("the channel browser joins a channel and the new-message picker opens a conversation", async () => {
+    const random = ready.channels.find((c) => c.id === Ids.random);
+    const joined = { ...random, membership: {} };
+    const app = await start({
+      "api_call GET /channels/browse": { ok: ready.channels.filter((c) => c.kind === "text").map((channel) => ({ channel, member_count: 3 })) },
+      [`api_call PUT /channels/${Ids.random}/members/@me`]: { ok: joined },
+      open_dm: { ok: ready.channels.find((c) => c.id === Ids.dm) },
+    });
+    await enter(app);
+    const { page } = app;
+    await page.locator(".sidebar-nav .channel-row", { hasText: "채널 탐색" }).click();
+    const row = page.locator(".browser-row", { hasText: "잡담" });
+    await row.waitFor();
+    await page.locator(".browser-tabs button", { hasText: "참여 안 함" }).click();
+    expect(await page.locator(".browser-row").count()).toBe(1);
+    await screenshot(page, "channel-browser");
+    await row.locator("button", { hasText: "참여" }).click();
+    await page.locator('[data-section="general"] .channel-row', { hasText: "잡담" }).waitFor();
+    await page.keyboard.press("Escape");
+
+    await page.locator('[data-section="dms"] .section-header').hover();
+    await page.locator(".section-menu[aria-label='다이렉트 메시지 메뉴']").click();
+    await page.locator(".menu-item", { hasText: "새 메시지…" }).click();
+    await page.fill(".picker-search", "지우");
+    await screenshot(page, "new-dm");
+    await page.locator(".picker-row", { hasText: "이지우" }).click();
+    await page.locator(".chat-header h1", { hasText: "이지우" }).waitFor();
+    expect((await app.calls("open_dm"))[0]?.args).toEqual({ userId: Ids.jiwoo });
+  });
 });

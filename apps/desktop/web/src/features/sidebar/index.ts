@@ -10,3 +10,5 @@ slots.modals.sidebarSection = lazySlot(() => import("./dialogs").then((m) => ({ 
 slots.modals.leaveDm = lazySlot(() => import("./dialogs").then((m) => ({ default: m.LeaveDmDialog })));
 slots.conversationHeader = lazySlot(() => import("./header").then((m) => ({ default: m.ConversationHeader })));
 slots.panels.details = lazySlot(() => import("./details").then((m) => ({ default: m.DetailsPanel })));
+slots.modals.newDm = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.NewDmDialog })));
+slots.modals.channelBrowser = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.ChannelBrowser })));

@@ -109,3 +109,21 @@ export const D = {
   mutedText: "이 채널은 알림이 꺼져 있습니다. 나를 멘션한 메시지만 배지로 표시됩니다.",
   unmutedText: "새 메시지는 굵게 표시되고, 멘션은 데스크톱 알림을 보냅니다.",
 };
+
+export const B = {
+  newDmTitle: "새 메시지",
+  newDmSearch: "이름 또는 아이디 검색",
+  noResults: "검색 결과가 없습니다",
+  browserTitle: "채널 탐색",
+  browserCount: (n: number) => `${n}개 채널`,
+  bulk: " 채널 일괄 관리",
+  createVoice: " 음성 채널 만들기",
+  createChannel: " 채널 만들기",
+  search: "채널 이름이나 설명으로 찾기",
+  tabs: { all: "전체", joined: "참여 중", other: "참여 안 함" },
+  joinedMark: "✓ 참여 중 · ",
+  memberCount: (n: number) => `멤버 ${n}명`,
+  join: "참여",
+  leave: "나가기",
+  empty: "채널이 없습니다",
+};
