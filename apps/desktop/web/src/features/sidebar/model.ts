@@ -1,15 +1,14 @@
 // The sidebar's view of the store: placement inputs, the unread rule and the row names.
-import { hasAnyPermission, hasPermission, readCounters, type Channel, type Id, type Member, type OrgUnit, type SessionState } from "../../state";
+import { hasAnyPermission, hasPermission, readCounters, type Channel, type Id, type Member, type OrgUnit, type ReadState, type SessionState } from "../../state";
 import { classifyChannels } from "../folders";
 import { flatten, orgTree, unitPath } from "../org";
 import { placeChannels, type Placement } from "./placement";
 import { T } from "./texts";
 
 /** Whether a row is drawn as unread: unread and not muted (or mentioned), or unseen voice chat. */
-export function rowUnread(s: Pick<SessionState, "reads" | "voiceUnseen">, c: Channel): { unread: boolean; mentions: number } {
-  const { unread, mentions } = readCounters(s.reads[c.id]);
-  const voiceChat = (s.voiceUnseen[c.id]?.length ?? 0) > 0;
-  return { unread: (unread && (!c.membership?.muted || mentions > 0)) || voiceChat, mentions };
+export function rowUnread(c: Channel, read: ReadState | undefined, voiceUnseen: number): { unread: boolean; mentions: number } {
+  const { unread, mentions } = readCounters(read);
+  return { unread: (unread && (!c.membership?.muted || mentions > 0)) || voiceUnseen > 0, mentions };
 }
 
 /** A status shows while it has no end or its end lies ahead. */
@@ -44,7 +43,9 @@ export function leadsAUnit(units: readonly OrgUnit[], meId: Id | undefined): boo
 
 type Units = ReturnType<typeof unitsFor>;
 
-export function placementOf(s: SessionState, hidden: Record<Id, Id>, units: Units, now: number): Placement {
+type PlacementState = Pick<SessionState, "channels" | "reads" | "folders" | "sections" | "categories" | "activeId" | "me">;
+
+export function placementOf(s: PlacementState, hidden: Record<Id, Id>, units: Units, now: number): Placement {
   const channels = Object.values(s.channels);
   const perms = s.me?.permissions;
   return placeChannels({

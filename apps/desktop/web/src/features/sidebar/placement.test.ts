@@ -100,7 +100,7 @@ describe("rows", () => {
     ["read", {}, { last_read_id: "m5" }, false, 0],
   ])("%s", (_name, membership, rs, unread, mentions) => {
     const c = text("x", { membership });
-    expect(rowUnread({ reads: { x: read("x", rs) }, voiceUnseen: {} }, c)).toEqual({ unread, mentions });
+    expect(rowUnread(c, read("x", rs), 0)).toEqual({ unread, mentions });
   });
 
   it("names a conversation with oneself after the user", () => {

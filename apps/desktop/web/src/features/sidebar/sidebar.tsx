@@ -1,6 +1,7 @@
 // The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
-import { useEffect, useMemo, useState, type MouseEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type MouseEvent } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import "./sidebar.css";
 import { slots } from "../../app/slots";
 import {
@@ -48,25 +49,34 @@ function useCollapsed(): [Record<string, boolean>, (id: string, on: boolean) => 
 }
 
 export function Sidebar() {
-  const s = useSession((st) => st);
+  const channels = useSession((st) => st.channels);
+  const reads = useSession((st) => st.reads);
+  const folders = useSession((st) => st.folders);
+  const sections = useSession((st) => st.sections);
+  const cats = useSession((st) => st.categories);
+  const activeId = useSession((st) => st.activeId);
+  const me = useSession((st) => st.me);
+  const orgUnits = useSession((st) => st.orgUnits);
+  const members = useSession((st) => st.members);
   const hidden = useStore(hiddenDmStore, (h) => h.hidden);
   const tick = useNow(kReevaluateMs);
-  const meId = s.me?.user.id;
-  const units = useMemo(() => unitsFor(s.orgUnits, s.members, meId), [s.orgUnits, s.members, meId]);
+  // Presence and status ends are shown to the minute.
+  const minute = useNow(60_000);
+  const meId = me?.user.id;
+  const units = useMemo(() => unitsFor(orgUnits, members, meId), [orgUnits, members, meId]);
   const placement = useMemo(
-    () => placementOf(s, hidden, units, sidebarNow()),
-    // Re-evaluated when what placement reads changes, and on the periodic tick.
+    () => placementOf({ channels, reads, folders, sections, categories: cats, activeId, me }, hidden, units, sidebarNow()),
+    // The periodic tick re-evaluates time-based folders.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [s.channels, s.reads, s.folders, s.sections, s.categories, s.activeId, s.me, hidden, units, tick],
+    [channels, reads, folders, sections, cats, activeId, me, hidden, units, tick],
   );
   const [collapsed, setCollapsed] = useCollapsed();
   const [menu, setMenu] = useState<{ at: Anchor; items: MenuItem[] } | null>(null);
-  const openMenu = (e: MouseEvent, items: MenuItem[]) => {
+  const openMenu = useCallback((e: MouseEvent, items: MenuItem[]) => {
     e.preventDefault();
     e.stopPropagation();
     if (items.length) setMenu({ at: { x: e.clientX, y: e.clientY }, items });
-  };
-  const cats = s.categories;
+  }, []);
   return (
     <nav className="sidebar" aria-label="사이드바">
       <div className="sidebar-scroll">
@@ -78,8 +88,9 @@ export function Sidebar() {
               key={sec.id}
               section={sec}
               collapsed={isCollapsed}
+              now={minute}
               onToggle={() => setCollapsed(sec.id, !isCollapsed)}
-              menu={sectionMenu(sec, cats.findIndex((c) => c.id === sec.refId), cats.length, !!meId && leadsAUnit(s.orgUnits, meId))}
+              menu={sectionMenu(sec, cats.findIndex((c) => c.id === sec.refId), cats.length, !!meId && leadsAUnit(orgUnits, meId))}
               onMenu={openMenu}
             />
           );
@@ -150,17 +161,21 @@ function sectionMenu(sec: PlacedSection, catIndex: number, catCount: number, lea
 
 interface SectionProps {
   section: PlacedSection;
+  now: number;
   collapsed: boolean;
   onToggle: () => void;
   menu: MenuItem[];
   onMenu: (e: MouseEvent, items: MenuItem[]) => void;
 }
 
-function SectionBlock({ section, collapsed, onToggle, menu, onMenu }: SectionProps) {
-  const s = useSession((st) => st);
-  const rows = section.channels.map((id) => s.channels[id]).filter((c): c is Channel => !!c);
-  const unreadRows = rows.filter((c) => rowUnread(s, c).unread);
-  const shown = collapsed ? rows.filter((c) => c.id === s.activeId || (!section.compact && unreadRows.includes(c))) : rows;
+function SectionBlock({ section, collapsed, now, onToggle, menu, onMenu }: SectionProps) {
+  const channels = useSession((st) => st.channels);
+  const reads = useSession((st) => st.reads);
+  const voiceUnseen = useSession((st) => st.voiceUnseen);
+  const activeId = useSession((st) => st.activeId);
+  const rows = section.channels.map((id) => channels[id]).filter((c): c is Channel => !!c);
+  const unreadRows = rows.filter((c) => rowUnread(c, reads[c.id], voiceUnseen[c.id]?.length ?? 0).unread);
+  const shown = collapsed ? rows.filter((c) => c.id === activeId || (!section.compact && unreadRows.includes(c))) : rows;
   const empty =
     section.kind === "user" ? T.userSectionEmpty : section.kind === "category" ? T.categoryEmpty : section.kind === "dms" ? T.dmEmpty : null;
   return (
@@ -190,22 +205,36 @@ function SectionBlock({ section, collapsed, onToggle, menu, onMenu }: SectionPro
         </button>
       )}
       {shown.map((c) => (
-        <ChannelRow key={c.id} channel={c} onMenu={(e) => onMenu(e, channelMenuItems(c))} />
+        <ChannelRow key={c.id} channelId={c.id} now={now} onMenu={onMenu} />
       ))}
     </section>
   );
 }
 
-export function ChannelRow({ channel: c, onMenu }: { channel: Channel; onMenu: (e: MouseEvent) => void }) {
-  const s = useSession((st) => st);
-  const meId = s.me?.user.id;
-  const active = s.activeId === c.id && s.view.kind === "channel";
-  const { unread, mentions } = rowUnread(s, c);
-  const inCall = Object.keys(s.voice[c.id] ?? {}).length;
-  const unseen = s.voiceUnseen[c.id]?.length ?? 0;
+interface RowProps {
+  channelId: string;
+  now: number;
+  onMenu: (e: MouseEvent, items: MenuItem[]) => void;
+}
+
+// Each row reads only its own records, so one new message redraws one row.
+export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: RowProps) {
+  const { c, read, unseen, meId, active, voice, members } = useSession(
+    useShallow((st) => ({
+      c: st.channels[channelId],
+      read: st.reads[channelId],
+      unseen: st.voiceUnseen[channelId]?.length ?? 0,
+      meId: st.me?.user.id,
+      active: st.activeId === channelId && st.view.kind === "channel",
+      voice: st.voice[channelId],
+      members: st.channels[channelId]?.kind === "dm" ? st.members : null,
+    })),
+  );
+  if (!c) return null;
+  const inCall = Object.keys(voice ?? {}).length;
   const partner = c.kind === "dm" ? ((c.recipients ?? []).find((u) => u.id !== meId) ?? c.recipients?.[0]) : undefined;
-  const partnerMember = partner ? s.members[partner.id] : undefined;
-  const now = useNow(60_000);
+  const partnerMember = partner ? members?.[partner.id] : undefined;
+  const { unread, mentions } = rowUnread(c, read, unseen);
   const statusShown = statusEmoji(partnerMember, now);
   const cls = ["channel-row", active && "active", unread && "unread", c.membership?.muted && "muted", inCall > 0 && "in-call"].filter(Boolean).join(" ");
   const name = rowName(c, meId);
@@ -216,7 +245,7 @@ export function ChannelRow({ channel: c, onMenu }: { channel: Channel; onMenu: (
         className={cls}
         data-channel={c.id}
         onClick={() => (c.kind === "voice" ? openVoiceChannel(c.id) : select(c.id))}
-        onContextMenu={onMenu}
+        onContextMenu={(e) => onMenu(e, channelMenuItems(c))}
       >
         <span className="row-symbol" aria-hidden="true">
           {partner ? (
@@ -253,7 +282,7 @@ export function ChannelRow({ channel: c, onMenu }: { channel: Channel; onMenu: (
       {c.kind !== "dm" && <slots.voiceSidebarRow channelId={c.id} />}
     </div>
   );
-}
+});
 
 function useCount(url: string, revision: number, read: (v: unknown) => number): number {
   const [n, setN] = useState(0);
