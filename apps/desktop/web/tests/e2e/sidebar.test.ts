@@ -75,6 +75,22 @@ describe("sidebar", () => {
     const patch = (await app.calls("api_call")).find((c) => c.args.method === "PATCH");
     expect(patch?.args.body).toEqual({ starred: true });
 
+    // Dragging 개발팀 out of its section moves it at once; a refused request puts it back.
+    await app.answer(`api_call PATCH /channels/${Ids.dev}/members/@me`, { err: { code: "http", message: "서버 오류" } });
+    const dev = page.locator(".channel-row", { hasText: "개발팀" });
+    const box = await dev.boundingBox();
+    const target = await page.locator('[data-section="general"] .channel-row').first().boundingBox();
+    if (!box || !target) throw new Error("rows not laid out");
+    await page.mouse.move(box.x + 20, box.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 24, box.y + 14, { steps: 2 });
+    await page.mouse.move(target.x + 30, target.y + 10, { steps: 5 });
+    await page.locator(".drag-ghost", { hasText: "개발팀" }).waitFor();
+    await screenshot(page, "sidebar-drag");
+    await page.mouse.up();
+    await expect.poll(async () => (await app.calls("api_call")).filter((c) => c.args.path === `/channels/${Ids.dev}/members/@me`).map((c) => c.args.body)).toEqual([{ starred: false, section_id: null }]);
+    await page.locator(`[data-section="section:${section.id}"] .channel-row`, { hasText: "개발팀" }).waitFor();
+
     // Collapsing is remembered.
     await page.locator(".section-toggle", { hasText: "프로젝트" }).click();
     expect(await page.evaluate(() => localStorage.getItem("qz.sidebar.collapsed"))).toContain(`"section:${section.id}":true`);

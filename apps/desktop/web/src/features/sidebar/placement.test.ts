@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { defaultFolders, type Channel, type ReadState } from "../../state";
 import { classifyChannels } from "../folders";
+import { dropChange } from "./drag";
 import { rowName, rowUnread } from "./model";
 import { placeChannels, type PlacementInput } from "./placement";
 
@@ -109,5 +110,21 @@ describe("rows", () => {
     expect(rowName(dm([me]), "me")).toBe("나민 (나)");
     expect(rowName(dm([]), "me")).toBe("(나)");
     expect(rowName(dm([me, { id: "u", username: "u", display_name: "이지우" }]), "me")).toBe("이지우");
+  });
+});
+
+describe("dropChange", () => {
+  const sec = { starred: false, section_id: "s1" };
+  it.each([
+    ["favorites", {}, { starred: true }],
+    ["favorites", { starred: true }, null],
+    ["section:s2", sec, { starred: false, section_id: "s2" }],
+    ["section:s1", sec, null],
+    ["general", sec, { starred: false, section_id: null }],
+    ["auto:quiet", { starred: true }, { starred: false, section_id: null }],
+    ["general", {}, null],
+    ["dms", sec, null],
+  ])("%s from %o", (target, membership, expected) => {
+    expect(dropChange(text("x", { membership }), target)).toEqual(expected);
   });
 });

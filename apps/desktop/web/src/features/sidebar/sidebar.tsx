@@ -1,5 +1,5 @@
 // The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
-import { memo, useCallback, useEffect, useMemo, useState, type MouseEvent } from "react";
+import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import "./sidebar.css";
@@ -25,6 +25,7 @@ import { moveCategory } from "../admin";
 import { openVoiceChannel } from "../voice";
 import { deleteSection, sidebarNow } from "./actions";
 import { channelMenuItems } from "./channel_menu";
+import { useRowDrag } from "./drag";
 import { badgeText, statusEmoji, leadsAUnit, placementOf, rowName, rowUnread, unitsFor } from "./model";
 import type { PlacedSection } from "./placement";
 import { T } from "./texts";
@@ -33,6 +34,12 @@ import { T } from "./texts";
 export const kReevaluateMs = 600_000;
 
 type Anchor = { x: number; y: number };
+
+interface RowDrag {
+  onPointerDown: (e: PointerEvent, channelId: string) => void;
+  takeClick: () => boolean;
+}
+const RowDragContext = createContext<RowDrag>({ onPointerDown: () => undefined, takeClick: () => false });
 
 function useCollapsed(): [Record<string, boolean>, (id: string, on: boolean) => void] {
   const [map, setMap] = useState<Record<string, boolean>>(() => {
@@ -71,6 +78,10 @@ export function Sidebar() {
     [channels, reads, folders, sections, cats, activeId, me, hidden, units, tick],
   );
   const [collapsed, setCollapsed] = useCollapsed();
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const scroller = useCallback(() => scrollRef.current, []);
+  const { drag, onPointerDown, takeClick } = useRowDrag(scroller);
+  const rowDrag = useMemo(() => ({ onPointerDown, takeClick }), [onPointerDown, takeClick]);
   const [menu, setMenu] = useState<{ at: Anchor; items: MenuItem[] } | null>(null);
   const openMenu = useCallback((e: MouseEvent, items: MenuItem[]) => {
     e.preventDefault();
@@ -78,8 +89,9 @@ export function Sidebar() {
     if (items.length) setMenu({ at: { x: e.clientX, y: e.clientY }, items });
   }, []);
   return (
-    <nav className="sidebar" aria-label="사이드바">
-      <div className="sidebar-scroll">
+    <nav className={["sidebar", drag && "dragging"].filter(Boolean).join(" ")} aria-label="사이드바">
+      <RowDragContext.Provider value={rowDrag}>
+      <div className="sidebar-scroll" ref={scrollRef}>
         <NavEntries />
         {placement.sections.map((sec) => {
           const isCollapsed = collapsed[sec.id] ?? (!!sec.compact && sec.folder !== "frequent");
@@ -101,6 +113,12 @@ export function Sidebar() {
           </button>
         )}
       </div>
+      </RowDragContext.Provider>
+      {drag && channels[drag.channelId] && (
+        <div className="drag-ghost" style={{ left: drag.x + 8, top: drag.y + 8 }}>
+          {rowName(channels[drag.channelId] as Channel, meId)}
+        </div>
+      )}
       <slots.userPanel />
       {menu && <Menu anchor={menu.at} items={menu.items} onClose={() => setMenu(null)} />}
     </nav>
@@ -230,6 +248,7 @@ export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: R
       members: st.channels[channelId]?.kind === "dm" ? st.members : null,
     })),
   );
+  const rowDrag = useContext(RowDragContext);
   if (!c) return null;
   const inCall = Object.keys(voice ?? {}).length;
   const partner = c.kind === "dm" ? ((c.recipients ?? []).find((u) => u.id !== meId) ?? c.recipients?.[0]) : undefined;
@@ -244,7 +263,12 @@ export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: R
         type="button"
         className={cls}
         data-channel={c.id}
-        onClick={() => (c.kind === "voice" ? openVoiceChannel(c.id) : select(c.id))}
+        onPointerDown={(e) => rowDrag.onPointerDown(e, c.id)}
+        onClick={() => {
+          if (rowDrag.takeClick()) return;
+          if (c.kind === "voice") openVoiceChannel(c.id);
+          else select(c.id);
+        }}
         onContextMenu={(e) => onMenu(e, channelMenuItems(c))}
       >
         <span className="row-symbol" aria-hidden="true">
