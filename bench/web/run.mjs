@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Web interface benchmarks in Debian's chromium: event throughput on a large snapshot, the
-// size of the main chunk, the unread summary and channel folders over 2,000 channels, and the
+// size of the main chunk, the unread summary and channel folders over 2,000 channels, the
+// sidebar after one message with 1,000 channels and 300 conversations, and the
 // first render with the fake native side. Needs the built dist/ (npm run build in
 // apps/desktop/web). Prints one line per figure with its budget.
 import { createRequire } from "node:module";
@@ -14,8 +15,11 @@ const require = createRequire(join(web, "package.json"));
 const { build, runnerImport } = await import(require.resolve("vite"));
 const { module: support } = await runnerImport(join(web, "tests/support/browser.ts"), { configFile: false, logLevel: "silent" });
 
+// Entries outside the web folder take its packages, so there is one React.
+const sharedModules = Object.fromEntries(["react-dom", "react"].map((m) => [m, join(web, "node_modules", m)]));
+
 async function bundle(entry, name) {
-  const out = await build({ configFile: false, logLevel: "silent", build: { write: false, minify: true, lib: { entry, formats: ["iife"], name } } });
+  const out = await build({ configFile: false, mode: "production", logLevel: "silent", build: { write: false, minify: true, lib: { entry, formats: ["iife"], name } }, resolve: { alias: sharedModules }, oxc: { jsx: { runtime: "automatic", development: false } }, define: { "process.env.NODE_ENV": '"production"' } });
   return (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
 }
 
@@ -43,6 +47,14 @@ try {
   report("unread summary, 2k channels", u.summaryMs, "ms", 2);
   report("folders, 2k channels", u.classifyMs, "ms", 2);
   await summaries.context().close();
+
+  const sidebar = await support.newPage(session);
+  await sidebar.addInitScript({ content: await bundle(join(here, "sidebar_entry.ts"), "QzSidebarBench") });
+  await sidebar.goto(`${server.origin}/`);
+  const sb = await sidebar.evaluate(() => window.__bench());
+  report("sidebar after message_create", sb.medianMs, "ms", 8);
+  report("sidebar rows drawn", sb.rows, "", 1300);
+  await sidebar.context().close();
 
   let best = Infinity;
   for (let i = 0; i < 5; i++) {

@@ -19,4 +19,5 @@ import "./ai";
 import "./notices";
 import "./conversation";
 import "./composer";
+import "./sidebar";
 export {};

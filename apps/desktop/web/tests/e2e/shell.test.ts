@@ -4,23 +4,10 @@ import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
 import { screenshot, type AppPage } from "../support/browser";
 import { browserSuite } from "../support/browser_suite";
+import { signedIn } from "../support/signed_in";
 
 // Empty slots have no size, so presence in the document is what counts.
 const attached = { state: "attached" } as const;
-
-const consent = {
-  user_id: ready.me.user.id,
-  terms_version: "terms-2026-12-01",
-  terms_accepted: true,
-  push: false,
-  ai: false,
-  push_version: "push-2026-12-15-1",
-  ai_version: "ai-2026-12-14-1",
-};
-const signedIn = {
-  restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } },
-  "api_call GET /users/@me/transfer-consent": { ok: consent },
-};
 
 const start = browserSuite({ build_info: { ok: { version: "1.4.0", default_server: "https://127.0.0.1:8443", update_server: null } } });
 

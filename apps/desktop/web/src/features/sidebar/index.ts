@@ -1,0 +1,14 @@
+// The sidebar and the conversation header, with the channel menu they share.
+import { slots } from "../../app/slots";
+import { lazySlot } from "../../ui";
+
+export { placeChannels, dmListed, type Placement, type PlacedSection } from "./placement";
+export { channelMenuItems } from "./channel_menu";
+
+slots.sidebar = lazySlot(() => import("./sidebar").then((m) => ({ default: m.Sidebar })));
+slots.modals.sidebarSection = lazySlot(() => import("./dialogs").then((m) => ({ default: m.SectionDialog })));
+slots.modals.leaveDm = lazySlot(() => import("./dialogs").then((m) => ({ default: m.LeaveDmDialog })));
+slots.conversationHeader = lazySlot(() => import("./header").then((m) => ({ default: m.ConversationHeader })));
+slots.panels.details = lazySlot(() => import("./details").then((m) => ({ default: m.DetailsPanel })));
+slots.modals.newDm = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.NewDmDialog })));
+slots.modals.channelBrowser = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.ChannelBrowser })));

@@ -1,0 +1,363 @@
+// The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
+import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
+import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+import "./sidebar.css";
+import { slots } from "../../app/slots";
+import {
+  getState,
+  hasAnyPermission,
+  hasPermission,
+  hiddenDmStore,
+  isObject,
+  readJson,
+  restRequest,
+  select,
+  setModal,
+  setView,
+  StorageKeys,
+  useSession,
+  writeJson,
+  type Channel,
+} from "../../state";
+import { Avatar, Menu, presenceOf, useNow, type MenuItem } from "../../ui";
+import { moveCategory } from "../admin";
+import { openVoiceChannel } from "../voice";
+import { deleteSection, sidebarNow } from "./actions";
+import { channelMenuItems } from "./channel_menu";
+import { useRowDrag } from "./drag";
+import { badgeText, statusEmoji, leadsAUnit, placementOf, rowName, rowUnread, unitsFor } from "./model";
+import type { PlacedSection } from "./placement";
+import { T } from "./texts";
+
+/** Time-based folders move on their own; the placement is recomputed at this interval. */
+export const kReevaluateMs = 600_000;
+
+type Anchor = { x: number; y: number };
+
+interface RowDrag {
+  onPointerDown: (e: PointerEvent, channelId: string) => void;
+  takeClick: () => boolean;
+}
+const RowDragContext = createContext<RowDrag>({ onPointerDown: () => undefined, takeClick: () => false });
+
+function useCollapsed(): [Record<string, boolean>, (id: string, on: boolean) => void] {
+  const [map, setMap] = useState<Record<string, boolean>>(() => {
+    const stored = readJson(StorageKeys.sidebarCollapsed, isObject, {});
+    return Object.fromEntries(Object.entries(stored).filter(([, v]) => typeof v === "boolean")) as Record<string, boolean>;
+  });
+  const set = (id: string, on: boolean) =>
+    setMap((old) => {
+      const next = { ...old, [id]: on };
+      writeJson(StorageKeys.sidebarCollapsed, next);
+      return next;
+    });
+  return [map, set];
+}
+
+export function Sidebar() {
+  const channels = useSession((st) => st.channels);
+  const reads = useSession((st) => st.reads);
+  const folders = useSession((st) => st.folders);
+  const sections = useSession((st) => st.sections);
+  const cats = useSession((st) => st.categories);
+  const activeId = useSession((st) => st.activeId);
+  const me = useSession((st) => st.me);
+  const orgUnits = useSession((st) => st.orgUnits);
+  const members = useSession((st) => st.members);
+  const hidden = useStore(hiddenDmStore, (h) => h.hidden);
+  const tick = useNow(kReevaluateMs);
+  // Presence and status ends are shown to the minute.
+  const minute = useNow(60_000);
+  const meId = me?.user.id;
+  const units = useMemo(() => unitsFor(orgUnits, members, meId), [orgUnits, members, meId]);
+  const placement = useMemo(
+    () => placementOf({ channels, reads, folders, sections, categories: cats, activeId, me }, hidden, units, sidebarNow()),
+    // The periodic tick re-evaluates time-based folders.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [channels, reads, folders, sections, cats, activeId, me, hidden, units, tick],
+  );
+  const [collapsed, setCollapsed] = useCollapsed();
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const scroller = useCallback(() => scrollRef.current, []);
+  const { drag, onPointerDown, takeClick } = useRowDrag(scroller);
+  const rowDrag = useMemo(() => ({ onPointerDown, takeClick }), [onPointerDown, takeClick]);
+  const [menu, setMenu] = useState<{ at: Anchor; items: MenuItem[] } | null>(null);
+  const openMenu = useCallback((e: MouseEvent, items: MenuItem[]) => {
+    e.preventDefault();
+    e.stopPropagation();
+    if (items.length) setMenu({ at: { x: e.clientX, y: e.clientY }, items });
+  }, []);
+  return (
+    <nav className={["sidebar", drag && "dragging"].filter(Boolean).join(" ")} aria-label="사이드바">
+      <RowDragContext.Provider value={rowDrag}>
+      <div className="sidebar-scroll" ref={scrollRef}>
+        <NavEntries />
+        {placement.sections.map((sec) => {
+          const isCollapsed = collapsed[sec.id] ?? (!!sec.compact && sec.folder !== "frequent");
+          return (
+            <SectionBlock
+              key={sec.id}
+              section={sec}
+              collapsed={isCollapsed}
+              now={minute}
+              onToggle={() => setCollapsed(sec.id, !isCollapsed)}
+              menu={sectionMenu(sec, cats.findIndex((c) => c.id === sec.refId), cats.length, !!meId && leadsAUnit(orgUnits, meId))}
+              onMenu={openMenu}
+            />
+          );
+        })}
+        {placement.autoOn && (
+          <button type="button" className="channel-row nav bulk" onClick={() => setModal({ kind: "channelBulk" })}>
+            <span className="row-name">{T.bulk}</span>
+          </button>
+        )}
+      </div>
+      </RowDragContext.Provider>
+      {drag && channels[drag.channelId] && (
+        <div className="drag-ghost" style={{ left: drag.x + 8, top: drag.y + 8 }}>
+          {rowName(channels[drag.channelId] as Channel, meId)}
+        </div>
+      )}
+      <slots.userPanel />
+      {menu && <Menu anchor={menu.at} items={menu.items} onClose={() => setMenu(null)} />}
+    </nav>
+  );
+}
+
+function sectionMenu(sec: PlacedSection, catIndex: number, catCount: number, leader: boolean): MenuItem[] {
+  const s = getState();
+  const perms = s.me?.permissions;
+  const manage = hasPermission(perms, "MANAGE_CHANNELS");
+  const browse: MenuItem = { label: T.browse, onClick: () => setModal({ kind: "channelBrowser" }) };
+  switch (sec.kind) {
+    case "user":
+      return [
+        { label: T.rename, onClick: () => setModal({ kind: "sidebarSection", sectionId: sec.refId }) },
+        { label: T.deleteSection, danger: true, onClick: () => void deleteSection(sec.refId ?? "").catch((e: unknown) => console.error("section delete failed", e)) },
+      ];
+    case "unit": {
+      const unit = s.orgUnits.find((u) => u.id === sec.refId);
+      const may = manage || (!!unit && unit.leader_id === s.me?.user.id);
+      const create = (channelKind: "text" | "voice") => () => setModal({ kind: "createChannel", channelKind, orgUnitId: sec.refId });
+      return may ? [{ label: T.addChannel, onClick: create("text") }, { label: T.addVoice, onClick: create("voice") }, "sep", browse] : [browse];
+    }
+    case "category": {
+      if (!manage) return [browse];
+      const id = sec.refId ?? "";
+      const create = (channelKind: "text" | "voice") => () => setModal({ kind: "createChannel", channelKind, categoryId: id });
+      const move = (dir: -1 | 1) => () => void moveCategory(id, dir).catch((e: unknown) => console.error("category move failed", e));
+      const items: MenuItem[] = [
+        { label: T.createChannel, onClick: create("text") },
+        { label: T.createVoice, onClick: create("voice") },
+        "sep",
+        { label: T.categorySettings, onClick: () => setModal({ kind: "category", categoryId: id }) },
+        { label: T.permissionSettings, onClick: () => setModal({ kind: "category", categoryId: id, tab: "permissions" }) },
+      ];
+      if (catIndex > 0) items.push({ label: T.moveUp, onClick: move(-1) });
+      if (catIndex < catCount - 1) items.push({ label: T.moveDown, onClick: move(1) });
+      items.push("sep", { label: T.createCategory, onClick: () => setModal({ kind: "category" }) }, { label: T.deleteCategory, danger: true, onClick: () => setModal({ kind: "deleteCategory", categoryId: id }) });
+      return items;
+    }
+    case "folder": {
+      if (sec.folder !== "channels") return [];
+      const items: MenuItem[] = [];
+      if (hasAnyPermission(perms, "CREATE_CHANNELS", "CREATE_PRIVATE_CHANNELS")) items.push({ label: T.createChannel, onClick: () => setModal({ kind: "createChannel", channelKind: "text" }) });
+      if (manage || leader) items.push({ label: T.createUnitGroup, onClick: () => setModal({ kind: "createChannel", channelKind: "text", teamChat: true }) });
+      items.push(browse, { label: T.bulk, onClick: () => setModal({ kind: "channelBulk" }) }, "sep", { label: T.createSection, onClick: () => setModal({ kind: "sidebarSection" }) });
+      if (manage) items.push({ label: T.createCategoryAll, onClick: () => setModal({ kind: "category" }) });
+      return items;
+    }
+    case "dms":
+      return hasPermission(perms, "START_DMS") ? [{ label: T.newMessage, onClick: () => setModal({ kind: "newDm" }) }] : [];
+    case "voice":
+      return hasAnyPermission(perms, "CREATE_CHANNELS", "CREATE_PRIVATE_VOICE") ? [{ label: T.createVoice, onClick: () => setModal({ kind: "createChannel", channelKind: "voice" }) }] : [];
+    default:
+      return [];
+  }
+}
+
+interface SectionProps {
+  section: PlacedSection;
+  now: number;
+  collapsed: boolean;
+  onToggle: () => void;
+  menu: MenuItem[];
+  onMenu: (e: MouseEvent, items: MenuItem[]) => void;
+}
+
+function SectionBlock({ section, collapsed, now, onToggle, menu, onMenu }: SectionProps) {
+  const channels = useSession((st) => st.channels);
+  const reads = useSession((st) => st.reads);
+  const voiceUnseen = useSession((st) => st.voiceUnseen);
+  const activeId = useSession((st) => st.activeId);
+  const rows = section.channels.map((id) => channels[id]).filter((c): c is Channel => !!c);
+  const unreadRows = rows.filter((c) => rowUnread(c, reads[c.id], voiceUnseen[c.id]?.length ?? 0).unread);
+  const shown = collapsed ? rows.filter((c) => c.id === activeId || (!section.compact && unreadRows.includes(c))) : rows;
+  const empty =
+    section.kind === "user" ? T.userSectionEmpty : section.kind === "category" ? T.categoryEmpty : section.kind === "dms" ? T.dmEmpty : null;
+  return (
+    <section className={`sidebar-section kind-${section.kind}`} data-section={section.id}>
+      <div className="section-header">
+        <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
+          <span className="chevron" aria-hidden="true">{collapsed ? "▸" : "▾"}</span>
+          {section.kind === "unit" && <span className="section-icon" aria-hidden="true">🏢</span>}
+          <span className="section-title">{section.title}</span>
+          {section.compact && <span className="section-count">{rows.length}</span>}
+          {collapsed && section.compact && unreadRows.length > 0 && (
+            <span className="section-unread" title={T.unreadRows}>
+              {unreadRows.length}
+            </span>
+          )}
+        </button>
+        {menu.length > 0 && (
+          <button type="button" className="section-menu" aria-label={section.title + T.menuSuffix} onClick={(e) => onMenu(e, menu)}>
+            ⋯
+          </button>
+        )}
+      </div>
+      {!collapsed && rows.length === 0 && empty && <div className="section-empty">{empty}</div>}
+      {!collapsed && rows.length === 0 && section.folder === "channels" && (
+        <button type="button" className="channel-row nav" onClick={() => setModal({ kind: "channelBrowser" })}>
+          <span className="row-name">{T.joinChannels}</span>
+        </button>
+      )}
+      {shown.map((c) => (
+        <ChannelRow key={c.id} channelId={c.id} now={now} onMenu={onMenu} />
+      ))}
+    </section>
+  );
+}
+
+interface RowProps {
+  channelId: string;
+  now: number;
+  onMenu: (e: MouseEvent, items: MenuItem[]) => void;
+}
+
+// Each row reads only its own records, so one new message redraws one row.
+export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: RowProps) {
+  const { c, read, unseen, meId, active, voice, members } = useSession(
+    useShallow((st) => ({
+      c: st.channels[channelId],
+      read: st.reads[channelId],
+      unseen: st.voiceUnseen[channelId]?.length ?? 0,
+      meId: st.me?.user.id,
+      active: st.activeId === channelId && st.view.kind === "channel",
+      voice: st.voice[channelId],
+      members: st.channels[channelId]?.kind === "dm" ? st.members : null,
+    })),
+  );
+  const rowDrag = useContext(RowDragContext);
+  if (!c) return null;
+  const inCall = Object.keys(voice ?? {}).length;
+  const partner = c.kind === "dm" ? ((c.recipients ?? []).find((u) => u.id !== meId) ?? c.recipients?.[0]) : undefined;
+  const partnerMember = partner ? members?.[partner.id] : undefined;
+  const { unread, mentions } = rowUnread(c, read, unseen);
+  const statusShown = statusEmoji(partnerMember, now);
+  const cls = ["channel-row", active && "active", unread && "unread", c.membership?.muted && "muted", inCall > 0 && "in-call"].filter(Boolean).join(" ");
+  const name = rowName(c, meId);
+  return (
+    <div className="channel-row-wrap">
+      <button
+        type="button"
+        className={cls}
+        data-channel={c.id}
+        onPointerDown={(e) => rowDrag.onPointerDown(e, c.id)}
+        onClick={() => {
+          if (rowDrag.takeClick()) return;
+          if (c.kind === "voice") openVoiceChannel(c.id);
+          else select(c.id);
+        }}
+        onContextMenu={(e) => onMenu(e, channelMenuItems(c))}
+      >
+        <span className="row-symbol" aria-hidden="true">
+          {partner ? (
+            <Avatar userId={partner.id} name={partner.display_name} picture={partner.avatar_url} size={20} presence={presenceOf(partnerMember, now)} />
+          ) : c.kind === "voice" ? (
+            "🔊"
+          ) : c.is_private ? (
+            "🔒"
+          ) : (
+            "#"
+          )}
+        </span>
+        <span className="row-name">{name}</span>
+        {statusShown && <span className="row-status">{statusShown}</span>}
+        {inCall > 0 && (
+          <span className="row-call" title={T.inCall(inCall)}>
+            🎧
+          </span>
+        )}
+        {c.membership?.muted && <span className="row-muted" aria-hidden="true">🔕</span>}
+        {unread && mentions === 0 && !active && <span className="unread-dot" aria-label={T.unreadDot} />}
+        {mentions > 0 && <span className="mention-badge">{badgeText(mentions)}</span>}
+        {unseen > 0 && (
+          <span className="soft-badge" title={T.voiceUnseen(unseen)}>
+            {unseen}
+          </span>
+        )}
+      </button>
+      {c.kind === "dm" && (
+        <button type="button" className="row-leave" title={T.leaveDm} aria-label={T.leaveDm} onClick={() => setModal({ kind: "leaveDm", channelId: c.id })}>
+          ×
+        </button>
+      )}
+      {c.kind !== "dm" && <slots.voiceSidebarRow channelId={c.id} />}
+    </div>
+  );
+});
+
+function useCount(url: string, revision: number, read: (v: unknown) => number): number {
+  const [n, setN] = useState(0);
+  useEffect(() => {
+    let live = true;
+    restRequest("GET", url).then(
+      (v) => live && setN(read(v)),
+      (e: unknown) => console.error("badge load failed", e),
+    );
+    return () => {
+      live = false;
+    };
+  }, [url, revision, read]);
+  return n;
+}
+
+const readNumber = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
+const readPending = (v: unknown) => {
+  const o = v && typeof v === "object" ? (v as { enabled?: unknown; pending?: unknown }) : {};
+  return o.enabled === true ? Math.max(1, readNumber(o.pending) + 1) : 0;
+};
+
+function NavEntries() {
+  const view = useSession((s) => s.view.kind);
+  const noticeRev = useSession((s) => s.noticeRevision);
+  const approvalRev = useSession((s) => s.approvalRevision);
+  const unreadThreads = useSession((s) => Object.keys(s.unreadThreads).length);
+  const savedOpen = useSession((s) => Object.values(s.saved).filter((i) => !i.completed).length);
+  const scheduled = useSession((s) => Object.keys(s.scheduled).length);
+  const notices = useCount("/notices/unread", noticeRev, readNumber);
+  // enabled → 1 + pending, so one number carries both facts
+  const approvals = useCount("/approvals/status", approvalRev, readPending);
+  const entry = (kind: string, label: string, badge = 0, capped = false, bold = badge > 0) => (
+    <button key={kind} type="button" className={["channel-row nav", view === kind && "active", bold && "unread"].filter(Boolean).join(" ")} onClick={() => setView({ kind })}>
+      <span className="row-name">{label}</span>
+      {badge > 0 && <span className="nav-badge">{capped ? badgeText(badge) : badge}</span>}
+    </button>
+  );
+  return (
+    <div className="sidebar-nav">
+      {entry("notices", T.notices, notices, true)}
+      {approvals > 0 && entry("approvals", T.approvals, approvals - 1, true)}
+      {entry("calendar", T.calendar, 0)}
+      {entry("tasks", T.tasks, 0)}
+      {entry("library", T.library, 0)}
+      {entry("threads", T.threads, unreadThreads)}
+      {entry("saved", T.saved, savedOpen, false, false)}
+      {scheduled > 0 && entry("scheduled", T.scheduled, scheduled, false, false)}
+      <button type="button" className="channel-row nav" onClick={() => setModal({ kind: "channelBrowser" })}>
+        <span className="row-name">{T.browse}</span>
+      </button>
+    </div>
+  );
+}
