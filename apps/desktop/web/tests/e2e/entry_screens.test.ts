@@ -2,22 +2,14 @@
 // gate, updates, the unread dialog and the notification settings, a screenshot per state.
 import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
+import { settledConsent } from "../support/signed_in";
 import { screenshot, type AppPage } from "../support/browser";
 import { browserSuite } from "../support/browser_suite";
 
 const attached = { state: "attached" } as const;
 const serverUrl = "https://127.0.0.1:8443";
 const build = (over: Record<string, unknown> = {}) => ({ ok: { version: "1.4.0", default_server: serverUrl, update_server: null, ...over } });
-const consent = (over: Record<string, unknown> = {}) => ({
-  user_id: ready.me.user.id,
-  terms_version: "terms-2026-12-01",
-  terms_accepted: true,
-  push: false,
-  ai: true,
-  push_version: "push-2026-12-15-1",
-  ai_version: "ai-2026-12-14-1",
-  ...over,
-});
+const consent = (over: Record<string, unknown> = {}) => ({ ...settledConsent, ai: true, ...over });
 const signedIn = { restore_session: { ok: { server_url: serverUrl, me: ready.me } } };
 
 const start = browserSuite({ build_info: build() }, async (app) => {

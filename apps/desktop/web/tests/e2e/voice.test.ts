@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
 import { bundleScript } from "../support/fake_script";
 import { launchBrowser, openApp, outputDir, screenshot, serveDist, type AppPage, type BrowserSession } from "../support/browser";
+import { settledConsent } from "../support/signed_in";
 import { Ids } from "../support/state_fixture";
 
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -17,15 +18,7 @@ let app: AppPage;
 const noteId = "3e6c1a52-9d0b-4f7e-8a21-00000000aa01";
 const creds = { url: "ws://127.0.0.1:7880", token: "room-token", mute_on_join: false };
 const attached = { state: "attached" } as const;
-const consent = {
-  user_id: ready.me.user.id,
-  terms_version: "terms-2026-12-01",
-  terms_accepted: true,
-  push: false,
-  ai: true,
-  push_version: "push-2026-12-15-1",
-  ai_version: "ai-2026-12-14-1",
-};
+const consent = { ...settledConsent, ai: true };
 
 function speechWav(): string {
   mkdirSync(outputDir, { recursive: true });
