@@ -8,6 +8,7 @@
 #include "support/await.hpp"
 #include "support/devserver_suite.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -591,9 +592,13 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
     const auto before = engine->shared().size();
     EXPECT_THAT(call("p2p_restart", target(true, kAdmin)), StartsWith(R"(err:{"code":"not_found")"));
     EXPECT_EQ(engine->shared().size(), before);
+    // The configuration refresh that the switch announces may come after the request.
     posted = sent();
-    ASSERT_FALSE(posted.empty());
-    EXPECT_THAT(posted.back(), StartsWith("POST /api/v1/p2p-offers/" + old_id + "/restart {\"channel_id\":"));
+    const auto restart = std::find_if(posted.rbegin(), posted.rend(), [](const std::string& line) {
+        return line.starts_with("POST /api/v1/p2p-offers/");
+    });
+    ASSERT_NE(restart, posted.rend());
+    EXPECT_THAT(*restart, StartsWith("POST /api/v1/p2p-offers/" + old_id + "/restart {\"channel_id\":"));
     server_->control_post("/client-config", R"({"p2p_restart":false})");
     {
         auto slot = f.state.session.try_lock();
