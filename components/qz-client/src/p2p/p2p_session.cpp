@@ -10,6 +10,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel_error.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -152,10 +153,9 @@ qz::Result<void, std::string> Session::build_pc() {
 
 asio::awaitable<std::optional<std::string>> Session::local_sdp(const rtc::PeerConnection& pc) {
     auto flag = gathered_;
-    const auto& clock = engine_->clock();
-    const auto deadline = clock->now() + kGatherWait;
+    asio::steady_timer deadline(co_await asio::this_coro::executor, kGatherWait);
     while (!flag->settled()) {
-        auto woke = co_await (flag->bell.async_receive(kToken) || clock->sleep_until(deadline));
+        auto woke = co_await (flag->bell.async_receive(kToken) || deadline.async_wait(kToken));
         if (woke.index() == 1 || std::get<0>(std::get<0>(woke)))
             break; // out of time, or the bell is gone: take the SDP as it stands
     }
@@ -242,9 +242,8 @@ asio::awaitable<std::string> Session::receiver_error(const std::optional<Link>& 
     auto ex = co_await asio::this_coro::executor;
     auto sent = std::make_shared<Bell>(ex, 1);
     asio::co_spawn(ex, send_then_ring(*link, control::Error{text}, sent), asio::detached);
-    const auto& clock = engine_->clock();
-    (void)co_await (sent->async_receive(kToken) ||
-                    clock->sleep_until(clock->now() + kReceiverErrorWait));
+    asio::steady_timer limit(ex, kReceiverErrorWait);
+    (void)co_await (sent->async_receive(kToken) || limit.async_wait(kToken));
     co_return text;
 }
 
