@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <sys/stat.h>
@@ -181,6 +183,14 @@ TEST_F(FilesServer, UploadPickedAnswersTheAttachmentAndChecksTheTokenBeforeTheSe
     EXPECT_THAT(call("upload_picked", args), HasSubstr("\"code\":\"unauthorized\""));
     sign_in();
     EXPECT_THAT(call("upload_picked", args), HasSubstr(",\"ok\":\""));
+    // The answer comes with the upload's start; its task ends on its own, before the fixture may go.
+    f_->page->wait_until(
+        [](const std::vector<std::string>& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("\"kind\":\"completed\"") != std::string::npos;
+            });
+        },
+        std::chrono::seconds(10));
     // An empty file: no progress, then completed.
     const auto k = kinds();
     ASSERT_EQ(k.size(), 2u);
