@@ -27,8 +27,6 @@ GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and ad
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
-
-
 def skip(why):
     print(f"SKIP: {why}")
     sys.exit(77)
