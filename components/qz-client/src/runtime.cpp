@@ -11,12 +11,15 @@ Runtime::Runtime(unsigned threads, unsigned blocking_threads)
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
-Runtime::~Runtime() {
-    // Tasks still pending are dropped, not run: the io_context's destruction destroys their
-    // handlers, which releases whatever they own.
+// Tasks still pending are dropped, not run: the io_context's destruction destroys their
+// handlers, which releases whatever they own.
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
     work_.reset();
     io_.stop();
     for (auto& t : threads_) t.join();
+    threads_.clear();
     blocking_.stop();
     blocking_.join();
 }

@@ -52,6 +52,12 @@ int run(platform::Platform& platform, RunOptions options) {
                   runtime.executor(), runtime.blocking_executor()};
     handle = &app;
     Router router(app, platform.page);
+    // Tasks still running at the end refer to the handle, the emitter and the router: the
+    // runtime's threads end before those go, on every way out of this function.
+    struct StopRuntime {
+        client::Runtime& runtime;
+        ~StopRuntime() { runtime.stop(); }
+    } stop_runtime{runtime};
 
     // 5. The file registry's events and the picture previews.
     files::install(app);

@@ -171,9 +171,7 @@ TEST_F(FilesServer, UploadsRunInOrderAndStopAtTheFirstFailure) {
     EXPECT_EQ(first.find("sealed")->as_bool(), false);
 }
 
-// TODO(#21): under a loaded parallel run this case can end in a pure virtual call and hang its
-// dev server; off until the upload task's lifetime against the fixture is fixed.
-TEST_F(FilesServer, DISABLED_UploadPickedAnswersTheAttachmentAndChecksTheTokenBeforeTheSession) {
+TEST_F(FilesServer, UploadPickedAnswersTheAttachmentAndChecksTheTokenBeforeTheSession) {
     const std::string bad = "{\"channelId\":\"" + std::string(kGeneral) + "\",\"token\":\"" +
                             protocol::to_string(protocol::uuid_v4()) + "\"}";
     EXPECT_THAT(call("upload_picked", bad),
@@ -185,14 +183,6 @@ TEST_F(FilesServer, DISABLED_UploadPickedAnswersTheAttachmentAndChecksTheTokenBe
     EXPECT_THAT(call("upload_picked", args), HasSubstr("\"code\":\"unauthorized\""));
     sign_in();
     EXPECT_THAT(call("upload_picked", args), HasSubstr(",\"ok\":\""));
-    // The answer comes with the upload's start; its task ends on its own, before the fixture may go.
-    f_->page->wait_until(
-        [](const std::vector<std::string>& lines) {
-            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return l.find("\"kind\":\"completed\"") != std::string::npos;
-            });
-        },
-        std::chrono::seconds(10));
     // An empty file: no progress, then completed.
     const auto k = kinds();
     ASSERT_EQ(k.size(), 2u);

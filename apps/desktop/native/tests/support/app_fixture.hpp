@@ -30,12 +30,13 @@ public:
     void send_raw(std::uint64_t id, std::vector<std::uint8_t> bytes) override {
         send(wire::encode_bytes(id, bytes));
     }
-    // The answer line of call `id`; fails the test after two seconds.
+    // The answer line of call `id`; fails the test after ten seconds (a bound for a loaded
+    // machine, not a wait: answers usually arrive at once).
     std::string answer(std::uint64_t id) {
         const std::string prefix = "{\"id\":" + std::to_string(id) + ",";
         std::unique_lock g(mutex_);
         std::string found;
-        cv_.wait_for(g, std::chrono::seconds(2), [&] {
+        cv_.wait_for(g, std::chrono::seconds(10), [&] {
             for (const auto& l : lines_)
                 if (l.starts_with(prefix))
                     return found = l, true;
@@ -113,6 +114,10 @@ struct AppFixture {
                   runtime.executor(), runtime.blocking_executor()};
     Router router{app, page};
     platform::Caller caller{std::string(context::kAppOrigin), "main", true, true};
+
+    // A command's task may still be finishing when a test ends and it refers to the members
+    // above: the runtime's threads end before any of them goes.
+    ~AppFixture() { runtime.stop(); }
 
     // Sends one wire line as the page would and answers the answer line.
     std::string call(std::uint64_t id, const std::string& invoke, const std::string& args_json = "{}") {

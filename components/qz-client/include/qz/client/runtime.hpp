@@ -24,6 +24,11 @@ public:
     boost::asio::any_io_executor executor() { return io_.get_executor(); }
     boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
 
+    // Ends every thread: no task runs afterwards, so an owner whose tasks refer to objects
+    // declared after the runtime calls it before those go. Work posted later is only queued,
+    // and everything pending is destroyed with the runtime. Idempotent; the destructor calls it.
+    void stop();
+
 private:
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
