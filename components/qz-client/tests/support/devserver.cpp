@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,9 @@ std::unique_ptr<DevServer> DevServer::start() {
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         setpgid(0, 0); // its own group, so teardown reaches node too
+        // A test that crashes never reaches teardown: its server must not live on holding the
+        // test's output pipe (CTest would wait for it until the time limit).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         execl(script.c_str(), script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
