@@ -413,6 +413,10 @@ def main():
         expect(not (s.config(home) / "session.id").exists(), "session.id gone")
         expect((s.config(home) / "last_server").read_text() == base, "last_server kept")
         expect(d.call("client_config")["err"]["code"] == "unauthorized", "signed out")
+        # The server learns of the close a moment after the answer: polled, within the deadline.
+        end = time.monotonic() + DEADLINE
+        while s.server.call("GET", "/gateway") != [] and time.monotonic() < end:
+            time.sleep(0.05)
         expect(s.server.call("GET", "/gateway") == [], "connection closed")
         if not s.secret_service:
             # The stored login cannot be erased: the message, after a complete sign-out.
