@@ -1,0 +1,6 @@
+// Search: the search view and the unified switcher, both loaded on first use.
+import { slots } from "../../app/slots";
+import { lazySlot } from "../../ui";
+
+slots.searchView = lazySlot(() => import("./search_view").then((m) => ({ default: m.SearchView })));
+slots.modals.quickSwitcher = lazySlot(() => import("./switcher").then((m) => ({ default: m.QuickSwitcher })));
