@@ -1,9 +1,9 @@
 // The search view: messages and files from the server, channels and people from the store.
 import "./search.css";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { kFocusSearchEvent } from "../../app/shortcuts";
 import {
-  applyEvent, getState, isObject, jumpTo, openDm, openPanel, readJson, restRequest, select, setView, StorageKeys, useSession, writeJson,
+  applyEvent, getState, isObject, jumpTo, onSessionReset, openDm, openPanel, readJson, restRequest, select, setView, StorageKeys, useSession, writeJson,
   isStringList, type Channel, type Id, type Member, type Message,
 } from "../../state";
 import { Avatar, conversationName, presenceOf, Toast, type ToastData } from "../../ui";
@@ -27,7 +27,11 @@ interface Memory {
 }
 
 // What the view showed last, restored when it is reopened without a new query.
-let memory: Memory = { query: "", tab: "all", period: "any", channelId: null, authorId: null };
+const kFresh: Memory = { query: "", tab: "all", period: "any", channelId: null, authorId: null };
+let memory = kFresh;
+/** Forgets the last search (a new session starts without one). */
+export const forgetSearch = () => void (memory = kFresh);
+onSessionReset(forgetSearch);
 
 export const readRecent = () => readJson(StorageKeys.recentSearches, isStringList, []);
 export function recordRecent(query: string): void {
@@ -98,7 +102,9 @@ function MessageCard({ message, onOpen }: { message: Message; onOpen: () => void
         {channel ? (channel.kind === "dm" ? "@" : "#") + conversationName(channel, me) : ""}
         {message.thread_id && <span className="thread-mark"> {T.inThread}</span>}
       </header>
-      <MessageItem message={message} channel={channel} compact={false} context="list" />
+      <Suspense fallback={null}>
+        <MessageItem message={message} channel={channel} compact={false} context="list" />
+      </Suspense>
     </article>
   );
 }
