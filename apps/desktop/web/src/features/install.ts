@@ -22,4 +22,5 @@ import "./composer";
 import "./sidebar";
 import "./search";
 import "./forward";
+import "./saved";
 export {};

@@ -1,17 +1,17 @@
 // The search view: messages and files from the server, channels and people from the store.
 import "./search.css";
-import { Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { kFocusSearchEvent } from "../../app/shortcuts";
 import {
-  applyEvent, getState, isObject, jumpTo, onSessionReset, openDm, openPanel, readJson, restRequest, select, setView, StorageKeys, useSession, writeJson,
+  applyEvent, getState, isObject, onSessionReset, openDm, openPanel, readJson, restRequest, select, setView, StorageKeys, useSession, writeJson,
   isStringList, type Channel, type Id, type Member, type Message,
 } from "../../state";
 import { Avatar, conversationName, presenceOf, Toast, type ToastData } from "../../ui";
-import { MessageItem } from "../conversation";
 import { koCollator } from "../org";
 import { useHits, type HitRequest } from "./hits";
 import { FileHitRow, isFileHit, type FileHit } from "./file_hit";
 import { Marked } from "./marked";
+import { MessageCard } from "./message_card";
 import { countText, daysAgo, localDate, matchChannels, matchPeople, searchTerms, serverQuery, withRecent, type Period } from "./terms";
 import { kFormats, kPeriods, kSearchTexts as T, kTabs } from "./texts";
 
@@ -84,28 +84,6 @@ function Section({ title, count, onAll, children }: { title: string; count: numb
       </h3>
       {children}
     </section>
-  );
-}
-
-function MessageCard({ message, onOpen }: { message: Message; onOpen: () => void }) {
-  const channel = useSession((s) => s.channels[message.channel_id]);
-  const me = useSession((s) => s.me?.user.id);
-  return (
-    <article
-      className="search-card"
-      onClick={() => {
-        onOpen();
-        void jumpTo(message.channel_id, message.id, message.thread_id ?? undefined);
-      }}
-    >
-      <header>
-        {channel ? (channel.kind === "dm" ? "@" : "#") + conversationName(channel, me) : ""}
-        {message.thread_id && <span className="thread-mark"> {T.inThread}</span>}
-      </header>
-      <Suspense fallback={null}>
-        <MessageItem message={message} channel={channel} compact={false} context="list" />
-      </Suspense>
-    </article>
   );
 }
 
