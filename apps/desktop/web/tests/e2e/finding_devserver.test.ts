@@ -1,0 +1,158 @@
+// Search, forwarding and reporting in chromium against the dev server: the page's "api_call"
+// goes through the dev server's own sealed test client, so requests and answers are the server's.
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { fixturesDir } from "../viewer/fixtures";
+import { Ids } from "../support/state_fixture";
+
+interface Client {
+  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
+}
+interface SignedIn {
+  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
+  admin: Client;
+  jiwoo: Client;
+}
+interface Args {
+  method: string;
+  path: string;
+  query: Record<string, unknown> | null;
+  body: unknown;
+}
+type AppWindow = { __app: { setModal: (m: unknown) => void; setView: (v: unknown) => void; applyEvent: (e: unknown) => void } };
+
+const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
+const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
+let server: Awaited<ReturnType<typeof serveHarness>>;
+let session: BrowserSession;
+let dev: SignedIn;
+let page: Page | null = null;
+let seen: { violations: string[]; errors: string[] } | null = null;
+
+beforeAll(async () => {
+  dev = await startSignedIn();
+  server = await serveHarness(await buildHarness(join(webRoot, "tests/finding/harness"), join(outputDir, "finding-harness")), fixturesDir);
+  session = await launchBrowser();
+}, 120_000);
+afterAll(async () => {
+  await session?.close();
+  await server?.close();
+  await dev?.fx.stop();
+});
+afterEach(async () => {
+  expect(seen?.violations).toEqual([]);
+  expect(seen?.errors).toEqual([]);
+  await page?.context().close();
+});
+
+/** The page signed in as the admin; `before` may act on a request before the server gets it. */
+async function open(options: { clock?: boolean; before?: (args: Args) => Promise<void> } = {}): Promise<Page> {
+  page = await newPage(session);
+  seen = await watchPage(page);
+  await page.setViewportSize({ width: 1100, height: 760 });
+  page.setDefaultTimeout(5_000);
+  if (options.clock) {
+    await page.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });
+    await page.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
+  }
+  await page.exposeFunction("__devApi", async (args: Args) => {
+    await options.before?.(args);
+    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
+    const a = await dev.admin.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
+    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
+  });
+  await page.goto(`${server.origin}/`);
+  await page.waitForFunction(() => "__app" in window);
+  await page.evaluate(() => {
+    const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };
+    w.__fake.answer("api_call", (c: { args: unknown }) => w.__devApi(c.args));
+  });
+  return page;
+}
+
+async function postAsJiwoo(content: string): Promise<Record<string, unknown>> {
+  const sent = await dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content });
+  return sent.json as Record<string, unknown>;
+}
+
+const searchesSent = async () =>
+  ((await dev.fx.control("GET", "/requests")) as { method: string; target: string }[]).filter((r) => r.method === "GET" && /\/search\?/.test(r.target)).map((r) => new URL(r.target, "https://x").searchParams.get("q"));
+
+describe("against the dev server", () => {
+  it("sends one search per 250 ms pause and shows the server's hits", async () => {
+    await postAsJiwoo("배포 일정 공유드립니다");
+    const p = await open({ clock: true });
+    await dev.fx.control("POST", "/requests/clear");
+    await p.evaluate(() => (window as unknown as AppWindow).__app.setView({ kind: "search", query: "" }));
+    // React reveals a loaded lazy screen on a timer of its own.
+    await p.clock.runFor(1_000);
+    const field = p.getByPlaceholder("메시지, 파일 이름·내용, 채널, 사람 검색");
+    await field.waitFor();
+    await screenshot(p, "search-start");
+    for (const chunk of ["배", "포", " 일"]) {
+      await field.pressSequentially(chunk);
+      await p.clock.runFor(200);
+    }
+    expect(await searchesSent()).toEqual([]);
+    await field.pressSequentially("정");
+    await p.clock.runFor(250);
+    await expect.poll(searchesSent).toEqual(["배포 일정"]);
+    await p.clock.runFor(1_000);
+    await p.locator(".search-card").first().waitFor();
+    expect(await searchesSent()).toEqual(["배포 일정"]);
+    await p.getByRole("tab", { name: /메시지 \d+건/ }).click();
+    await screenshot(p, "search-messages");
+  });
+
+  it("forwards to three targets with the second failing", async () => {
+    const m = await postAsJiwoo("전달할 공지 초안");
+    let forwards = 0;
+    const p = await open({
+      before: async (a) => {
+        if (a.method === "POST" && a.path.endsWith("/forward") && ++forwards === 2) await dev.fx.control("POST", "/fail", { status: 500, method: "POST", body: { code: "server", message: "일시적인 오류" } });
+      },
+    });
+    await p.evaluate((msg) => {
+      const w = window as unknown as AppWindow;
+      w.__app.applyEvent({ t: "message_create", d: msg });
+      w.__app.setModal({ kind: "forward", message: msg });
+    }, m);
+    for (const name of ["#공지사항", "🔒개발팀", "이지우"]) await p.locator(".forward-targets button", { hasText: name }).click();
+    await screenshot(p, "forward-selected");
+    await p.getByRole("button", { name: "3곳에 전달" }).click();
+    await p.locator(".forward-failures").waitFor();
+    expect(await p.locator(".forward-failures").textContent()).toBe("개발팀 · 일시적인 오류");
+    expect(await p.locator(".forward-targets button[aria-pressed=true] .row-name").allTextContents()).toEqual(["🔒개발팀"]);
+    expect(await p.locator(".row-done").count()).toBe(2);
+    await screenshot(p, "forward-partial");
+    const timeline = async (id: string) => ((await dev.admin.sealed("GET", `/channels/${id}/messages`)).json as { content: string }[]).map((x) => x.content);
+    expect((await timeline(Ids.notice)).at(-1)).toBe("전달할 공지 초안");
+    expect((await timeline(Ids.dm)).at(-1)).toBe("전달할 공지 초안");
+    expect(await timeline(Ids.dev)).not.toContain("전달할 공지 초안");
+    await p.getByRole("button", { name: "1곳에 전달" }).click();
+    await p.getByText("✓ 1개 대화방에 전달했습니다.").waitFor();
+  });
+
+  it("reporting the same message twice answers that it was already reported", async () => {
+    const m = await postAsJiwoo("광고성 메시지");
+    const p = await open();
+    await p.evaluate((msg) => (window as unknown as AppWindow).__app.applyEvent({ t: "message_create", d: msg }), m);
+    const report = async () => {
+      await p.evaluate((msg) => (window as unknown as AppWindow).__app.setModal({ kind: "report", message: msg }), m);
+      await p.getByLabel("스팸·사기").check();
+      await p.getByRole("button", { name: "신고하기" }).click();
+      await p.getByRole("status").waitFor();
+      const text = await p.getByRole("status").textContent();
+      return text;
+    };
+    expect(await report()).toBe("신고가 접수되었습니다.");
+    await screenshot(p, "report-received");
+    await p.getByRole("button", { name: "확인" }).click();
+    expect(await report()).toBe("이미 신고한 메시지입니다.");
+    await p.getByRole("button", { name: "사용자 차단" }).click();
+    await screenshot(p, "report-duplicate-block");
+  });
+});
