@@ -155,4 +155,40 @@ describe("against the dev server", () => {
     await p.getByRole("button", { name: "사용자 차단" }).click();
     await screenshot(p, "report-duplicate-block");
   });
+
+  it("saved items, scheduled messages and the switcher", async () => {
+    const m = await postAsJiwoo("내일 회의 자료 확인");
+    const item = (await dev.admin.sealed("POST", "/users/@me/saved", { message_id: m.id, remind_at: "2026-12-30T01:00:00Z" })).json;
+    const later = (await dev.admin.sealed("POST", `/channels/${Ids.general}/scheduled`, { content: "새해 인사", send_at: "2027-01-01T00:00:00Z", thread_id: null })).json;
+    const p = await open();
+    await p.evaluate(([saved, scheduled]) => {
+      const w = window as unknown as AppWindow;
+      w.__app.applyEvent({ t: "saved_upsert", d: saved });
+      w.__app.applyEvent({ t: "scheduled_upsert", d: scheduled });
+      w.__app.setView({ kind: "saved" });
+    }, [item, later] as const);
+    await p.locator(".saved-card .overdue").waitFor();
+    await p.locator(".saved-card .message").first().waitFor();
+    expect(await p.locator(".saved-when").textContent()).toMatch(/^기한 지남 · /);
+    await p.getByTitle("알림 설정").click();
+    await screenshot(p, "saved-reminder-menu");
+    await p.getByText("알림 없애기").click();
+    // The harness has no gateway: the server's answer is read back instead of its event.
+    const remindOf = async () => ((await dev.admin.sealed("GET", "/users/@me/saved")).json as { item: { id: string; remind_at: string | null } }[]).find((e) => e.item.id === (item as { id: string }).id)?.item.remind_at;
+    await expect.poll(remindOf).toBeNull();
+
+    await p.evaluate(() => (window as unknown as AppWindow).__app.setView({ kind: "scheduled" }));
+    await p.getByRole("button", { name: "편집" }).click();
+    await p.locator(".scheduled-editor textarea").fill("새해 복 많이 받으세요");
+    await p.getByRole("button", { name: "저장" }).click();
+    await p.locator(".scheduled-editor").waitFor({ state: "detached" });
+    await p.evaluate((d) => (window as unknown as AppWindow).__app.applyEvent({ t: "scheduled_upsert", d: { ...d, content: "새해 복 많이 받으세요" } }), later);
+    await p.getByText("새해 복 많이 받으세요").waitFor();
+    await screenshot(p, "scheduled");
+
+    await p.evaluate(() => (window as unknown as AppWindow).__app.setModal({ kind: "quickSwitcher" }));
+    await p.getByPlaceholder("사람, 채널, 메시지, 파일 검색").fill("지우");
+    await p.getByText("“지우” 전체 검색").waitFor();
+    await screenshot(p, "switcher");
+  });
 });

@@ -54,11 +54,11 @@ function Card({ item, message, now, onMenu }: { item: SavedItem; message: Messag
         </button>
         {!done && (
           <button type="button" title={T.remindMenu} onClick={(e) => onMenu(item, rectOf(e.currentTarget))}>
-            ⏰
+            {T.remindShort}
           </button>
         )}
         <button type="button" title={T.delete} onClick={() => void remove(item.id)}>
-          🗑
+          {T.delete}
         </button>
       </span>
     </div>

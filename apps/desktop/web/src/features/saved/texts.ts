@@ -10,6 +10,7 @@ export const kSavedTexts = {
   complete: "완료",
   reopen: "진행 중으로 되돌리기",
   remindMenu: "알림 설정",
+  remindShort: "알림",
   remindHeading: "알림 받기",
   custom: "직접 지정…",
   remindTitle: "언제 알려 드릴까요?",
