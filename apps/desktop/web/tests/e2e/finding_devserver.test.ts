@@ -182,7 +182,7 @@ describe("against the dev server", () => {
     await p.locator(".scheduled-editor textarea").fill("새해 복 많이 받으세요");
     await p.getByRole("button", { name: "저장" }).click();
     await p.locator(".scheduled-editor").waitFor({ state: "detached" });
-    await p.evaluate((d) => (window as unknown as AppWindow).__app.applyEvent({ t: "scheduled_upsert", d: { ...d, content: "새해 복 많이 받으세요" } }), later);
+    await p.evaluate((d) => (window as unknown as AppWindow).__app.applyEvent({ t: "scheduled_upsert", d: { ...(d as object), content: "새해 복 많이 받으세요" } }), later);
     await p.getByText("새해 복 많이 받으세요").waitFor();
     await screenshot(p, "scheduled");
 
