@@ -1,39 +1,24 @@
-// Search, forwarding and reporting in chromium against the dev server: the page's "api_call"
-// goes through the dev server's own sealed test client, so requests and answers are the server's.
+// Search, forwarding, reporting, saved items and scheduled messages in chromium against the
+// dev server.
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { launchBrowser, outputDir, screenshot, webRoot, type BrowserSession } from "../support/browser";
+import { openDevPage, startDevServer, type ApiArgs, type DevSignedIn } from "../support/devserver_page";
 import { buildHarness, serveHarness } from "../viewer/harness_build";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
 
-interface Client {
-  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
-}
-interface SignedIn {
-  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
-  admin: Client;
-  jiwoo: Client;
-}
-interface Args {
-  method: string;
-  path: string;
-  query: Record<string, unknown> | null;
-  body: unknown;
-}
 type AppWindow = { __app: { setModal: (m: unknown) => void; setView: (v: unknown) => void; applyEvent: (e: unknown) => void } };
 
-const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
-const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;
-let dev: SignedIn;
+let dev: DevSignedIn;
 let page: Page | null = null;
 let seen: { violations: string[]; errors: string[] } | null = null;
 
 beforeAll(async () => {
-  dev = await startSignedIn();
+  dev = await startDevServer();
   server = await serveHarness(await buildHarness(join(webRoot, "tests/finding/harness"), join(outputDir, "finding-harness")), fixturesDir);
   session = await launchBrowser();
 }, 120_000);
@@ -49,27 +34,15 @@ afterEach(async () => {
 });
 
 /** The page signed in as the admin; `before` may act on a request before the server gets it. */
-async function open(options: { clock?: boolean; before?: (args: Args) => Promise<void> } = {}): Promise<Page> {
-  page = await newPage(session);
-  seen = await watchPage(page);
-  await page.setViewportSize({ width: 1100, height: 760 });
-  page.setDefaultTimeout(5_000);
-  if (options.clock) {
-    await page.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });
-    await page.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
-  }
-  await page.exposeFunction("__devApi", async (args: Args) => {
-    await options.before?.(args);
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await dev.admin.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
-  });
-  await page.goto(`${server.origin}/`);
-  await page.waitForFunction(() => "__app" in window);
-  await page.evaluate(() => {
-    const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };
-    w.__fake.answer("api_call", (c: { args: unknown }) => w.__devApi(c.args));
-  });
+async function open(options: { clock?: boolean; before?: (args: ApiArgs) => Promise<void> } = {}): Promise<Page> {
+  const prepare = async (p: Page) => {
+    await p.setViewportSize({ width: 1100, height: 760 });
+    p.setDefaultTimeout(5_000);
+    if (!options.clock) return;
+    await p.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });
+    await p.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
+  };
+  ({ page, seen } = await openDevPage(session, server.origin, dev.admin, { before: options.before, prepare, ready: "__app" }));
   return page;
 }
 
