@@ -50,7 +50,7 @@ export function switcherEntries(s: Facts, hidden: Record<Id, Id>, text: string):
   const row = (c: Channel): Entry => ({ kind: "conversation", channel: c, detail: detailOf(c) });
   if (!q) return [...list.slice(0, kRecent).map(row), { kind: "detailed" }];
   const terms = searchTerms(q);
-  const people = q.startsWith("#") ? [] : matchPeople(terms, q, Object.values(s.members), s.orgUnits).filter((m) => m.user.id !== meId).slice(0, kPeople);
+  const people = q.startsWith("#") ? [] : matchPeople(terms, q, Object.values(s.members), s.orgUnits).slice(0, kPeople);
   const listed = new Set(people.map((m) => m.user.id));
   const words = terms.map((t) => (t.startsWith("#") || t.startsWith("@") ? t.slice(1) : t)).filter((t) => t);
   const rooms = list
