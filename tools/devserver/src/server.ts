@@ -31,6 +31,7 @@ import { channelHookRoutes } from "./rest/channel_hooks.js";
 import { appRoutes } from "./rest/apps.js";
 import { workRoutes } from "./rest/work.js";
 import { conversationRoutes } from "./rest/conversation.js";
+import { findingRoutes } from "./rest/finding.js";
 import type { App } from "./rest/common.js";
 import { Preferences, preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
@@ -73,6 +74,7 @@ export async function start(options: StartOptions): Promise<Running> {
         ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...moderationRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
         ...voiceRoutes(app), ...workRoutes(app)]);
     api.add(conversationRoutes(app));
+    api.add(findingRoutes(app));
     const pages = new ServicePages();
 
     const tls = makeCertificate();

@@ -14,7 +14,12 @@ import type { App } from "./common.js";
 const kMaxHide = 100;
 const kMaxLadderLanes = 12;
 
-interface Saved { id: string; user_id: string; message_id: string; channel_id: string; remind_at: string | null; created_at: string }
+interface Saved { id: string; user_id: string; message_id: string; channel_id: string; remind_at: string | null; created_at: string; completed_at?: string | null }
+
+/** The SavedItem record of an item. */
+export function savedRecord(item: Saved): Json {
+    return { id: item.id, message_id: item.message_id, channel_id: item.channel_id, note: null, remind_at: item.remind_at, reminded_at: null, completed_at: item.completed_at ?? null, created_at: item.created_at };
+}
 interface Scheduled { id: string; user_id: string; channel_id: string; content: string; send_at: string; thread_id: string | null }
 interface PollState { votes: Map<string, number[]> }
 
@@ -166,7 +171,7 @@ export function conversationRoutes(app: App): Route[] {
                 const item: Saved = existing ?? { id: uuidv7(), user_id: who.id, message_id: m.id, channel_id: m.channel_id, remind_at: null, created_at: new Date().toISOString() };
                 item.remind_at = typeof remind === "string" ? remind : item.remind_at;
                 st().saved.set(item.id, item);
-                const record = { id: item.id, message_id: item.message_id, channel_id: item.channel_id, note: null, remind_at: item.remind_at, reminded_at: null, completed_at: null, created_at: item.created_at };
+                const record = savedRecord(item);
                 app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "saved_upsert", d: record } : null));
                 return ok(record);
             },
@@ -179,7 +184,7 @@ export function conversationRoutes(app: App): Route[] {
                 const item = st().saved.get(id);
                 if (!item || item.user_id !== who.id) throw notFound();
                 st().saved.delete(id);
-                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "saved_delete", d: { id } } : null));
+                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "saved_remove", d: { id } } : null));
                 return noContent();
             },
         },
@@ -253,6 +258,7 @@ export function conversationRoutes(app: App): Route[] {
                 const item: Scheduled = { id: uuidv7(), user_id: who.id, channel_id: c.id, content: body["content"], send_at: sendAt, thread_id: optionalUuid(body["thread_id"]) };
                 st().scheduled.set(item.id, item);
                 const { user_id: _owner, ...record } = item;
+                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "scheduled_upsert", d: record as Json } : null));
                 return ok(record as Json);
             },
         },

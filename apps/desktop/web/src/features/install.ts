@@ -20,4 +20,7 @@ import "./notices";
 import "./conversation";
 import "./composer";
 import "./sidebar";
+import "./search";
+import "./forward";
+import "./saved";
 export {};

@@ -3,30 +3,20 @@
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { launchBrowser, outputDir, screenshot, webRoot, type BrowserSession } from "../support/browser";
+import { openDevPage, startDevServer, type DevClient, type DevSignedIn } from "../support/devserver_page";
 import { buildHarness, serveHarness } from "../viewer/harness_build";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
 
-// The dev server's test fixture, built by `npm run build` in tools/devserver.
-interface Client {
-  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
-}
-interface SignedIn {
-  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
-  admin: Client;
-  jiwoo: Client;
-}
-const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
-const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;
-let dev: SignedIn;
+let dev: DevSignedIn;
 let page: Page | null = null;
 let seen: { violations: string[]; errors: string[] } | null = null;
 
 beforeAll(async () => {
-  dev = await startSignedIn();
+  dev = await startDevServer();
   server = await serveHarness(await buildHarness(join(webRoot, "tests/channel_admin/harness"), join(outputDir, "channel_admin-harness")), fixturesDir);
   session = await launchBrowser();
 }, 120_000);
@@ -42,20 +32,8 @@ afterEach(async () => {
 });
 
 /** The page signed in as `who`: its REST requests answered by the dev server. */
-async function open(who: Client): Promise<Page> {
-  page = await newPage(session);
-  seen = await watchPage(page);
-  await page.exposeFunction("__devApi", async (args: { method: string; path: string; query: Record<string, unknown> | null; body: unknown }) => {
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
-  });
-  await page.goto(`${server.origin}/`);
-  await page.waitForFunction(() => "__admin" in window);
-  await page.evaluate(() => {
-    const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };
-    w.__fake.answer("api_call", (c: { args: unknown }) => w.__devApi(c.args));
-  });
+async function open(who: DevClient): Promise<Page> {
+  ({ page, seen } = await openDevPage(session, server.origin, who, { ready: "__admin" }));
   return page;
 }
 

@@ -17,7 +17,7 @@ import {
 } from "../../state";
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
-import { EmojiPicker } from "../conversation";
+import { EmojiPicker, presetTimes } from "../conversation";
 import { convertPaste, insertTable } from "../markup";
 import { argumentHelp, type ArgumentCommand } from "./arguments";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
@@ -53,16 +53,6 @@ function typingDue(last: { current: number }, text: string): boolean {
 
 const sameText = (a: string, b: string) => a.normalize("NFC").trimEnd() === b.normalize("NFC").trimEnd();
 const bare = (name: string) => name.replace(/^\//, "");
-
-function schedulePresets(now: Date): { label: string; at: Date }[] {
-  const nine = (days: number) => new Date(now.getFullYear(), now.getMonth(), now.getDate() + days, 9);
-  return [
-    { label: kTexts.in30, at: new Date(now.getTime() + 30 * 60_000) },
-    { label: kTexts.in60, at: new Date(now.getTime() + 60 * 60_000) },
-    { label: kTexts.tomorrow, at: nine(1) },
-    { label: kTexts.nextMonday, at: nine(((8 - now.getDay()) % 7) || 7) },
-  ];
-}
 
 function placeholder(channel: Channel | undefined, threadId: string | null, canSend: boolean, meId: string | undefined): string {
   if (channel?.kind === "text" && !channel.membership) return kTexts.notJoined;
@@ -374,7 +364,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const scheduleOff = !!replyId || !canSend || !text.trim() || text.startsWith("/");
   const scheduleItems: MenuItem[] = [
     { heading: kTexts.schedule },
-    ...schedulePresets(new Date()).map((p) => ({ label: p.label, hint: dayLabel(p.at), onClick: () => void schedule(p.at) })),
+    ...presetTimes(["in30", "in60", "tomorrow", "nextMonday"], new Date()).map((p) => ({ label: p.label, hint: dayLabel(p.at), onClick: () => void schedule(p.at) })),
     "sep",
     { label: kTexts.customTime, onClick: () => sessionStore.setState({ modal: { kind: "scheduleAt", title: kTexts.customTitle, channelId, threadId, content: text.trim(), onPick: schedule } }) },
   ];

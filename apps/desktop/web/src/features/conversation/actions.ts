@@ -1,6 +1,7 @@
 // The pure side of message actions: who may do what, the menu's order, reminder times.
 import { canDeleteMessage, hasPermission, type Channel, type Message, type SessionState } from "../../state";
 import type { ItemContext } from "./message_item";
+import { presetTimes } from "./presets";
 import { kActionTexts as A } from "./texts";
 
 export interface Abilities {
@@ -57,24 +58,8 @@ export function menuLabels(a: Abilities, f: MenuFacts): string[] {
   return out;
 }
 
-const at9 = (d: Date) => {
-  d.setHours(9, 0, 0, 0);
-  return d;
-};
-
 /** The reminder presets: 20 minutes, 1 and 3 hours, tomorrow 09:00, next Monday 09:00. */
-export function remindPresets(now: Date): { label: string; at: Date }[] {
-  const tomorrow = at9(new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1));
-  const days = ((8 - now.getDay()) % 7) || 7;
-  const monday = at9(new Date(now.getFullYear(), now.getMonth(), now.getDate() + days));
-  return [
-    { label: A.in20, at: new Date(now.getTime() + 20 * 60_000) },
-    { label: A.in60, at: new Date(now.getTime() + 60 * 60_000) },
-    { label: A.in180, at: new Date(now.getTime() + 180 * 60_000) },
-    { label: A.tomorrow, at: tomorrow },
-    { label: A.nextMonday, at: monday },
-  ];
-}
+export const remindPresets = (now: Date) => presetTimes(["in20", "in60", "in180", "tomorrow", "nextMonday"], now);
 
 export function deleteQuestion(a: Abilities, dm: boolean, replies: number): string {
   const base = dm ? (a.deleteForEveryone ? A.askDmBoth : A.askDmSelf) : A.askEveryone;

@@ -7,6 +7,10 @@ export type { MessageItemProps, ItemContext } from "./message_item";
 export type { TimelineProps } from "./timeline";
 export const MessageItem = lazy(() => import("./message_item").then((m) => ({ default: m.MessageItem })));
 export const EmojiPicker = lazy(() => import("./emoji_picker").then((m) => ({ default: m.EmojiPicker })));
+export { currentOf, isStale } from "./current";
+export { presetAt, presetTimes, type Preset } from "./presets";
+export const TimePicker = lazy(() => import("./time_picker").then((m) => ({ default: m.TimePicker })));
+export const ForwardedFrom = lazy(() => import("./embeds").then((m) => ({ default: m.ForwardedFrom })));
 export const Timeline = lazy(() => import("./timeline").then((m) => ({ default: m.Timeline })));
 
 const ChannelView = lazy(() => import("./channel_view").then((m) => ({ default: m.ChannelView })));

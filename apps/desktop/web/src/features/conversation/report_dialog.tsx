@@ -1,8 +1,9 @@
 // Reporting a message to the administrators, with the option to block its author.
 import { useState } from "react";
 import { useStore } from "zustand";
-import { blocks, blockStore, path, restRequest, useSession, type Message, type SessionState } from "../../state";
+import { blocks, blockStore, path, restRequest, useSession, type Message } from "../../state";
 import { ErrorLine, Modal, useRunner } from "../../ui";
+import { currentOf, isStale } from "./current";
 import { kReportReasons, kReportTexts as T } from "./texts";
 
 const kMaxDetails = 500;
@@ -32,14 +33,6 @@ export function evidenceText(m: Message): string {
   }
   for (const b of Array.isArray(m.buttons) ? (m.buttons as { label?: unknown }[]) : []) if (str(b?.label)) lines.push(b.label as string);
   return lines.join("\n");
-}
-
-/** The message as the store holds it now: undefined when it is not loaded, null when gone. */
-export function currentOf(s: Pick<SessionState, "messages" | "threads">, m: Message): Message | null | undefined {
-  const lists = [s.messages[m.channel_id], ...(m.thread_id ? [s.threads[m.thread_id]?.messages] : [])].filter((l): l is Message[] => !!l);
-  if (!lists.length) return undefined;
-  const found = lists.map((l) => l.find((x) => x.id === m.id)).find((x) => !!x);
-  return found && !found.deleted ? found : null;
 }
 
 export const requiresDetails = (reason: Reason | null) => reason === "other";
@@ -87,7 +80,7 @@ export function ReportDialog({ modal, onClose }: { modal: Record<string, unknown
   const [details, setDetails] = useState("");
   const [answer, setAnswer] = useState<{ duplicate: boolean } | null>(null);
   const { busy, error, run } = useRunner();
-  const stale = current === null || (current !== undefined && (current.edited_at ?? null) !== (seen.edited_at ?? null));
+  const stale = isStale(current, seen);
   const text = evidenceText(seen);
   const files = (seen.attachments ?? []).map((a) => a.filename);
   const tooLong = details.length > kMaxDetails;

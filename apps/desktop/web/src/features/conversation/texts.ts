@@ -58,6 +58,7 @@ export const kActionTexts = {
   openThread: "주제 대화 열기",
   remind: "나중에 알림 받기",
   in20: "20분 후",
+  in30: "30분 후",
   in60: "1시간 후",
   in180: "3시간 후",
   tomorrow: "내일 오전 9시",

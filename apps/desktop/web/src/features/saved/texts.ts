@@ -1,0 +1,38 @@
+// Korean texts of the saved items and scheduled messages views.
+export const kSavedTexts = {
+  title: "보관함",
+  subtitle: "저장한 메시지와 리마인더",
+  open: (n: number) => `진행 중 ${n}`,
+  completed: "완료됨",
+  overdue: "기한 지남 · ",
+  hidden: "메시지를 볼 수 없습니다",
+  reminder: "리마인더",
+  complete: "완료",
+  reopen: "진행 중으로 되돌리기",
+  remindMenu: "알림 설정",
+  remindShort: "알림",
+  remindHeading: "알림 받기",
+  custom: "직접 지정…",
+  remindTitle: "언제 알려 드릴까요?",
+  clearRemind: "알림 없애기",
+  delete: "삭제",
+  emptyOpen: "저장한 항목이 없습니다",
+  emptyOpenHint: "메시지 위에 마우스를 올리고 🔖를 누르거나, /remind 로 리마인더를 만들어 보세요.",
+  emptyDone: "완료한 항목이 없습니다",
+};
+
+export const kScheduledTexts = {
+  title: "예약 메시지",
+  subtitle: (n: number) => `${n}개 예약됨`,
+  sendsAt: (when: string) => `${when}에 보냄`,
+  inThread: "· 주제 대화",
+  edit: "편집",
+  reschedule: "시간 변경",
+  delete: "삭제",
+  cancel: "취소",
+  save: "저장",
+  custom: "직접 지정…",
+  pickTitle: "언제 보낼까요?",
+  empty: "예약된 메시지가 없습니다",
+  emptyHint: "메시지 입력창의 보내기 버튼 옆 ▾ 를 눌러 보낼 시간을 정할 수 있어요.",
+};

@@ -1,0 +1,77 @@
+// Korean texts of the search view and the switcher.
+export const kTabs = [
+  ["all", "전체"],
+  ["messages", "메시지"],
+  ["files", "파일"],
+  ["channels", "채널"],
+  ["people", "사람"],
+] as const;
+
+export const kPeriods = [
+  ["any", "전체 기간"],
+  ["today", "오늘"],
+  ["week", "최근 7일"],
+  ["month", "최근 30일"],
+  ["year", "최근 1년"],
+] as const;
+
+export const kFormats = ["PDF", "Word", "Excel", "PowerPoint", "한글 hwpx", "CSV·텍스트·코드"];
+
+export const kSearchTexts = {
+  placeholder: "메시지, 파일 이름·내용, 채널, 사람 검색",
+  clear: "지우기",
+  more: "더 보기",
+  loading: "불러오는 중…",
+  searching: "검색 중…",
+  count: (n: string) => `${n}건`,
+  nothing: "검색 결과가 없습니다",
+  nothingHint: "다른 낱말로 찾거나 위의 기간·위치·보낸 사람 필터를 바꿔 보세요.",
+  seeAll: "모두 보기",
+  peopleTitle: "사람",
+  messagesTitle: "메시지",
+  filesTitle: "파일",
+  emptyMessages: "일치하는 메시지가 없습니다",
+  emptyFiles: "일치하는 파일이 없습니다",
+  emptyFilesHint: "서버에 올린 파일은 이름과 내용을, P2P로 보낸 파일은 이름을 찾습니다.",
+  emptyChannels: "일치하는 채널이 없습니다",
+  emptyPeople: "일치하는 사람이 없습니다",
+  period: "기간",
+  where: "대화 위치",
+  allConversations: "모든 대화",
+  channelsGroup: "채널",
+  dmsGroup: "다이렉트 메시지",
+  sender: "보낸 사람",
+  allSenders: "보낸 사람 전체",
+  bot: " (봇)",
+  clearFilters: "필터 지우기",
+  startTitle: "무엇을 찾고 있나요?",
+  startBody: "메시지와 파일, 채널, 사람을 한 번에 찾습니다. 서버에 올린 파일은 안의 내용까지 찾아요.",
+  recent: "최근 검색",
+  withQuery: "검색어와 함께 쓰기",
+  inThread: "· 주제 대화",
+  unknownAuthor: "알 수 없음",
+  goToMessage: "메시지로 이동",
+  fileContent: "파일 내용",
+  preview: "미리보기",
+  previewTooBig: "미리보기는 20MB까지 지원합니다.",
+  download: "다운로드",
+  receive: "받기",
+  withdrawn: "공유 중지됨",
+  senderOffline: "보낸 사람이 오프라인입니다",
+  joined: "✓ 참여 중",
+  notJoined: "참여 안 함",
+  members: (n: number) => ` · 멤버 ${n}명`,
+  noDepartment: "부서 미지정",
+  sendMessage: "메시지 보내기",
+};
+
+export const kSwitcherTexts = {
+  title: "통합 검색",
+  placeholder: "사람, 채널, 메시지, 파일 검색",
+  footer: "↑↓ 선택 · Enter 열기 · Esc 닫기",
+  recent: "최근",
+  detailed: "상세 검색 및 최근 검색어",
+  searchAll: (text: string) => `“${text}” 전체 검색`,
+  dm: "다이렉트 메시지",
+  notJoined: "참여하지 않음",
+};

@@ -1,0 +1,55 @@
+// Pages whose "api_call" goes through the dev server's own sealed test client, so requests
+// and answers are the server's. The fixture is built by `npm run build` in tools/devserver.
+import type { Page } from "playwright-core";
+import { newPage, watchPage, type BrowserSession } from "./browser";
+
+export interface DevClient {
+  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
+}
+export interface DevSignedIn {
+  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
+  admin: DevClient;
+  jiwoo: DevClient;
+}
+export interface ApiArgs {
+  method: string;
+  path: string;
+  query: Record<string, unknown> | null;
+  body: unknown;
+}
+
+const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
+
+export async function startDevServer(): Promise<DevSignedIn> {
+  const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<DevSignedIn> };
+  return startSignedIn();
+}
+
+export interface DevPageOptions {
+  /** Called before the page's request goes to the server (to queue a failure for it, say). */
+  before?: (args: ApiArgs) => Promise<void>;
+  /** Set up before the page loads (a paused clock, the viewport). */
+  prepare?: (page: Page) => Promise<void>;
+  /** What the harness puts on `window` once it has started. */
+  ready: string;
+}
+
+/** A harness page at `origin` signed in as `who`; `seen` collects policy violations and page errors. */
+export async function openDevPage(session: BrowserSession, origin: string, who: DevClient, options: DevPageOptions): Promise<{ page: Page; seen: { violations: string[]; errors: string[] } }> {
+  const page = await newPage(session);
+  const seen = await watchPage(page);
+  await options.prepare?.(page);
+  await page.exposeFunction("__devApi", async (args: ApiArgs) => {
+    await options.before?.(args);
+    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
+    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
+    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
+  });
+  await page.goto(`${origin}/`);
+  await page.waitForFunction((key) => key in window, options.ready);
+  await page.evaluate(() => {
+    const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };
+    w.__fake.answer("api_call", (c: { args: unknown }) => w.__devApi(c.args));
+  });
+  return { page, seen };
+}
