@@ -267,15 +267,15 @@ function BulkTable({ rows, picked, onToggle }: { rows: BulkRow[]; picked: Readon
         {rows.length === 0 && <p className="section-empty">{M.empty}</p>}
         <div style={{ height: rows.length * kRowPx, position: "relative" }}>
           {rows.slice(from, to).map((r, i) => (
-            <label key={r.channel.id} className="bulk-row" role="row" style={{ position: "absolute", top: (from + i) * kRowPx, height: kRowPx, left: 0, right: 0 }}>
-              <input type="checkbox" checked={picked.has(r.channel.id)} onChange={() => onToggle(r.channel.id)} />
+            <div key={r.channel.id} className="bulk-row" role="row" style={{ position: "absolute", top: (from + i) * kRowPx, height: kRowPx, left: 0, right: 0 }}>
+              <input type="checkbox" aria-label={r.channel.name} checked={picked.has(r.channel.id)} onChange={() => onToggle(r.channel.id)} />
               <span role="cell" className="row-name">
                 {(r.channel.is_private ? "🔒" : "#") + r.channel.name}
               </span>
               <span role="cell">{r.place}</span>
               <span role="cell">{when(r.lastUse, now)}</span>
               <span role="cell">{when(r.lastMessage, now)}</span>
-            </label>
+            </div>
           ))}
         </div>
       </div>

@@ -324,6 +324,8 @@ function useCount(url: string, revision: number, read: (v: unknown) => number): 
 }
 
 const readNumber = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
+// A plain number, or a record carrying it as `count` (as some servers answer).
+const readCount = (v: unknown) => readNumber(isObject(v) ? v.count : v);
 const readPending = (v: unknown) => {
   const o = v && typeof v === "object" ? (v as { enabled?: unknown; pending?: unknown }) : {};
   return o.enabled === true ? Math.max(1, readNumber(o.pending) + 1) : 0;
@@ -336,7 +338,7 @@ function NavEntries() {
   const unreadThreads = useSession((s) => Object.keys(s.unreadThreads).length);
   const savedOpen = useSession((s) => Object.values(s.saved).filter((i) => !i.completed).length);
   const scheduled = useSession((s) => Object.keys(s.scheduled).length);
-  const notices = useCount("/notices/unread", noticeRev, readNumber);
+  const notices = useCount("/notices/unread", noticeRev, readCount);
   // enabled → 1 + pending, so one number carries both facts
   const approvals = useCount("/approvals/status", approvalRev, readPending);
   const entry = (kind: string, label: string, badge = 0, capped = false, bold = badge > 0) => (
