@@ -263,7 +263,7 @@ function BulkTable({ rows, picked, onToggle }: { rows: BulkRow[]; picked: Readon
         <span role="columnheader">{M.colActivity}</span>
         <span role="columnheader">{M.colMessage}</span>
       </div>
-      <div className="bulk-body" style={{ height: kViewPx }} onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
+      <div className="bulk-body" style={{ height: kViewPx, overflowY: "auto" }} onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
         {rows.length === 0 && <p className="section-empty">{M.empty}</p>}
         <div style={{ height: rows.length * kRowPx, position: "relative" }}>
           {rows.slice(from, to).map((r, i) => (
