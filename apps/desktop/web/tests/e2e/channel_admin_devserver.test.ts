@@ -7,18 +7,8 @@ import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type
 import { buildHarness, serveHarness } from "../viewer/harness_build";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
+import { devAnswer, startSignedIn, type DevClient as Client, type DevSignedIn as SignedIn } from "../support/devserver";
 
-// The dev server's test fixture, built by `npm run build` in tools/devserver.
-interface Client {
-  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
-}
-interface SignedIn {
-  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
-  admin: Client;
-  jiwoo: Client;
-}
-const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
-const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;
 let dev: SignedIn;
@@ -45,11 +35,7 @@ afterEach(async () => {
 async function open(who: Client): Promise<Page> {
   page = await newPage(session);
   seen = await watchPage(page);
-  await page.exposeFunction("__devApi", async (args: { method: string; path: string; query: Record<string, unknown> | null; body: unknown }) => {
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
-  });
+  await page.exposeFunction("__devApi", devAnswer(who));
   await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => "__admin" in window);
   await page.evaluate(() => {

@@ -6,17 +6,7 @@ import { screenshot, type AppPage } from "../support/browser";
 import { browserSuite } from "../support/browser_suite";
 import { signedIn } from "../support/signed_in";
 import { Ids } from "../support/state_fixture";
-
-interface Client {
-  sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
-}
-interface SignedIn {
-  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
-  admin: Client;
-  jiwoo: Client;
-}
-const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
-const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
+import { devAnswer, startSignedIn, type DevClient as Client, type DevSignedIn as SignedIn } from "../support/devserver";
 
 let dev: SignedIn;
 beforeAll(async () => {
@@ -34,11 +24,7 @@ const start = browserSuite(
 
 /** Every "api_call" of the page goes to the dev server as `who`. */
 async function relay(app: AppPage, who: Client) {
-  await app.page.exposeFunction("__devApi", async (args: { method: string; path: string; query: Record<string, unknown> | null; body: unknown }) => {
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
-  });
+  await app.page.exposeFunction("__devApi", devAnswer(who));
   await app.page.evaluate(() => {
     const w = window as unknown as { __qzFake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };
     w.__qzFake.answer("api_call", (c: { args: unknown }) => w.__devApi(c.args));

@@ -105,6 +105,15 @@ describe("bulk manager rows", () => {
   });
 });
 
+async function chooseAction(host: HTMLElement, value: string) {
+  const action = host.querySelector<HTMLSelectElement>('select[aria-label="작업 선택"]');
+  if (!action) throw new Error("no action");
+  await act(async () => {
+    action.value = value;
+    action.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+}
+
 function seedChannels(n: number) {
   const channels: Record<string, Channel> = {};
   for (let i = 0; i < n; i++) channels[cid(i)] = text(cid(i), `채널-${String(i).padStart(4, "0")}`, { position: i });
@@ -129,12 +138,7 @@ describe("bulk manager dialog", () => {
     expect(host.querySelectorAll(".bulk-body .bulk-row")).toHaveLength(10);
     await click(host.querySelector(".bulk-actions input[type=checkbox]"));
     await type(host.querySelector('input[aria-label="채널 이름 검색"]'), "");
-    const action = host.querySelector<HTMLSelectElement>('select[aria-label="작업 선택"]');
-    await act(async () => {
-      if (!action) throw new Error("no action");
-      action.value = "mute";
-      action.dispatchEvent(new Event("change", { bubbles: true }));
-    });
+    await chooseAction(host, "mute");
     await click(byText(host, "button", "적용"));
     await act(async () => {
       for (let i = 0; i < 20; i++) await Promise.resolve();
@@ -149,12 +153,7 @@ describe("bulk manager dialog", () => {
     seedChannels(2);
     const { host, unmount } = await mount(ChannelBulkDialog, { modal: {}, onClose: () => undefined });
     await click(host.querySelector(".bulk-actions input[type=checkbox]"));
-    const action = host.querySelector<HTMLSelectElement>('select[aria-label="작업 선택"]');
-    await act(async () => {
-      if (!action) throw new Error("no action");
-      action.value = "leave";
-      action.dispatchEvent(new Event("change", { bubbles: true }));
-    });
+    await chooseAction(host, "leave");
     await click(byText(host, "button", "적용"));
     expect(host.querySelector(".bulk-review p")?.textContent).toBe("다음 2개 채널에서 나갈까요?");
     expect(byText(host, "button", "2개 채널 나가기")).toBeTruthy();
