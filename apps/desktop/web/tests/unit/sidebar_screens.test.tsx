@@ -1,15 +1,18 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { defaultFolders, getState, PermissionBits, sessionStore, setFolders, type Channel, type Member, type ReadState } from "../../src/state";
+import { applyEvent, defaultFolders, getState, hiddenDmStore, PermissionBits, sessionStore, setFolders, type Channel, type Member, type ReadState } from "../../src/state";
 import { ChannelBulkDialog, runOneByOne } from "../../src/features/sidebar/bulk";
 import { bulkRows, filterRows, rulesProblem, v7Time, visibleWindow, type BulkFilter } from "../../src/features/sidebar/bulk_model";
-import { mayPlace, placementDrop } from "../../src/features/sidebar/drag";
+import { mayPlace, placeByDrop, placementDrop } from "../../src/features/sidebar/drag";
+import { leaveDm } from "../../src/features/sidebar/dialogs";
+import { dmListed } from "../../src/features/sidebar/placement";
+import { plannerStore } from "../../src/features/planner";
 import { OnlinePanel, onlineRows } from "../../src/features/sidebar/online";
 import { Sidebar, kReevaluateMs } from "../../src/features/sidebar/sidebar";
 import { setSidebarClock } from "../../src/features/sidebar/actions";
 import { advance, byText, click, mount, type } from "../support/dom";
 import { withFakeNative } from "../support/fake_bridge";
-import { baseState } from "../support/state_fixture";
+import { Ids, baseState, msg } from "../support/state_fixture";
 
 const box = withFakeNative();
 const kDay = 86_400_000;
@@ -265,5 +268,43 @@ describe("online colleagues", () => {
     await type(host.querySelector("input"), "없는사람");
     expect(host.textContent).toContain("검색 결과가 없습니다.");
     await unmount();
+  });
+});
+
+describe("leaving a direct conversation", () => {
+  it.each([
+    [false, "대화방에서 나갔습니다.", false],
+    [true, "새 메시지가 도착해 대화가 다시 표시됩니다.", true],
+  ])("a message arriving meanwhile: %s", async (arrives, toast, listed) => {
+    sessionStore.setState({ ...baseState(), activeId: Ids.dm });
+    const upTo = getState().reads[Ids.dm]?.last_message_id ?? null;
+    box.fake.answer("api_call", { ok: null, held: true });
+    const leaving = leaveDm(Ids.dm, upTo);
+    if (arrives) applyEvent({ t: "message_create", d: msg(9, Ids.dm) });
+    box.fake.release("api_call");
+    expect(await leaving).toBe(toast);
+    expect(box.fake.callsOf("api_call")[0]?.args).toMatchObject({ method: "PUT", path: `/dms/${Ids.dm}/hide`, body: { message_id: upTo } });
+    const s = getState();
+    expect(s.activeId).toBeNull();
+    expect(dmListed(s.channels[Ids.dm] as Channel, s.reads, hiddenDmStore.getState().hidden, s.activeId)).toBe(listed);
+  });
+});
+
+describe("administrators' placement drop", () => {
+  it("places, then takes a starred channel back to its default place; a refusal shows the toast", async () => {
+    const base = baseState();
+    const general = base.channels[Ids.general] as Channel;
+    sessionStore.setState({ ...base, channels: { ...base.channels, [Ids.general]: { ...general, membership: { ...general.membership, starred: true } } } });
+    box.fake.answer("api_call", (call) => ({ ok: call.args.method === "PATCH" ? { ...general, membership: { ...general.membership, starred: false, section_id: null } } : null }));
+    await placeByDrop(Ids.general, { category_id: null, anchor_id: Ids.notice, after: true });
+    expect(box.fake.callsOf("api_call").map((c) => [c.args.method, c.args.path, c.args.body])).toEqual([
+      ["PUT", `/channels/${Ids.general}/placement`, { category_id: null, anchor_id: Ids.notice, after: true }],
+      ["PATCH", `/channels/${Ids.general}/members/@me`, { starred: false, section_id: null }],
+    ]);
+    expect(getState().channels[Ids.general]?.membership?.starred).toBe(false);
+
+    box.fake.answer("api_call", { err: { code: "http", message: "권한이 없습니다" } });
+    await placeByDrop(Ids.general, { category_id: null, anchor_id: Ids.notice, after: false });
+    expect(plannerStore.getState().toast?.text).toBe("채널을 이동하지 못했습니다. 권한이 없습니다");
   });
 });
