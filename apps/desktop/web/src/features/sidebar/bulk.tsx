@@ -320,7 +320,7 @@ function SettingsTab() {
       </label>
       <p className="hint">{M.explainStart}</p>
       {kRuleFields.map((f) => (
-        <label key={f.key} className="field rule">
+        <label key={f.key} className="rule">
           <span>{f.label}</span>
           <input type="number" min={1} max={kRuleMax} value={Number.isFinite(rules[f.key]) ? rules[f.key] : ""} onChange={(e) => change({ [f.key]: e.target.valueAsNumber })} />
           <span>{f.unit}</span>
