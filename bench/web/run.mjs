@@ -19,7 +19,7 @@ const { module: support } = await runnerImport(join(web, "tests/support/browser.
 const sharedModules = Object.fromEntries(["react-dom", "react"].map((m) => [m, join(web, "node_modules", m)]));
 
 async function bundle(entry, name) {
-  const out = await build({ configFile: false, mode: "production", logLevel: "silent", build: { write: false, minify: true, lib: { entry, formats: ["iife"], name } }, resolve: { alias: sharedModules }, oxc: { jsx: { runtime: "automatic", development: false } }, define: { "process.env.NODE_ENV": '"production"' } });
+  const out = await build({ configFile: false, mode: "production", logLevel: "silent", build: { write: false, minify: true, lib: { entry, formats: ["iife"], name, cssFileName: "bench" } }, resolve: { alias: sharedModules }, oxc: { jsx: { runtime: "automatic", development: false } }, define: { "process.env.NODE_ENV": '"production"' } });
   return (Array.isArray(out) ? out[0] : out).output.find((o) => o.type === "chunk").code;
 }
 
@@ -54,6 +54,8 @@ try {
   const sb = await sidebar.evaluate(() => window.__bench());
   report("sidebar after message_create", sb.medianMs, "ms", 8);
   report("sidebar rows drawn", sb.rows, "", 1300);
+  report("bulk manager open, 1k", sb.bulkOpenMs, "ms", 100);
+  report("bulk manager rows drawn", sb.bulkReachedEnd ? sb.bulkRows : Infinity, "", 40);
   await sidebar.context().close();
 
   let best = Infinity;

@@ -5,6 +5,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { applyEvent, initialState, sessionStore, type Channel, type ReadState } from "../../apps/desktop/web/src/state";
 import { Sidebar } from "../../apps/desktop/web/src/features/sidebar/sidebar";
+import { ChannelBulkDialog } from "../../apps/desktop/web/src/features/sidebar/bulk";
 
 const uuid = (prefix: string, n: number) => `${prefix}-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const me = { id: uuid("aaaaaaaa", 0), username: "me", display_name: "나" };
@@ -37,5 +38,29 @@ function fill() {
     times.push(performance.now() - t);
   }
   times.sort((a, b) => a - b);
-    return { medianMs: times[Math.floor(times.length / 2)] ?? 0, rows: host.querySelectorAll(".channel-row").length };
+  const rows = host.querySelectorAll(".channel-row").length;
+  root.unmount();
+  return { medianMs: times[Math.floor(times.length / 2)] ?? 0, rows, ...(await bulk()) };
 };
+
+/** The bulk manager over the 1,000 joined channels: time to open, rows drawn at the top and after scrolling to the end. */
+async function bulk() {
+  const host = document.createElement("div");
+  document.body.append(host);
+  const root = createRoot(host);
+  const t = performance.now();
+  flushSync(() => root.render(createElement(ChannelBulkDialog, { modal: {}, onClose: () => undefined })));
+  const openMs = performance.now() - t;
+  const count = () => document.querySelectorAll(".bulk-body .bulk-row").length;
+  const top = count();
+  const body = document.querySelector<HTMLElement>(".bulk-body");
+  if (body) {
+    body.scrollTop = body.scrollHeight;
+    body.dispatchEvent(new Event("scroll"));
+  }
+  await new Promise((r) => setTimeout(r, 50));
+  const end = document.querySelectorAll(".bulk-body .bulk-row");
+  const last = end[end.length - 1]?.textContent ?? "";
+  root.unmount();
+  return { bulkOpenMs: openMs, bulkRows: Math.max(top, end.length), bulkReachedEnd: last.includes("채널 999") };
+}

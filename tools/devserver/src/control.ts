@@ -15,6 +15,7 @@ import type { Updates } from "./updates.js";
 import { setProfile } from "./control_profile.js";
 import { decideRequest, noteLine } from "./control_voice.js";
 import { fixNextLadder, seedMessages } from "./rest/conversation.js";
+import { seedChannels } from "./rest/sidebar.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -266,6 +267,8 @@ export class Control {
                 }
             case "POST /seed/messages":
                 return seedMessages(this.app, body, (status, message) => new ControlError(status, message));
+            case "POST /seed/channels":
+                return seedChannels(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /ladder/next":
                 return fixNextLadder(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /updates/clear":

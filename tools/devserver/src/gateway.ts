@@ -176,7 +176,7 @@ export class Gateway {
             channel_moderation: moderationList(this.store, channels),
             reads: channels.map((c) => readStateRecord(this.store, c)),
             dm_receipts: {},
-            sections: [],
+            sections: (this.store.sections.get(me.id) ?? []).map((x) => ({ ...x })),
             categories: categoryList(this.store),
             groups: [...this.store.groups.values()].map((g) => ({ ...g, member_ids: [...g.member_ids] })),
             org_units: [...this.store.orgUnits.values()].map((u) => ({ ...u })),

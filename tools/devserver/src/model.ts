@@ -81,6 +81,8 @@ export interface Membership {
     starred: boolean;
     muted: boolean;
     notify_all: boolean;
+    /** One of the member's own sidebar sections. */
+    section_id?: string | null;
 }
 
 export interface Channel {
@@ -295,6 +297,8 @@ export class Store {
     readonly employment = new Map<string, Employment>();
     /** Offer ids their owners have withdrawn. */
     readonly withdrawnOffers = new Set<string>();
+    /** Each user's own sidebar sections, in their order. */
+    readonly sections = new Map<string, { id: string; name: string; position: number }[]>();
     maxUploadBytes = 50 * 1024 * 1024;
 
     accountByLogin(login: string): Account | undefined {

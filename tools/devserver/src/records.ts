@@ -89,7 +89,7 @@ export function channelRecord(store: Store, c: Channel, viewer: Account): Json {
         }) : [],
         my_permissions: store.channelPermissions(viewer, c),
         membership: membership
-            ? { starred: membership.starred, muted: membership.muted, notify_all: membership.notify_all, section_id: null }
+            ? { starred: membership.starred, muted: membership.muted, notify_all: membership.notify_all, section_id: membership.section_id ?? null }
             : null,
     };
     if (c.category_id !== null) out["category_id"] = c.category_id;

@@ -32,6 +32,7 @@ import { appRoutes } from "./rest/apps.js";
 import { workRoutes } from "./rest/work.js";
 import { conversationRoutes } from "./rest/conversation.js";
 import { findingRoutes } from "./rest/finding.js";
+import { sidebarRoutes } from "./rest/sidebar.js";
 import type { App } from "./rest/common.js";
 import { Preferences, preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
@@ -69,6 +70,7 @@ export async function start(options: StartOptions): Promise<Running> {
     const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences(), shaper: new DownloadShaper() };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
+    api.add(sidebarRoutes(app));
     api.add([...authRoutes(app), ...userRoutes(app), ...channelRoutes(app), ...messageRoutes(app), ...attachmentRoutes(app), ...offerRoutes(app),
         ...personalRoutes(app), ...webhookRoutes(app), ...overwriteRoutes(app), ...adminRoutes(app), ...organisationRoutes(app),
         ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...moderationRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),

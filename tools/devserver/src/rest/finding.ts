@@ -1,10 +1,10 @@
-// Finding and passing on messages: search, the channel browse list, forwarding, reports, and
-// the list and edits of saved items and scheduled messages.
+// Finding and passing on messages: search, forwarding, reports, and the list and edits of
+// saved items and scheduled messages.
 import { ApiError, badRequest, noContent, notFound, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import { formatInstant, parseUuid, uuidv7 } from "../ids.js";
 import type { Account, Message } from "../model.js";
-import { channelRecord, messageRecord } from "../records.js";
+import { messageRecord } from "../records.js";
 import type { Json } from "../records.js";
 import { channelMessage, me, optionalUuid, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
@@ -128,14 +128,6 @@ export function findingRoutes(app: App): Route[] {
                     } as Json] : [];
                 }));
                 return ok({ files: files.slice(offset, offset + limit), total: files.length });
-            },
-        },
-        {
-            method: "GET", pattern: "/channels/browse", mode: "sealed", auth: true,
-            handler: (ctx) => {
-                const who = me(ctx);
-                const list = [...app.store.channels.values()].filter((c) => c.kind !== "dm" && app.store.canSee(who, c));
-                return ok(list.map((c) => ({ channel: channelRecord(app.store, c, who), member_count: c.members.size })));
             },
         },
         {

@@ -5,7 +5,7 @@ import { badRequest, jsonBody, ok } from "../http.js";
 import type { Route } from "../http.js";
 import type { Json } from "../records.js";
 import { channelRecord } from "../records.js";
-import { me, uuidParam, visibleChannel } from "./common.js";
+import { me, optionalUuid, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 
 export const kTermsVersion = "terms-2026-12-01";
@@ -54,9 +54,13 @@ export function preferenceRoutes(app: App, prefs: Preferences): Route[] {
                 const membership = c.members.get(who.id);
                 const body = jsonBody(ctx) as Record<string, unknown> | null;
                 if (!membership || !body || typeof body !== "object") throw badRequest();
-                const { muted, notify_all } = body;
-                if ((muted !== undefined && typeof muted !== "boolean") || (notify_all !== undefined && typeof notify_all !== "boolean")) throw badRequest();
+                const { muted, notify_all, starred } = body;
+                if ([muted, notify_all, starred].some((v) => v !== undefined && typeof v !== "boolean")) throw badRequest();
+                const section = "section_id" in body ? optionalUuid(body["section_id"]) : undefined;
+                if (section && !(app.store.sections.get(who.id) ?? []).some((x) => x.id === section)) throw badRequest();
                 if (typeof muted === "boolean") membership.muted = muted;
+                if (typeof starred === "boolean") membership.starred = starred;
+                if (section !== undefined) membership.section_id = section;
                 if (typeof notify_all === "boolean" && !prefs.ignoreNotifyAll) membership.notify_all = notify_all;
                 const record = channelRecord(app.store, c, who);
                 app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "channel_upsert", d: record } : null));

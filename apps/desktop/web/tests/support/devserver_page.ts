@@ -25,6 +25,15 @@ export async function startDevServer(): Promise<DevSignedIn> {
   return startSignedIn();
 }
 
+/** What the fake native side answers for one "api_call", as the dev server answered it for `who`. */
+export function devAnswer(who: DevClient): (args: ApiArgs) => Promise<unknown> {
+  return async (args) => {
+    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
+    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
+    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
+  };
+}
+
 export interface DevPageOptions {
   /** Called before the page's request goes to the server (to queue a failure for it, say). */
   before?: (args: ApiArgs) => Promise<void>;
@@ -41,9 +50,7 @@ export async function openDevPage(session: BrowserSession, origin: string, who: 
   await options.prepare?.(page);
   await page.exposeFunction("__devApi", async (args: ApiArgs) => {
     await options.before?.(args);
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
+    return devAnswer(who)(args);
   });
   await page.goto(`${origin}/`);
   await page.waitForFunction((key) => key in window, options.ready);

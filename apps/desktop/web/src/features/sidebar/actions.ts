@@ -23,6 +23,18 @@ export async function patchMembership(channelId: Id, change: Partial<Pick<Member
   return answer;
 }
 
+export interface PlacementRequest {
+  category_id: Id | null;
+  anchor_id: Id;
+  after: boolean;
+}
+
+/** Moves a channel among the categories (administrators); the answer is the channel. */
+export async function placeChannel(channelId: Id, req: PlacementRequest): Promise<void> {
+  const answer = await restRequest<Channel | null>("PUT", path`/channels/${channelId}/placement`, { body: req });
+  if (answer && typeof answer === "object" && answer.id === channelId) applyEvent({ t: "channel_upsert", d: answer });
+}
+
 export async function leaveChannel(channelId: Id): Promise<void> {
   await restRequest("DELETE", path`/channels/${channelId}/members/@me`);
 }

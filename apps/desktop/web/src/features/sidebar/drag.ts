@@ -1,7 +1,9 @@
 // Dragging a channel row onto "즐겨찾기", a user section or its default area.
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { applyEvent, getState, type Channel, type Id, type Membership } from "../../state";
-import { patchMembership } from "./actions";
+import { applyEvent, errorText, getState, hasPermission, type Channel, type Id, type Membership, type SessionState } from "../../state";
+import { showToast } from "../planner";
+import { patchMembership, placeChannel, setChannelArchived, type PlacementRequest } from "./actions";
+import { T } from "./texts";
 
 export const kDragStartPx = 6;
 export const kEdgePx = 32;
@@ -37,6 +39,33 @@ export async function moveByDrop(channelId: Id, change: Change): Promise<void> {
   }
 }
 
+/** Administrators may place any channel outside departments among the categories. */
+export function mayPlace(c: Channel, s: Pick<SessionState, "me">): boolean {
+  return c.kind !== "dm" && !c.org_unit_id && hasPermission(s.me?.permissions, "MANAGE_CHANNELS") && hasPermission(c.my_permissions, "MANAGE_CHANNELS");
+}
+
+const isDefaultArea = (c: Channel, sectionId: string) =>
+  c.kind === "voice" ? sectionId === "voice" : sectionId === "general" || sectionId.startsWith("auto:");
+
+/** The placement a drop before or after a row of a category or of the default area means. */
+export function placementDrop(c: Channel, sectionId: string, anchorId: Id, after: boolean): PlacementRequest | null {
+  if (anchorId === c.id) return null;
+  if (sectionId.startsWith("cat:")) return { category_id: sectionId.slice("cat:".length), anchor_id: anchorId, after };
+  return isDefaultArea(c, sectionId) ? { category_id: null, anchor_id: anchorId, after } : null;
+}
+
+/** Sends the placement, then brings a starred, sectioned or archived channel back to its place. */
+export async function placeByDrop(channelId: Id, req: PlacementRequest): Promise<void> {
+  try {
+    await placeChannel(channelId, req);
+    const c = getState().channels[channelId];
+    if (c?.membership?.starred || c?.membership?.section_id) await patchMembership(channelId, { starred: false, section_id: null });
+    if (getState().folders.usage[channelId]?.archived) setChannelArchived([channelId], false);
+  } catch (error) {
+    showToast(T.moveFailed + errorText(error));
+  }
+}
+
 interface Drag {
   channelId: Id;
   startX: number;
@@ -46,13 +75,24 @@ interface Drag {
   moving: boolean;
 }
 
-const sectionAt = (x: number, y: number) => document.elementFromPoint(x, y)?.closest("[data-section]")?.getAttribute("data-section") ?? null;
+function dropTarget(x: number, y: number): { section: string; row: { id: Id; after: boolean } | null } | null {
+  const el = document.elementFromPoint(x, y);
+  const section = el?.closest("[data-section]")?.getAttribute("data-section");
+  if (!el || !section) return null;
+  const rowEl = el.closest("[data-channel]");
+  const id = rowEl?.getAttribute("data-channel");
+  if (!rowEl || !id) return { section, row: null };
+  const r = rowEl.getBoundingClientRect();
+  return { section, row: { id, after: y > r.top + r.height / 2 } };
+}
 
 export function useRowDrag(scroller: () => HTMLElement | null) {
   const [drag, setDrag] = useState<Drag | null>(null);
   const swallowClick = useRef(false);
   const onPointerDown = useCallback((e: ReactPointerEvent, channelId: Id) => {
-    if (e.button !== 0 || !getState().channels[channelId]?.membership) return;
+    const s = getState();
+    const c = s.channels[channelId];
+    if (e.button !== 0 || !c || (!c.membership && !mayPlace(c, s))) return;
     setDrag({ channelId, startX: e.clientX, startY: e.clientY, x: e.clientX, y: e.clientY, moving: false });
   }, []);
   const active = drag !== null;
@@ -83,10 +123,13 @@ export function useRowDrag(scroller: () => HTMLElement | null) {
       setDrag((d) => {
         if (d?.moving) {
           swallowClick.current = true;
-          const target = sectionAt(e.clientX, e.clientY);
-          const c = getState().channels[d.channelId];
-          const change = c && target ? dropChange(c, target) : null;
-          if (change) void moveByDrop(d.channelId, change);
+          const target = dropTarget(e.clientX, e.clientY);
+          const s = getState();
+          const c = s.channels[d.channelId];
+          const placed = c && target?.row && mayPlace(c, s) ? placementDrop(c, target.section, target.row.id, target.row.after) : null;
+          const change = c && target ? dropChange(c, target.section) : null;
+          if (placed) void placeByDrop(d.channelId, placed);
+          else if (change) void moveByDrop(d.channelId, change);
         }
         return null;
       });

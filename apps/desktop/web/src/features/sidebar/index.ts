@@ -12,3 +12,5 @@ slots.conversationHeader = lazySlot(() => import("./header").then((m) => ({ defa
 slots.panels.details = lazySlot(() => import("./details").then((m) => ({ default: m.DetailsPanel })));
 slots.modals.newDm = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.NewDmDialog })));
 slots.modals.channelBrowser = lazySlot(() => import("./people_dialogs").then((m) => ({ default: m.ChannelBrowser })));
+slots.modals.channelBulk = lazySlot(() => import("./bulk").then((m) => ({ default: m.ChannelBulkDialog })));
+slots.panels.online = lazySlot(() => import("./online").then((m) => ({ default: m.OnlinePanel })));

@@ -1,6 +1,6 @@
 // The sidebar's view of the store: placement inputs, the unread rule and the row names.
 import { hasAnyPermission, hasPermission, readCounters, type Channel, type Id, type Member, type OrgUnit, type ReadState, type SessionState } from "../../state";
-import { classifyChannels } from "../folders";
+import { classifyChannels, type Classification } from "../folders";
 import { flatten, orgTree, unitPath } from "../org";
 import { placeChannels, type Placement } from "./placement";
 import { T } from "./texts";
@@ -43,10 +43,12 @@ export function leadsAUnit(units: readonly OrgUnit[], meId: Id | undefined): boo
 
 type Units = ReturnType<typeof unitsFor>;
 
-type PlacementState = Pick<SessionState, "channels" | "reads" | "folders" | "sections" | "categories" | "activeId" | "me">;
+type PlacementState = Pick<SessionState, "channels" | "reads" | "sections" | "categories" | "activeId" | "me">;
 
-export function placementOf(s: PlacementState, hidden: Record<Id, Id>, units: Units, now: number): Placement {
-  const channels = Object.values(s.channels);
+/** The folders of the joined channels; a new message alone does not change them. */
+export const classificationOf = (s: Pick<SessionState, "channels" | "folders">, now: number): Classification => classifyChannels(Object.values(s.channels), s.folders, now);
+
+export function placementOf(s: PlacementState, hidden: Record<Id, Id>, units: Units, classification: Classification): Placement {
   const perms = s.me?.permissions;
   return placeChannels({
     channels: s.channels,
@@ -56,7 +58,7 @@ export function placementOf(s: PlacementState, hidden: Record<Id, Id>, units: Un
     unitOrder: units.order,
     unitsOnMyPaths: units.onPaths,
     hidden,
-    classification: classifyChannels(channels, s.folders, now),
+    classification,
     activeId: s.activeId,
     canManageChannels: hasPermission(perms, "MANAGE_CHANNELS"),
     canCreateVoice: hasAnyPermission(perms, "CREATE_CHANNELS", "CREATE_PRIVATE_VOICE"),

@@ -52,6 +52,14 @@ export function dmListed(c: Channel, reads: Record<Id, ReadState>, hidden: Recor
   return upTo === undefined || newest > upTo;
 }
 
+// The store publishes a new map on every channel change, so the map identifies its order.
+const sortedCache = new WeakMap<Record<Id, Channel>, Channel[]>();
+function sortedChannels(channels: Record<Id, Channel>): Channel[] {
+  let list = sortedCache.get(channels);
+  if (!list) sortedCache.set(channels, (list = Object.values(channels).sort(byPosition)));
+  return list;
+}
+
 const kFolderOrder: FolderId[] = ["frequent", "channels", "quiet", "inactive", "archived"];
 
 export function placeChannels(p: PlacementInput): Placement {
@@ -76,7 +84,7 @@ export function placeChannels(p: PlacementInput): Placement {
     else m.set(k, [c]);
   };
 
-  const all = Object.values(p.channels).sort(byPosition);
+  const all = sortedChannels(p.channels);
   for (const c of all) {
     const member = !!c.membership;
     if (c.kind === "dm" && !dmListed(c, reads, p.hidden, p.activeId)) continue;

@@ -19,6 +19,8 @@ import {
   useSession,
   writeJson,
   type Channel,
+  type ReadState,
+  type SessionState,
 } from "../../state";
 import { Avatar, Menu, presenceOf, useNow, type MenuItem } from "../../ui";
 import { moveCategory } from "../admin";
@@ -26,7 +28,7 @@ import { openVoiceChannel } from "../voice";
 import { deleteSection, sidebarNow } from "./actions";
 import { channelMenuItems } from "./channel_menu";
 import { useRowDrag } from "./drag";
-import { badgeText, statusEmoji, leadsAUnit, placementOf, rowName, rowUnread, unitsFor } from "./model";
+import { badgeText, classificationOf, statusEmoji, leadsAUnit, placementOf, rowName, rowUnread, unitsFor } from "./model";
 import type { PlacedSection } from "./placement";
 import { T } from "./texts";
 
@@ -46,12 +48,15 @@ function useCollapsed(): [Record<string, boolean>, (id: string, on: boolean) => 
     const stored = readJson(StorageKeys.sidebarCollapsed, isObject, {});
     return Object.fromEntries(Object.entries(stored).filter(([, v]) => typeof v === "boolean")) as Record<string, boolean>;
   });
-  const set = (id: string, on: boolean) =>
-    setMap((old) => {
-      const next = { ...old, [id]: on };
-      writeJson(StorageKeys.sidebarCollapsed, next);
-      return next;
-    });
+  const set = useCallback(
+    (id: string, on: boolean) =>
+      setMap((old) => {
+        const next = { ...old, [id]: on };
+        writeJson(StorageKeys.sidebarCollapsed, next);
+        return next;
+      }),
+    [],
+  );
   return [map, set];
 }
 
@@ -71,12 +76,18 @@ export function Sidebar() {
   const minute = useNow(60_000);
   const meId = me?.user.id;
   const units = useMemo(() => unitsFor(orgUnits, members, meId), [orgUnits, members, meId]);
-  const placement = useMemo(
-    () => placementOf({ channels, reads, folders, sections, categories: cats, activeId, me }, hidden, units, sidebarNow()),
+  const classification = useMemo(
+    () => classificationOf({ channels, folders }, sidebarNow()),
     // The periodic tick re-evaluates time-based folders.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [channels, reads, folders, sections, cats, activeId, me, hidden, units, tick],
+    [channels, folders, tick],
   );
+  const placement = useMemo(
+    () => placementOf({ channels, reads, sections, categories: cats, activeId, me }, hidden, units, classification),
+    [channels, reads, sections, cats, activeId, me, hidden, units, classification],
+  );
+  const [reuse] = useState(sectionReuser);
+  const drawn = useMemo(() => reuse(placement.sections), [reuse, placement]);
   const [collapsed, setCollapsed] = useCollapsed();
   const scrollRef = useRef<HTMLDivElement>(null);
   const scroller = useCallback(() => scrollRef.current, []);
@@ -88,25 +99,24 @@ export function Sidebar() {
     e.stopPropagation();
     if (items.length) setMenu({ at: { x: e.clientX, y: e.clientY }, items });
   }, []);
+  const openSectionMenu = useCallback((e: MouseEvent, sec: PlacedSection) => openMenu(e, menuFor(sec)), [openMenu]);
   return (
     <nav className={["sidebar", drag && "dragging"].filter(Boolean).join(" ")} aria-label="사이드바">
       <RowDragContext.Provider value={rowDrag}>
       <div className="sidebar-scroll" ref={scrollRef}>
         <NavEntries />
-        {placement.sections.map((sec) => {
-          const isCollapsed = collapsed[sec.id] ?? (!!sec.compact && sec.folder !== "frequent");
-          return (
-            <SectionBlock
-              key={sec.id}
-              section={sec}
-              collapsed={isCollapsed}
-              now={minute}
-              onToggle={() => setCollapsed(sec.id, !isCollapsed)}
-              menu={sectionMenu(sec, cats.findIndex((c) => c.id === sec.refId), cats.length, !!meId && leadsAUnit(orgUnits, meId))}
-              onMenu={openMenu}
-            />
-          );
-        })}
+        {drawn.map((sec) => (
+          <SectionBlock
+            key={sec.id}
+            section={sec}
+            collapsed={collapsed[sec.id] ?? (!!sec.compact && sec.folder !== "frequent")}
+            now={minute}
+            onToggle={setCollapsed}
+            hasMenu={menuFor(sec).length > 0}
+            onMenu={openSectionMenu}
+            onRowMenu={openMenu}
+          />
+        ))}
         {placement.autoOn && (
           <button type="button" className="channel-row nav bulk" onClick={() => setModal({ kind: "channelBulk" })}>
             <span className="row-name">{T.bulk}</span>
@@ -123,6 +133,29 @@ export function Sidebar() {
       {menu && <Menu anchor={menu.at} items={menu.items} onClose={() => setMenu(null)} />}
     </nav>
   );
+}
+
+const sameSection = (a: PlacedSection, b: PlacedSection) =>
+  a.id === b.id && a.title === b.title && a.kind === b.kind && a.compact === b.compact && a.refId === b.refId && a.folder === b.folder &&
+  a.channels.length === b.channels.length && a.channels.every((id, i) => b.channels[i] === id);
+
+/** Hands back each new section as its previous object when nothing in it changed. */
+export function sectionReuser(): (next: PlacedSection[]) => PlacedSection[] {
+  let old = new Map<string, PlacedSection>();
+  return (next) => {
+    const out = next.map((n) => {
+      const p = old.get(n.id);
+      return p && sameSection(p, n) ? p : n;
+    });
+    old = new Map(out.map((p) => [p.id, p]));
+    return out;
+  };
+}
+
+function menuFor(sec: PlacedSection): MenuItem[] {
+  const s = getState();
+  const meId = s.me?.user.id;
+  return sectionMenu(sec, s.categories.findIndex((c) => c.id === sec.refId), s.categories.length, !!meId && leadsAUnit(s.orgUnits, meId));
 }
 
 function sectionMenu(sec: PlacedSection, catIndex: number, catCount: number, leader: boolean): MenuItem[] {
@@ -181,25 +214,36 @@ interface SectionProps {
   section: PlacedSection;
   now: number;
   collapsed: boolean;
-  onToggle: () => void;
-  menu: MenuItem[];
-  onMenu: (e: MouseEvent, items: MenuItem[]) => void;
+  onToggle: (id: string, collapsed: boolean) => void;
+  hasMenu: boolean;
+  onMenu: (e: MouseEvent, section: PlacedSection) => void;
+  onRowMenu: (e: MouseEvent, items: MenuItem[]) => void;
 }
 
-function SectionBlock({ section, collapsed, now, onToggle, menu, onMenu }: SectionProps) {
-  const channels = useSession((st) => st.channels);
-  const reads = useSession((st) => st.reads);
-  const voiceUnseen = useSession((st) => st.voiceUnseen);
+const kNone: string[] = [];
+
+// Drawn again only when its own channels, state or unread rows change; rows draw themselves.
+const SectionBlock = memo(function SectionBlock({ section, collapsed, now, onToggle, hasMenu, onMenu, onRowMenu }: SectionProps) {
   const activeId = useSession((st) => st.activeId);
-  const rows = section.channels.map((id) => channels[id]).filter((c): c is Channel => !!c);
-  const unreadRows = rows.filter((c) => rowUnread(c, reads[c.id], voiceUnseen[c.id]?.length ?? 0).unread);
-  const shown = collapsed ? rows.filter((c) => c.id === activeId || (!section.compact && unreadRows.includes(c))) : rows;
+  // Unread rows matter only while collapsed: the count and the rows kept in view.
+  const unreadRows = useSession(
+    useShallow((st) =>
+      collapsed
+        ? section.channels.filter((id) => {
+            const c = st.channels[id];
+            return !!c && rowUnread(c, st.reads[id], st.voiceUnseen[id]?.length ?? 0).unread;
+          })
+        : kNone,
+    ),
+  );
+  const rows = section.channels;
+  const shown = collapsed ? rows.filter((id) => id === activeId || (!section.compact && unreadRows.includes(id))) : rows;
   const empty =
     section.kind === "user" ? T.userSectionEmpty : section.kind === "category" ? T.categoryEmpty : section.kind === "dms" ? T.dmEmpty : null;
   return (
     <section className={`sidebar-section kind-${section.kind}`} data-section={section.id}>
       <div className="section-header">
-        <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
+        <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={() => onToggle(section.id, !collapsed)}>
           <span className="chevron" aria-hidden="true">{collapsed ? "▸" : "▾"}</span>
           {section.kind === "unit" && <span className="section-icon" aria-hidden="true">🏢</span>}
           <span className="section-title">{section.title}</span>
@@ -210,8 +254,8 @@ function SectionBlock({ section, collapsed, now, onToggle, menu, onMenu }: Secti
             </span>
           )}
         </button>
-        {menu.length > 0 && (
-          <button type="button" className="section-menu" aria-label={section.title + T.menuSuffix} onClick={(e) => onMenu(e, menu)}>
+        {hasMenu && (
+          <button type="button" className="section-menu" aria-label={section.title + T.menuSuffix} onClick={(e) => onMenu(e, section)}>
             ⋯
           </button>
         )}
@@ -222,11 +266,41 @@ function SectionBlock({ section, collapsed, now, onToggle, menu, onMenu }: Secti
           <span className="row-name">{T.joinChannels}</span>
         </button>
       )}
-      {shown.map((c) => (
-        <ChannelRow key={c.id} channelId={c.id} now={now} onMenu={onMenu} />
+      {shown.map((id) => (
+        <ChannelRow key={id} channelId={id} now={now} onMenu={onRowMenu} />
       ))}
     </section>
   );
+});
+
+type RowState = {
+  c: Channel | undefined;
+  read: ReadState | undefined;
+  unseen: number;
+  meId: string | undefined;
+  active: boolean;
+  voice: SessionState["voice"][string] | undefined;
+  members: SessionState["members"] | null;
+};
+
+/**
+ * A row's view of the store that hands back the same object while its fields are the same:
+ * every row is asked on every store change, so the check must stay this cheap.
+ */
+function rowPicker(channelId: string): (st: SessionState) => RowState {
+  let last: RowState | null = null;
+  return (st) => {
+    const c = st.channels[channelId];
+    const read = st.reads[channelId];
+    const unseen = st.voiceUnseen[channelId]?.length ?? 0;
+    const meId = st.me?.user.id;
+    const active = st.activeId === channelId && st.view.kind === "channel";
+    const voice = st.voice[channelId];
+    const members = c?.kind === "dm" ? st.members : null;
+    const l = last;
+    if (l && l.c === c && l.read === read && l.unseen === unseen && l.meId === meId && l.active === active && l.voice === voice && l.members === members) return l;
+    return (last = { c, read, unseen, meId, active, voice, members });
+  };
 }
 
 interface RowProps {
@@ -237,17 +311,8 @@ interface RowProps {
 
 // Each row reads only its own records, so one new message redraws one row.
 export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: RowProps) {
-  const { c, read, unseen, meId, active, voice, members } = useSession(
-    useShallow((st) => ({
-      c: st.channels[channelId],
-      read: st.reads[channelId],
-      unseen: st.voiceUnseen[channelId]?.length ?? 0,
-      meId: st.me?.user.id,
-      active: st.activeId === channelId && st.view.kind === "channel",
-      voice: st.voice[channelId],
-      members: st.channels[channelId]?.kind === "dm" ? st.members : null,
-    })),
-  );
+  const [pick] = useState(() => rowPicker(channelId));
+  const { c, read, unseen, meId, active, voice, members } = useSession(pick);
   const rowDrag = useContext(RowDragContext);
   if (!c) return null;
   const inCall = Object.keys(voice ?? {}).length;
@@ -324,6 +389,8 @@ function useCount(url: string, revision: number, read: (v: unknown) => number): 
 }
 
 const readNumber = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
+// A plain number, or a record carrying it as `count` (as some servers answer).
+const readCount = (v: unknown) => readNumber(isObject(v) ? v.count : v);
 const readPending = (v: unknown) => {
   const o = v && typeof v === "object" ? (v as { enabled?: unknown; pending?: unknown }) : {};
   return o.enabled === true ? Math.max(1, readNumber(o.pending) + 1) : 0;
@@ -336,7 +403,7 @@ function NavEntries() {
   const unreadThreads = useSession((s) => Object.keys(s.unreadThreads).length);
   const savedOpen = useSession((s) => Object.values(s.saved).filter((i) => !i.completed).length);
   const scheduled = useSession((s) => Object.keys(s.scheduled).length);
-  const notices = useCount("/notices/unread", noticeRev, readNumber);
+  const notices = useCount("/notices/unread", noticeRev, readCount);
   // enabled → 1 + pending, so one number carries both facts
   const approvals = useCount("/approvals/status", approvalRev, readPending);
   const entry = (kind: string, label: string, badge = 0, capped = false, bold = badge > 0) => (
