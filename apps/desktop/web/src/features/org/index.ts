@@ -2,7 +2,7 @@
 import { lazy } from "react";
 import { slots } from "../../app/slots";
 
-export { orgTree, unitPath, pathText, subtree, leaderTitle, searchDirectory, departmentOf, unitMap, isActive, koCollator, byName, profileText, flatten, type OrgNode, type OrgTree } from "./tree";
+export { orgTree, unitPath, pathText, subtree, leaderTitle, searchDirectory, departmentOf, unitMap, isActive, koCollator, byName, profileText, flatten, departmentPeople, type OrgNode, type OrgTree } from "./tree";
 
 export const OrgEditorTab = lazy(() => import("./editor").then((m) => ({ default: m.OrgEditor })));
 

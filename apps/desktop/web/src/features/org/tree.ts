@@ -132,6 +132,15 @@ export function orgTree(units: readonly OrgUnit[], members: readonly Member[], m
   return { roots, unassigned, myUnit, onPath, byId, kids };
 }
 
+/** Everyone in a unit or below it (leaders included), each once; empty for an unknown unit. */
+export function departmentPeople(tree: OrgTree, id: Id): Member[] {
+  const node = tree.byId.get(id);
+  if (!node) return [];
+  const seen = new Map<Id, Member>();
+  for (const n of flatten([node])) for (const m of n.people) seen.set(m.user.id, m);
+  return [...seen.values()];
+}
+
 /** Every node depth first, children in tree order. */
 export function flatten(roots: readonly OrgNode[]): OrgNode[] {
   const out: OrgNode[] = [];
