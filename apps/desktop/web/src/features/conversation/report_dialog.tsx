@@ -44,7 +44,7 @@ export function currentOf(s: Pick<SessionState, "messages" | "threads">, m: Mess
 
 export const requiresDetails = (reason: Reason | null) => reason === "other";
 
-function BlockControl({ userId, name }: { userId: string; name: string }) {
+export function BlockControl({ userId, name }: { userId: string; name: string }) {
   const blocked = useStore(blockStore, (b) => !!b.blocked[userId]);
   const [asking, setAsking] = useState(false);
   const { busy, error, run } = useRunner();
