@@ -10,11 +10,10 @@ usage: admin_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 
-from cdp import Page, check, free_port, program_env, stop, summary, until
+from cdp import Page, check, free_port, need_dev_server, program_env, stop, summary, until
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -30,15 +29,7 @@ SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 TABS = ["사원관리", "역할", "사용자 그룹", "조직도", "앱", "저장소 승인", "채팅 신고", "서버 설정"]
 
 
-def skip(why):
-    print(f"SKIP: {why}")
-    sys.exit(77)
-
-
-if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-    skip("node or the dev server's packages are missing")
-if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
-    skip("no Secret Service (run under with_keyring.sh)")
+need_dev_server(DEVSERVER)
 
 server = DevServer()
 server.call("POST", "/consent", {"login": "admin", "record": SETTLED})
