@@ -62,7 +62,7 @@ def mark(selector, text):
     """A selector for the first element matching `selector` whose text is `text`."""
     found = page.evaluate(f"""(() => {{ const e = [...document.querySelectorAll({json.dumps(selector)})]
         .find(x => x.textContent.trim() === {json.dumps(text)}); if (!e) return false;
-        e.dataset.e2e = {json.dumps(text)}; return true; }})()""")
+        e.scrollIntoView({{ block: 'center' }}); e.dataset.e2e = {json.dumps(text)}; return true; }})()""")
     assert found, f"no {selector} reading {text!r}"
     return f'{selector}[data-e2e="{text}"]'
 
@@ -145,8 +145,10 @@ def t_admin_dialog():
     click_text(".admin-modal [role=tab]", "앱")
     until(page, "document.querySelector('.admin-modal .apps-tab .reviews')")
     click_text(".admin-modal [role=tab]", "조직도")
-    until(page, "document.querySelector('.admin-modal .org-tree') && document.querySelector('.admin-modal .org-tree').textContent.includes('개발본부')")
-    page.screenshot(os.path.join(OUT, "admin-org.png"))
+    try:
+        until(page, "[...document.querySelectorAll('.admin-modal .org-tree .org-row')].some(r => r.textContent.includes('본사'))")
+    finally:
+        page.screenshot(os.path.join(OUT, "admin-org.png"))
     page.call("Input.dispatchKeyEvent", type="rawKeyDown", key="Escape", code="Escape", windowsVirtualKeyCode=27)
     until(page, "!document.querySelector('.admin-modal')")
 
