@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import { CommandBridge } from "../../bridge";
 import { applyEvent, errorText, hasPermission, select, useSession, type Channel, type Id, type OrgUnit } from "../../state";
 import { ErrorLine, Modal } from "../../ui";
-import { departmentPeople, flatten, orgTree, type OrgTree } from "../org";
+import { departments, flatten, orgTree, type OrgTree } from "../org";
 import { withParticle } from "./logic";
 import { InviteFailure, inviteInBatches } from "./members";
 import { PeoplePicker } from "./people_picker";
@@ -102,7 +102,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const deptPeople = useMemo(() => (department && unitId ? new Set(departmentPeople(tree, unitId).map((m) => m.user.id)) : null), [department, unitId, tree]);
+  const deptPeople = useMemo(() => (department && unitId ? new Set(departments(tree).get(unitId)) : null), [department, unitId, tree]);
   const counts = useMemo(() => {
     const out: Record<Id, number> = {};
     for (const c of Object.values(channels)) if (c.org_unit_id) out[c.org_unit_id] = (out[c.org_unit_id] ?? 0) + 1;

@@ -3,7 +3,7 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { useSession, type Id, type Member } from "../../state";
 import { Avatar, presenceOf } from "../../ui";
-import { departmentPeople, orgTree, pathText, unitMap, unitPath, type OrgNode } from "../org";
+import { departments, orgTree, pathText, unitMap, unitPath, type OrgNode } from "../org";
 import { koCollator } from "./logic";
 import { T } from "./texts";
 
@@ -46,7 +46,7 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
     const eligible = (m: Member) => !m.is_disabled && !m.user.is_bot && (!restrict || restrict.has(m.user.id));
     const people = all.filter(eligible).sort((a, b) => koCollator.compare(a.user.display_name, b.user.display_name));
     const tree = orgTree(units, people);
-    const dept = new Map(units.map((u) => [u.id, departmentPeople(tree, u.id).map((m) => m.user.id)]));
+    const dept = departments(tree);
     const bots = apps ? all.filter((m) => m.user.is_bot && !m.is_disabled && m.user.username !== kSystemBot) : [];
     const byId = unitMap(units);
     const pathOf = new Map(units.map((u) => [u.id, pathText(unitPath(byId, u.id))]));

@@ -4,7 +4,7 @@
 import { getState, hasPermission, openDm, setModal, setView, type Channel, type Id, type Member } from "../../state";
 import { ring } from "../calls";
 import { showToast } from "../planner";
-import { departmentPeople, orgTree } from "./tree";
+import { departments, orgTree } from "./tree";
 
 /** The direct conversation of the signed-in user with just this person. */
 export function directWith(userId: Id): Channel | undefined {
@@ -51,8 +51,8 @@ export function inviteChannel(userId: Id): Id | null {
   if (!c || c.kind !== "text" || !c.membership || !hasPermission(c.my_permissions, "SEND_MESSAGES")) return null;
   if (s.channelMembers[c.id]?.includes(userId)) return null;
   if (c.org_unit_id && !hasPermission(c.my_permissions, "MANAGE_CHANNELS")) {
-    const department = departmentPeople(orgTree(s.orgUnits, Object.values(s.members)), c.org_unit_id);
-    if (!department.some((m) => m.user.id === userId)) return null;
+    const department = departments(orgTree(s.orgUnits, Object.values(s.members))).get(c.org_unit_id);
+    if (!department?.includes(userId)) return null;
   }
   return c.id;
 }
