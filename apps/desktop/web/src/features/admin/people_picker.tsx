@@ -50,13 +50,13 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
     const bots = apps ? all.filter((m) => m.user.is_bot && !m.is_disabled && m.user.username !== kSystemBot) : [];
     const byId = unitMap(units);
     const pathOf = new Map(units.map((u) => [u.id, pathText(unitPath(byId, u.id))]));
-    return { people, tree, dept, bots, pathOf };
+    return { people, tree, dept, bots, pathOf, byId };
   }, [members, units, restrict, apps]);
 
   const pickedSet = useMemo(() => new Set(picked), [picked]);
   const lockedSet = useMemo(() => new Set(locked), [locked]);
   const myUnit = meId ? members[meId]?.profile?.org_unit_id : undefined;
-  const myPath = useMemo(() => new Set(unitPath(units, myUnit).map((u) => u.id)), [units, myUnit]);
+  const myPath = useMemo(() => new Set(unitPath(model.byId, myUnit).map((u) => u.id)), [model.byId, myUnit]);
 
   const toggleOne = (id: Id) => onChange(pickedSet.has(id) ? picked.filter((p) => p !== id) : [...picked, id]);
   const setMany = (ids: Id[], on: boolean) => {
@@ -157,7 +157,7 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
       <>
         {foundUnits.map((u) => {
           const ids = model.dept.get(u.id) ?? [];
-          const parent = pathText(unitPath(units, u.parent_id));
+          const parent = pathText(unitPath(model.byId, u.parent_id));
           return (
             <div className="org-unit-row" key={u.id}>
               {manyBox(ids, u.name)}
