@@ -93,14 +93,16 @@ describe("per-peer menu", () => {
     });
   };
 
-  it("offers a moderator no channel management of the owner, but of a plain participant", () => {
+  it("offers a moderator no channel management of the owner, but of a plain participant", async () => {
     asModerator();
-    render(<PeerMenu channelId={Ids.voice} userId={Ids.minjun} at={{ x: 0, y: 0 }} onClose={() => undefined} />);
-    expect(document.body.textContent).not.toContain("채널 관리");
-    act(() => root.unmount());
+    // The participant first: the moderation part loads with the administration screens.
     render(<PeerMenu channelId={Ids.voice} userId={Ids.jiwoo} at={{ x: 0, y: 0 }} onClose={() => undefined} />);
-    expect(document.body.textContent).toContain("마이크 강제로 끄기");
+    await vi.waitFor(() => expect(document.body.textContent).toContain("마이크 강제로 끄기"));
     expect(document.body.textContent).not.toContain("이 채널 관리자");
+    act(() => root.unmount());
+    render(<PeerMenu channelId={Ids.voice} userId={Ids.minjun} at={{ x: 0, y: 0 }} onClose={() => undefined} />);
+    await act(() => settle());
+    expect(document.body.textContent).not.toContain("채널 관리");
   });
 });
 

@@ -3,12 +3,12 @@ import { useMemo, useState } from "react";
 import { CommandBridge } from "../../bridge";
 import { applyEvent, errorText, hasPermission, select, useSession, type Channel, type Id, type OrgUnit } from "../../state";
 import { ErrorLine, Modal } from "../../ui";
+import { departments, flatten, orgTree, type OrgTree } from "../org";
 import { withParticle } from "./logic";
 import { InviteFailure, inviteInBatches } from "./members";
 import { PeoplePicker } from "./people_picker";
 import { CategorySelect } from "./save_note";
 import { T } from "./texts";
-import { departmentIds, indexUnits, type UnitIndex } from "./units";
 import { VoicePolicyEditor, kNoPolicy, type VoicePolicy } from "./voice_policy";
 
 export interface CreationInput {
@@ -51,16 +51,8 @@ export function creationRequest(i: CreationInput): { req: Record<string, unknown
   return { req, inviteAfter };
 }
 
-function UnitChoice({ index, choosable, chosen, counts, onChoose }: { index: UnitIndex; choosable: ReadonlySet<Id>; chosen: Id | null; counts: Record<Id, number>; onChoose: (u: OrgUnit) => void }) {
-  const rows: { unit: OrgUnit; depth: number }[] = [];
-  const walk = (parent: Id | null, depth: number) => {
-    if (depth > 16) return;
-    for (const u of index.children.get(parent) ?? []) {
-      rows.push({ unit: u, depth });
-      walk(u.id, depth + 1);
-    }
-  };
-  walk(null, 0);
+function UnitChoice({ tree, choosable, chosen, counts, onChoose }: { tree: OrgTree; choosable: ReadonlySet<Id>; chosen: Id | null; counts: Record<Id, number>; onChoose: (u: OrgUnit) => void }) {
+  const rows = flatten(tree.roots);
   return (
     <div className="unit-choice" role="radiogroup">
       {rows.map(({ unit, depth }) => (
@@ -86,7 +78,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
   const meId = me?.user.id ?? "";
   const perms = me?.permissions;
   const mayManage = hasPermission(perms, "MANAGE_CHANNELS");
-  const index = useMemo(() => indexUnits(units, Object.values(members)), [units, members]);
+  const tree = useMemo(() => orgTree(units, Object.values(members), meId), [units, members, meId]);
   const choosable = useMemo(() => new Set(units.filter((u) => mayManage || u.leader_id === meId).map((u) => u.id)), [units, mayManage, meId]);
   const initialUnit = (() => {
     if (givenUnit) return givenUnit;
@@ -95,7 +87,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
     return choosable.size === 1 ? ([...choosable][0] ?? null) : null;
   })();
   const [unitId, setUnitId] = useState<Id | null>(department ? initialUnit : null);
-  const unit = unitId ? index.byId.get(unitId) : undefined;
+  const unit = unitId ? tree.byId.get(unitId)?.unit : undefined;
   const [name, setName] = useState(teamChat && unit ? unit.name + T.create.teamChatSuffix : "");
   const [topic, setTopic] = useState("");
   const [categoryId, setCategoryId] = useState<Id | null>(typeof modal.categoryId === "string" ? modal.categoryId : null);
@@ -110,7 +102,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const deptPeople = useMemo(() => (department && unitId ? departmentIds(index, members, unitId) : null), [department, unitId, index, members]);
+  const deptPeople = useMemo(() => (department && unitId ? new Set(departments(tree).get(unitId)) : null), [department, unitId, tree]);
   const counts = useMemo(() => {
     const out: Record<Id, number> = {};
     for (const c of Object.values(channels)) if (c.org_unit_id) out[c.org_unit_id] = (out[c.org_unit_id] ?? 0) + 1;
@@ -166,7 +158,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
     }
   };
 
-  const hasSubs = !!unit && (index.children.get(unit.id) ?? []).length > 0;
+  const hasSubs = !!unit && (tree.byId.get(unit.id)?.children.length ?? 0) > 0;
   return (
     <Modal title={title} onClose={onClose} wide className="create-channel">
       {teamChat && (
@@ -176,7 +168,7 @@ export function CreateChannelDialog({ modal, onClose }: { modal: Record<string, 
             {T.create.unitPicker}
             {mayManage ? "" : T.create.unitPickerLeader}
           </h4>
-          {choosable.size === 0 ? <p className="hint">{T.create.noUnits}</p> : <UnitChoice index={index} choosable={choosable} chosen={unitId} counts={counts} onChoose={choose} />}
+          {choosable.size === 0 ? <p className="hint">{T.create.noUnits}</p> : <UnitChoice tree={tree} choosable={choosable} chosen={unitId} counts={counts} onChoose={choose} />}
         </>
       )}
       <label>

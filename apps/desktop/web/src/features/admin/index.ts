@@ -37,6 +37,7 @@ Object.assign(slots.modals, {
   invite: lazyScreen("InviteDialog"),
 });
 slots.panels.members = MemberList;
+Object.assign(slots.adminTabs, { bots: AppsTab, scm: ScmApprovalQueue });
 
 export { kAdminMenuBits, kAdminTabs, visibleTabs } from "./tabs";
 

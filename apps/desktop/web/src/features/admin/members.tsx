@@ -1,9 +1,10 @@
 // Adding people to a channel (in batches), the channel's member list with its moderation
 // menu, and the moderators block of the channel details.
-import { useEffect, useMemo, useState } from "react";
+import { Suspense, useEffect, useMemo, useState } from "react";
 import { errorText, getState, hasPermission, loadChannelMembers, moderationAbilities, openPanel, restRequest, setModal, useSession, type Id, type Member } from "../../state";
 import { Avatar, ErrorLine, Menu, Modal, Toast, conversationName, presenceOf, type Rect } from "../../ui";
 import { batches, idPath, koCollator, memberOrder } from "./logic";
+import { MemberMenu } from "../org";
 import { ensureModeration, setModerator } from "./moderation";
 import { PeoplePicker } from "./people_picker";
 import { T } from "./texts";
@@ -85,6 +86,7 @@ export function MemberList({ panel }: { panel: Record<string, unknown> }) {
   useSession((s) => s.roles);
   const [query, setQuery] = useState("");
   const [menu, setMenu] = useState<{ userId: Id; anchor: Rect } | null>(null);
+  const [personMenu, setPersonMenu] = useState<{ member: Member; at: { x: number; y: number } } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   useEffect(() => {
     if (getState().channels[channelId]?.kind === "text") void loadChannelMembers(channelId);
@@ -136,7 +138,15 @@ export function MemberList({ panel }: { panel: Record<string, unknown> }) {
           {list.map((m) => {
             const items = menuItems(m.user.id);
             return (
-              <li className="member-row" key={m.user.id} data-user={m.user.id}>
+              <li
+                className="member-row"
+                key={m.user.id}
+                data-user={m.user.id}
+                onContextMenu={(e) => {
+                  e.preventDefault();
+                  setPersonMenu({ member: m, at: { x: e.clientX, y: e.clientY } });
+                }}
+              >
                 <Avatar userId={m.user.id} name={m.user.display_name} picture={m.user.avatar_url} size={28} presence={presenceOf(m)} />
                 <span className="name">{m.user.display_name}</span>
                 {items.length > 0 && (
@@ -159,6 +169,11 @@ export function MemberList({ panel }: { panel: Record<string, unknown> }) {
         </ul>
       )}
       {menu && <Menu items={menuItems(menu.userId)} anchor={menu.anchor} onClose={() => setMenu(null)} />}
+      {personMenu && (
+        <Suspense fallback={null}>
+          <MemberMenu member={personMenu.member} at={personMenu.at} onClose={() => setPersonMenu(null)} />
+        </Suspense>
+      )}
       {notice && <Toast toast={{ id: 1, text: notice }} onClose={() => setNotice(null)} />}
     </aside>
   );

@@ -1,11 +1,11 @@
 // Picking people: the organisation tree with select-all boxes per unit, a search over units,
 // groups and people, locked entries and an optional restriction to some ids.
 import { useMemo, useState, type ReactNode } from "react";
-import { useSession, type Id, type Member, type OrgUnit } from "../../state";
+import { useSession, type Id, type Member } from "../../state";
 import { Avatar, presenceOf } from "../../ui";
+import { departments, orgTree, pathText, unitMap, unitPath, type OrgNode } from "../org";
 import { koCollator } from "./logic";
 import { T } from "./texts";
-import { departmentIds, indexUnits, unitPath, type UnitIndex } from "./units";
 
 export interface PeoplePickerProps {
   picked: readonly Id[];
@@ -45,18 +45,18 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
     const all = Object.values(members);
     const eligible = (m: Member) => !m.is_disabled && !m.user.is_bot && (!restrict || restrict.has(m.user.id));
     const people = all.filter(eligible).sort((a, b) => koCollator.compare(a.user.display_name, b.user.display_name));
-    const index: UnitIndex = indexUnits(units, people);
-    const dept = new Map<Id, Id[]>();
-    for (const u of units) dept.set(u.id, [...departmentIds(index, members, u.id)].filter((id) => members[id] && eligible(members[id])));
+    const tree = orgTree(units, people);
+    const dept = departments(tree);
     const bots = apps ? all.filter((m) => m.user.is_bot && !m.is_disabled && m.user.username !== kSystemBot) : [];
-    const pathOf = new Map(units.map((u) => [u.id, unitPath(index, u.id).map((p) => p.name).join(" › ")]));
-    return { people, index, dept, bots, pathOf };
+    const byId = unitMap(units);
+    const pathOf = new Map(units.map((u) => [u.id, pathText(unitPath(byId, u.id))]));
+    return { people, tree, dept, bots, pathOf, byId };
   }, [members, units, restrict, apps]);
 
   const pickedSet = useMemo(() => new Set(picked), [picked]);
   const lockedSet = useMemo(() => new Set(locked), [locked]);
   const myUnit = meId ? members[meId]?.profile?.org_unit_id : undefined;
-  const myPath = useMemo(() => new Set(unitPath(model.index, myUnit).map((u) => u.id)), [model.index, myUnit]);
+  const myPath = useMemo(() => new Set(unitPath(model.byId, myUnit).map((u) => u.id)), [model.byId, myUnit]);
 
   const toggleOne = (id: Id) => onChange(pickedSet.has(id) ? picked.filter((p) => p !== id) : [...picked, id]);
   const setMany = (ids: Id[], on: boolean) => {
@@ -91,11 +91,12 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
     );
   };
 
-  const isOpen = (u: OrgUnit) => open[u.id] ?? (!u.parent_id || myPath.has(u.id));
-  const unitNode = (u: OrgUnit): ReactNode => {
+  const isOpen = (n: OrgNode) => open[n.unit.id] ?? (n.depth === 0 || myPath.has(n.unit.id));
+  const unitNode = (n: OrgNode): ReactNode => {
+    const u = n.unit;
     const ids = model.dept.get(u.id) ?? [];
     if (restrict && ids.length === 0) return null;
-    const expanded = isOpen(u);
+    const expanded = isOpen(n);
     return (
       <div className="org-unit" key={u.id}>
         <div className="org-unit-row">
@@ -109,8 +110,8 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
         </div>
         {expanded && (
           <div className="org-children">
-            {(model.index.children.get(u.id) ?? []).map(unitNode)}
-            {(model.index.placed.get(u.id) ?? []).map((m) => person(m))}
+            {n.children.map(unitNode)}
+            {n.people.map((m) => person(m))}
           </div>
         )}
       </div>
@@ -120,8 +121,8 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
   const q = query.trim().toLowerCase();
   let body: ReactNode;
   if (!q) {
-    const roots = model.index.children.get(null) ?? [];
-    const rest = model.index.unplaced;
+    const roots = model.tree.roots;
+    const rest = model.tree.unassigned;
     body = (
       <>
         {roots.map(unitNode)}
@@ -148,15 +149,15 @@ export function PeoplePicker({ picked, onChange, locked = [], restrict = null, a
   } else {
     const foundUnits = units.filter((u) => u.name.toLowerCase().includes(q) && (!restrict || (model.dept.get(u.id) ?? []).length > 0));
     const foundGroups = Object.values(groups).filter((g) => g.handle.toLowerCase().includes(q.replace(/^@/, "")) || g.name.toLowerCase().includes(q));
-    const pathText = (m: Member) => (m.profile?.org_unit_id ? (model.pathOf.get(m.profile.org_unit_id) ?? "") : "");
+    const memberPath = (m: Member) => (m.profile?.org_unit_id ? (model.pathOf.get(m.profile.org_unit_id) ?? "") : "");
     const foundPeople = [...model.people, ...model.bots].filter((m) =>
-      [m.user.display_name, m.user.username, m.profile?.title ?? "", pathText(m)].some((t) => t.toLowerCase().includes(q)),
+      [m.user.display_name, m.user.username, m.profile?.title ?? "", memberPath(m)].some((t) => t.toLowerCase().includes(q)),
     );
     body = (
       <>
         {foundUnits.map((u) => {
           const ids = model.dept.get(u.id) ?? [];
-          const parent = unitPath(model.index, u.parent_id).map((p) => p.name).join(" › ");
+          const parent = pathText(unitPath(model.byId, u.parent_id));
           return (
             <div className="org-unit-row" key={u.id}>
               {manyBox(ids, u.name)}

@@ -37,7 +37,7 @@ export function evidenceText(m: Message): string {
 
 export const requiresDetails = (reason: Reason | null) => reason === "other";
 
-function BlockControl({ userId, name }: { userId: string; name: string }) {
+export function BlockControl({ userId, name }: { userId: string; name: string }) {
   const blocked = useStore(blockStore, (b) => !!b.blocked[userId]);
   const [asking, setAsking] = useState(false);
   const { busy, error, run } = useRunner();

@@ -4,6 +4,8 @@ import { useRef, useState } from "react";
 import { applyEvent, errorText, getState, hasAnyPermission, hasPermission, logout, openPanel, restRequest, sessionStore, setModal, useSession, type Me, type Member } from "../../state";
 import { Avatar, ErrorLine, Menu, Modal, presenceOf, timeText, useNow, useRunner, type MenuItem, type Rect } from "../../ui";
 import { kAdminMenuBits } from "../admin";
+import { openTransferSettings } from "../consent";
+import { updateMenuEntries } from "../updates";
 import { showToast } from "../planner";
 import { kDefaultEmoji, kExpiryLabels, kPauseLabels, kPresets, pauseUntil, statusAction, statusExpiry, type ExpiryChoice, type PauseChoice } from "./times";
 import "./me.css";
@@ -89,11 +91,11 @@ function userMenu(me: Me, m: Member | undefined, now: number): MenuItem[] {
     onClick: () => setModal({ kind: "dndSchedule" }),
   });
   items.push({ label: paused ? `알림 일시 중지됨 · ${timeText(new Date(paused))}까지` : "알림 일시 중지", submenu: pauseMenu });
-  items.push("sep", { label: "프로필 보기", onClick: () => openPanel({ kind: "profile", userId: me.user.id }) }, { label: "국외 이전 동의 관리", onClick: () => window.dispatchEvent(new Event("qv-transfer-settings")) });
+  items.push("sep", { label: "프로필 보기", onClick: () => openPanel({ kind: "profile", userId: me.user.id }) }, { label: "국외 이전 동의 관리", onClick: openTransferSettings });
   if (hasPermission(me.permissions, "USE_MCP")) items.push({ label: "개인 MCP 연결…", onClick: () => setModal({ kind: "personalMcp" }) });
-  items.push({ label: "프로필 편집…", onClick: () => setModal({ kind: "profileEdit" }) }, { label: "음성 · 영상 설정…", onClick: () => setModal({ kind: "voiceSettings" }) });
+  items.push({ label: "프로필 편집…", onClick: () => setModal({ kind: "profileEdit" }) }, { label: "음성 · 영상 설정…", onClick: () => setModal({ kind: "voiceDevices" }) });
   if (hasAnyPermission(me.permissions, ...kAdminMenuBits)) items.push({ label: "워크스페이스 관리", onClick: () => setModal({ kind: "admin" }) });
-  items.push("sep", { label: "로그아웃", onClick: () => void logout() });
+  items.push("sep", ...updateMenuEntries().map((e) => ({ label: e.label, checked: e.checked, onClick: e.run })), { label: "로그아웃", onClick: () => void logout() });
   return items;
 }
 

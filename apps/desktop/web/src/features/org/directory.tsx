@@ -1,8 +1,9 @@
 // The side panel "조직도": people by department with search, the unit and member menus.
 import { useEffect, useMemo, useState, type MouseEvent, type ReactNode } from "react";
-import { hasPermission, openDm, openPanel, readJson, setModal, StorageKeys, useSession, writeJson, type Id, type Member, type OrgUnit } from "../../state";
+import { hasPermission, openPanel, readJson, setModal, StorageKeys, useSession, writeJson, type Id, type Member, type OrgUnit } from "../../state";
 import { Avatar, Menu, presenceOf, type MenuItem } from "../../ui";
 import { showToast } from "../planner";
+import { callIn, inviteChannel, mayMessage, messageTo, planWith, searchSentBy, voiceChatWith } from "./actions";
 import { departmentOf, isOpen, leaderTitle, orgTree, pathText, profileText, searchDirectory, unitMap, unitPath, type OpenState, type OrgNode } from "./tree";
 import "./org.css";
 
@@ -28,9 +29,17 @@ export function memberMenuItems(m: Member, meId: Id | undefined, permissions: nu
   const self = m.user.id === meId;
   const items: MenuItem[] = [{ heading: `${m.user.display_name} · @${m.user.username}` }, { label: "프로필 보기", onClick: () => openProfile(m.user.id) }];
   if (self) {
-    items.push({ label: "내 프로필 편집", onClick: () => setModal({ kind: "profileEdit" }) }, { label: "상태 설정", onClick: () => setModal({ kind: "status" }) }, { label: "나에게 메시지 보내기", onClick: () => (setModal(null), void openDm(m.user.id, showToast)) });
+    items.push({ label: "내 프로필 편집", onClick: () => setModal({ kind: "profileEdit" }) }, { label: "상태 설정", onClick: () => setModal({ kind: "status" }) }, { label: "나에게 메시지 보내기", onClick: () => messageTo(m.user.id) });
   } else if (!m.user.is_bot && !m.is_disabled) {
-    items.push({ label: "메시지 보내기", onClick: () => (setModal(null), void openDm(m.user.id, showToast)) });
+    const id = m.user.id;
+    const message = mayMessage(id, permissions);
+    if (message) items.push({ label: "메시지 보내기", onClick: () => messageTo(id) });
+    const call = voiceChatWith(id);
+    if (call && message) items.push({ label: "음성대화 시작", onClick: () => callIn(call) });
+    items.push({ label: "함께할 일정 만들기…", onClick: () => planWith(id) });
+    const channelId = inviteChannel(id);
+    if (channelId) items.push({ label: "현재 채널에 초대…", onClick: () => setModal({ kind: "invite", channelId, userId: id }) });
+    items.push({ label: "보낸 메시지 검색", onClick: () => searchSentBy(m) });
   }
   items.push("sep");
   const copies: [string, string][] = [

@@ -1,9 +1,11 @@
 // The member profile panel: who, whether reachable now, work information and contacts.
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { openUrl } from "../../bridge";
-import { hasPermission, openDm, openPanel, setModal, useSession, type Member, type UserGroup } from "../../state";
+import { openPanel, setModal, useSession, type Member, type UserGroup } from "../../state";
 import { Avatar, timeText, useNow } from "../../ui";
+import { BlockControl } from "../conversation";
 import { showToast } from "../planner";
+import { callIn, directWith, mayMessage, messageTo, planWith, searchSentBy, voiceChatWith } from "./actions";
 import { ledUnits, pathText, profileText, unitPath } from "./tree";
 
 export const kStatusRecheckMs = 30_000;
@@ -60,7 +62,10 @@ export function ProfileCard({ member: m }: { member: Member }) {
   const devices = useSession((s) => s.onlineDevices?.[m.user.id] ?? kNoDevices);
   const units = useSession((s) => s.orgUnits);
   const groups = useSession((s) => s.groups);
-  const hasDm = useSession((s) => Object.values(s.channels).some((c) => c.kind === "dm" && (c.recipients ?? []).some((u) => u.id === m.user.id)));
+  // Read for the re-render; the actions below look the conversation up themselves.
+  const dm = useSession(() => directWith(m.user.id));
+  const mayDm = mayMessage(m.user.id, permissions);
+  const callChannel = dm ? voiceChatWith(m.user.id) : null;
   const now = useNow(kStatusRecheckMs);
   const [copied, setCopied] = useState<string | null>(null);
   useEffect(() => {
@@ -137,13 +142,31 @@ export function ProfileCard({ member: m }: { member: Member }) {
               </button>
             </>
           ) : (
-            (hasDm || hasPermission(permissions, "START_DMS")) && (
-              <button type="button" onClick={() => void openDm(m.user.id, showToast)}>
-                {" "}메시지
+            <>
+              {mayDm && (
+                <button type="button" onClick={() => messageTo(m.user.id)}>
+                  {" "}메시지
+                </button>
+              )}
+              {mayDm && callChannel && (
+                <button type="button" onClick={() => callIn(callChannel)}>
+                  {" "}음성대화
+                </button>
+              )}
+              <button type="button" onClick={() => planWith(m.user.id)}>
+                함께할 일정 만들기
               </button>
-            )
+              <button type="button" onClick={() => searchSentBy(m)}>
+                보낸 메시지 검색
+              </button>
+            </>
           )}
         </div>
+      )}
+      {acting && !self && (
+        <Suspense fallback={null}>
+          <BlockControl userId={m.user.id} name={m.user.display_name} />
+        </Suspense>
       )}
       {work.some(([, v]) => v) && (
         <section>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Member, OrgUnit } from "../../state";
-import { isOpen, leaderTitle, orgTree, pathText, searchDirectory, subtree, unitPath } from "./tree";
+import { departments, isOpen, leaderTitle, orgTree, pathText, searchDirectory, subtree, unitPath } from "./tree";
 
 function person(id: string, name: string, profile: Record<string, unknown> = {}, over: Partial<Member> = {}): Member {
   return { user: { id, username: id, display_name: name }, role_ids: [], online: false, profile, ...over };
@@ -40,6 +40,17 @@ describe("orgTree", () => {
     expect(tree.unassigned.map((m) => m.user.id)).toEqual(["d"]);
     expect(tree.myUnit?.id).toBe("web");
     expect([...tree.onPath].sort()).toEqual(["dev", "hq", "web"]);
+  });
+
+  it("gathers a department from its subtree with its leaders, once each and active only", () => {
+    const all = departments(tree);
+    const ids = (id: string) => [...(all.get(id) ?? [])].sort();
+    expect(ids("dev")).toEqual(["b", "c", "lead", "me"]);
+    expect(ids("web")).toEqual(["b", "me"]);
+    expect(ids("hq")).toEqual(["b", "c", "lead", "me"]);
+    expect(ids("gone")).toEqual([]);
+    const loop = orgTree([unit("a", "가팀", "b", 0, "p"), unit("b", "나팀", "a")], [person("p", "피", { org_unit_id: "b" })], null);
+    expect(departments(loop).get("a")).toEqual(["p"]);
   });
 
   it("shows a dangling parent at the top and survives a parent loop", () => {

@@ -101,7 +101,11 @@ export function orgTree(units: readonly OrgUnit[], members: readonly Member[], m
   for (const m of active) {
     const u = memberUnit(m, unitsById);
     if (!u) unassigned.push(m);
-    else placed.set(u.id, [...(placed.get(u.id) ?? []), m]);
+    else {
+      const list = placed.get(u.id);
+      if (list) list.push(m);
+      else placed.set(u.id, [m]);
+    }
   }
   unassigned.sort(byName);
   const me = meId ? members.find((m) => m.user.id === meId) : undefined;
@@ -130,6 +134,19 @@ export function orgTree(units: readonly OrgUnit[], members: readonly Member[], m
   // Units inside a parent loop are reachable from no root; they are shown at the top.
   for (const u of units) if (!byId.has(u.id)) roots.push(build(u, 0));
   return { roots, unassigned, myUnit, onPath, byId, kids };
+}
+
+/** Each unit's department: the ids of everyone in it or below it (leaders included), once each. */
+export function departments(tree: OrgTree): Map<Id, Id[]> {
+  const out = new Map<Id, Id[]>();
+  const walk = (n: OrgNode): Set<Id> => {
+    const ids = new Set(n.people.map((m) => m.user.id));
+    for (const c of n.children) for (const id of walk(c)) ids.add(id);
+    out.set(n.unit.id, [...ids]);
+    return ids;
+  };
+  tree.roots.forEach(walk);
+  return out;
 }
 
 /** Every node depth first, children in tree order. */

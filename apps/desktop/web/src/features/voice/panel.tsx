@@ -1,8 +1,7 @@
 // The participants panel with per-peer volume, and the per-peer menu with its moderation part.
-import { useState } from "react";
 import { channelLevelLabel, memberChannelRole, moderationAbilities, sessionStore, useSession, type Id } from "../../state";
 import { Avatar, FloatingLayer, conversationName } from "../../ui";
-import { disconnectParticipant, moderationErrorText, setBlock, setModerator } from "./moderation";
+import { ParticipantModeration } from "../admin";
 import { Lobby } from "./room_page";
 import { voice } from "./store";
 import { M, U } from "./texts";
@@ -20,56 +19,6 @@ function VolumeSlider({ userId }: { userId: Id }) {
         {setting?.muted ? U.muted : percent(volume)}
       </button>
     </span>
-  );
-}
-
-function ModerationSection({ channelId, userId, onClose }: { channelId: Id; userId: Id; onClose: () => void }) {
-  useSession((s) => s.channelMod[channelId]);
-  useSession((s) => s.channels[channelId]);
-  const abilities = moderationAbilities(sessionStore.getState(), channelId, userId);
-  const [busy, setBusy] = useState(false);
-  const [armed, setArmed] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  if (!abilities.canModerateVoice && !abilities.canAppoint) return null;
-  const run = async (action: () => Promise<void>, kick = false) => {
-    setBusy(true);
-    setError(null);
-    try {
-      await action();
-      if (kick) onClose();
-    } catch (e) {
-      setError(moderationErrorText(e, kick));
-    } finally {
-      setBusy(false);
-    }
-  };
-  const block = abilities.block;
-  return (
-    <div className="voice-moderation" role="group" aria-label={M.heading}>
-      <h4>{M.heading}</h4>
-      {abilities.canModerateVoice && (
-        <>
-          <label title={M.everyone}>
-            <input type="checkbox" disabled={busy} checked={!!block?.mic} onChange={() => void run(() => setBlock(channelId, userId, { mic: !block?.mic }))} /> {M.forceMic}
-          </label>
-          <label title={M.everyone}>
-            <input type="checkbox" disabled={busy} checked={!!block?.camera} onChange={() => void run(() => setBlock(channelId, userId, { camera: !block?.camera }))} /> {M.forceCamera}
-          </label>
-          {(block?.mic || block?.camera) && <p className="hint">{M.blockedHint}</p>}
-        </>
-      )}
-      {abilities.canAppoint && (
-        <label title={M.appointHint}>
-          <input type="checkbox" disabled={busy} checked={abilities.role === "moderator"} onChange={() => void run(() => setModerator(channelId, userId, abilities.role !== "moderator"))} /> {M.appoint}
-        </label>
-      )}
-      {abilities.canModerateVoice && (
-        <button type="button" className="danger" disabled={busy} onClick={() => (armed ? void run(() => disconnectParticipant(channelId, userId), true) : setArmed(true))}>
-          {busy && armed ? M.kicking : armed ? M.kickArmed : M.kick}
-        </button>
-      )}
-      {error && <p className="voice-error">{error}</p>}
-    </div>
   );
 }
 
@@ -104,7 +53,7 @@ export function PeerMenu({ channelId, userId, at, onClose }: { channelId: Id; us
         {U.resetOrder}
       </button>
       {!hasOrder && <p className="hint">{U.orderHint}</p>}
-      <ModerationSection channelId={channelId} userId={userId} onClose={onClose} />
+      <ParticipantModeration channelId={channelId} userId={userId} onClose={onClose} />
     </FloatingLayer>
   );
 }

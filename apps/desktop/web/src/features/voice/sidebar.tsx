@@ -2,7 +2,7 @@
 import { useRef, useState, type PointerEvent } from "react";
 import { canMoveVoiceMember, getState as session, hasPermission, openPanel, select, useSession, type Id } from "../../state";
 import { Avatar } from "../../ui";
-import { moveParticipant } from "./moderation";
+import { moveParticipant } from "../admin";
 import { isDirectPair } from "./room_page";
 import { ringCall } from "./calls_link";
 import { setOrder, sortByOrder, voice } from "./store";
@@ -94,7 +94,7 @@ export function SidebarRow({ channelId }: { channelId: Id }) {
       ids.splice(ids.indexOf(t.userId), 0, d.userId);
       setOrder(channelId, ids);
     } else if (t.channelId !== channelId && canMoveVoiceMember(session(), channelId, d.userId, t.channelId)) {
-      void moveParticipant(channelId, d.userId, t.channelId);
+      void moveParticipant(channelId, d.userId, t.channelId, (id) => void voice.join(id)).then((text) => text && voice.setNotice(text));
     }
   };
 

@@ -143,24 +143,5 @@ export const D = {
 } as const;
 
 export const M = {
-  heading: "채널 관리",
-  forceMic: "마이크 강제로 끄기",
-  forceCamera: "카메라 강제로 끄기",
-  everyone: "모두에게",
-  blockedHint: "다시 허용할 때까지 다시 들어와도 켤 수 없습니다.",
-  appoint: "이 채널 관리자",
-  appointHint: "메시지 삭제·마이크 끄기 가능",
-  kick: "내보내기",
-  kickArmed: "통화에서 내보낼까요?",
-  kicking: "내보내는 중…",
-  voiceServer: "저장했지만 음성 서버에 바로 적용하지 못했습니다. 다시 입장하면 적용됩니다.",
-  noRight: "이 사람을 관리할 권한이 없습니다.",
-  noKick: "이 참여자를 내보낼 권한이 없습니다.",
-  moved: (name: string, target: string) => `${name}님을 '${target}'(으)로 옮겼습니다`,
-  targetFallback: "음성 채널",
   nameFallback: "참여자",
-  moveNoRight: (name: string) => `${name}님을 옮길 권한이 없습니다`,
-  moveCannotJoin: (name: string) => `${name}님은 그 채널에 들어갈 수 없습니다`,
-  moveGone: (name: string) => `${name}님은 이미 이 채널에 없습니다`,
-  moveFailed: (e: string) => `옮기지 못했습니다: ${e}`,
 } as const;

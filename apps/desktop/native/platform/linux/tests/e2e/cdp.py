@@ -4,9 +4,11 @@ page target, commands answered by id, events kept for whoever waits on them."""
 import base64
 import json
 import os
+import shutil
 import socket
 import struct
 import subprocess
+import sys
 import time
 import urllib.request
 
@@ -75,6 +77,20 @@ class WebSocket:
             message += payload
             if b0 & 0x80:
                 return message.decode()
+
+
+def skip_run(why):
+    """Ends the whole run as skipped (exit status 77)."""
+    print(f"SKIP: {why}")
+    sys.exit(77)
+
+
+def need_dev_server(devserver):
+    """Skips the run without node, the dev server's packages or a Secret Service."""
+    if not shutil.which("node") or not (devserver / "node_modules").is_dir():
+        skip_run("node or the dev server's packages are missing")
+    if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
+        skip_run("no Secret Service (run under with_keyring.sh)")
 
 
 def free_port():

@@ -10,11 +10,10 @@ usage: conversation_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
-import shutil
 import subprocess
 import sys
 
-from cdp import Page, check, free_port, program_env, recorded_words, stop, summary, until, wait_for
+from cdp import Page, check, free_port, need_dev_server, program_env, recorded_words, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -27,15 +26,7 @@ GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and ad
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
-def skip(why):
-    print(f"SKIP: {why}")
-    sys.exit(77)
-
-
-if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-    skip("node or the dev server's packages are missing")
-if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
-    skip("no Secret Service (run under with_keyring.sh)")
+need_dev_server(DEVSERVER)
 
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
