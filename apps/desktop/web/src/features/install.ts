@@ -20,4 +20,5 @@ import "./notices";
 import "./conversation";
 import "./composer";
 import "./sidebar";
+import "./files";
 export {};
