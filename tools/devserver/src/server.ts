@@ -18,6 +18,7 @@ import { userRoutes } from "./rest/users.js";
 import { channelRoutes } from "./rest/channels.js";
 import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
+import { threadFileRoutes } from "./rest/threads_files.js";
 import { personalRoutes } from "./rest/personal.js";
 import { offerRoutes } from "./rest/offers.js";
 import { webhookRoutes } from "./rest/webhooks.js";
@@ -73,6 +74,7 @@ export async function start(options: StartOptions): Promise<Running> {
         ...preferenceRoutes(app, app.prefs), ...channelAdminRoutes(app), ...moderationRoutes(app), ...channelHookRoutes(app), ...appRoutes(app),
         ...voiceRoutes(app), ...workRoutes(app)]);
     api.add(conversationRoutes(app));
+    api.add(threadFileRoutes(app));
     const pages = new ServicePages();
 
     const tls = makeCertificate();
