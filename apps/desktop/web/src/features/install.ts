@@ -21,4 +21,5 @@ import "./conversation";
 import "./composer";
 import "./sidebar";
 import "./files";
+import "./threads";
 export {};
