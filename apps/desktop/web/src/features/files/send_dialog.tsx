@@ -130,7 +130,9 @@ function Dialog({ pending }: { pending: PendingDialog }) {
     const onPaste = (e: ClipboardEvent) => {
       const list = e.clipboardData?.files;
       if (!list || list.length === 0) return;
+      // The dialog takes the files; the composer behind it must not see them too.
       e.preventDefault();
+      e.stopPropagation();
       if (transferStore.getState().pending?.sending || !allowed) return;
       addPending(Array.from(list, (f) => pageFile(f)));
     };
