@@ -169,6 +169,27 @@ describe("activity against the dev server", () => {
   });
 });
 
+describe("threads against the dev server", () => {
+  it("the threads view lists a thread; its panel loads it and turns its alerts off", async () => {
+    const root = (await dev.admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: "배포 일정 주제" })).json as { id: string };
+    await dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "금요일 오후 어떠세요?", thread_id: root.id });
+    const p = await open();
+    p.setDefaultTimeout(5_000);
+    await p.evaluate(() => (window as unknown as { __files: { showThreads: () => void } }).__files.showThreads());
+    const card = p.locator(".thread-card", { hasText: "배포 일정 주제" });
+    await card.waitFor();
+    expect(await card.textContent()).toContain("금요일 오후 어떠세요?");
+    await screenshot(p, "threads-view");
+    await card.getByRole("button", { name: "글 남기기" }).click();
+    await p.locator(".thread-panel .thread-count", { hasText: "글 1개" }).waitFor();
+    await p.locator(".thread-panel .message", { hasText: "금요일 오후 어떠세요?" }).waitFor();
+    await screenshot(p, "thread-panel");
+    await p.getByRole("button", { name: "더 보기" }).click();
+    await p.getByRole("menuitem", { name: "이 주제 새 글 알림 끄기" }).click();
+    await expect.poll(async () => (await requests()).some((r) => r.method === "DELETE" && r.target === `/api/v1/channels/${Ids.general}/messages/${root.id}/follow`)).toBe(true);
+  });
+});
+
 describe("screens", () => {
   it("a 30 MiB document in a DM defaults to direct transfer, the server card explains the limit", async () => {
     const p = await open();

@@ -4,13 +4,14 @@
 import "../../../src/styles/app.css";
 import { createRoot } from "react-dom/client";
 import { createFakeNative } from "../../../src/bridge/fake";
-import { getState, sessionStore, type Message, type SessionState } from "../../../src/state";
+import { getState, sessionStore, useSession, type Message, type SessionState } from "../../../src/state";
 import { pageFile, setPending, transferStore } from "../../../src/features/transfers";
 import { FileSendDialog } from "../../../src/features/files/send_dialog";
 import { MessageFiles } from "../../../src/features/files/message_files";
 import { TransferList } from "../../../src/features/files/transfer_list";
 import { DropOverlay } from "../../../src/features/files/drop_overlay";
-import { ActivityView } from "../../../src/features/threads/views";
+import { ActivityView, ThreadsView } from "../../../src/features/threads/views";
+import { ThreadPanel } from "../../../src/features/threads/thread_panel";
 import { baseState, Ids } from "../../support/state_fixture";
 
 const fake = createFakeNative().install(window);
@@ -40,11 +41,27 @@ const root = createRoot(document.getElementById("root") as HTMLElement);
 
 let cards: Message[] = [];
 let activity = false;
+let threads = false;
+
+function Panel() {
+  const panel = useSession((s) => s.panel);
+  return panel?.kind === "thread" ? (
+    <aside style={{ position: "fixed", top: 0, right: 0, bottom: 0, width: 420, borderLeft: "1px solid #ddd", background: "#fff" }}>
+      <ThreadPanel panel={panel} />
+    </aside>
+  ) : null;
+}
 
 function render() {
   root.render(
     <>
       {activity && <ActivityView />}
+      {threads && (
+        <div style={{ width: 820 }}>
+          <ThreadsView />
+        </div>
+      )}
+      <Panel />
       {cards.length > 0 && (
         <div style={{ padding: 16, display: "flex", flexDirection: "column", gap: 12, width: 480 }}>
           {cards.map((m) => (
@@ -71,6 +88,10 @@ Object.assign((window as unknown as { __files: object }).__files, {
   },
   showActivity: () => {
     activity = true;
+    render();
+  },
+  showThreads: () => {
+    threads = true;
     render();
   },
 });
