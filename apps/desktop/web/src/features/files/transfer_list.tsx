@@ -25,7 +25,7 @@ function Row({ t, serverUrl }: { t: Transfer; serverUrl: string }) {
         <button type="button" className="btn small" onClick={() => CommandBridge.cancelTransfer(t.id).catch(fail)}>
           {T.cancel}
         </button>
-      ) : t.state === "done" && t.direction === "receive" && t.mode === "server" ? (
+      ) : t.state === "done" && t.direction === "receive" ? (
         <button type="button" className="btn small" onClick={() => CommandBridge.revealDownload(t.id).catch(fail)}>
           {T.reveal}
         </button>
