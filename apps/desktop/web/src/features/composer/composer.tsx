@@ -18,7 +18,7 @@ import {
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { EmojiPicker } from "../conversation";
-import { attachTitle, InlineImages, useComposerFiles } from "../files";
+import { attachTitle, carriedFiles, InlineImages, useComposerFiles } from "../files";
 import { convertPaste, insertTable } from "../markup";
 import { argumentHelp, type ArgumentCommand } from "./arguments";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
@@ -347,8 +347,8 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const result = convertPaste(e.clipboardData, kMaxChars);
     if (!result) {
-      const list = e.clipboardData.files;
-      if (!list || list.length === 0) return;
+      const list = carriedFiles(e.clipboardData);
+      if (list.length === 0) return;
       e.preventDefault();
       if (!canAttach) return setError(kTexts.noAttach);
       files.takePage(list);
@@ -391,10 +391,11 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
       hidden={hidden}
       onDragOver={(e) => e.dataTransfer.types.includes("Files") && e.preventDefault()}
       onDrop={(e) => {
-        if (e.dataTransfer.files.length === 0) return;
+        const dropped = carriedFiles(e.dataTransfer);
+        if (dropped.length === 0) return;
         e.preventDefault();
         if (!canAttach) return setError(kTexts.noAttach);
-        files.takePage(e.dataTransfer.files);
+        files.takePage(dropped);
       }}
     >
       {replyId && (

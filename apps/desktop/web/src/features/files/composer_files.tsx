@@ -159,4 +159,15 @@ export function InlineImages({ images, onRemove }: { images: readonly PendingFil
   );
 }
 
+/** The files a paste or drop carries: its file list, else its file items. */
+export function carriedFiles(data: Pick<DataTransfer, "files" | "items"> | null): File[] {
+  if (!data) return [];
+  const list = Array.from(data.files ?? []);
+  if (list.length > 0) return list;
+  return Array.from(data.items ?? []).flatMap((item) => {
+    const file = item.kind === "file" ? item.getAsFile() : null;
+    return file ? [file] : [];
+  });
+}
+
 export const attachTitle = (channel: Channel | undefined) => (channel?.kind === "dm" ? T.attachTitleDm : T.attachTitle);

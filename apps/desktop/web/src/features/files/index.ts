@@ -9,4 +9,4 @@ slots.fileSendDialog = lazySlot(() => import("./send_dialog").then((m) => ({ def
 slots.transferList = lazySlot(() => import("./transfer_list").then((m) => ({ default: m.TransferList })));
 slots.fileDropOverlay = lazySlot(() => import("./drop_overlay").then((m) => ({ default: m.DropOverlay })));
 slots.messageFiles = lazySlot(() => import("./message_files").then((m) => ({ default: m.MessageFiles })));
-export { useComposerFiles, InlineImages, attachTitle, routeFiles, type ComposerRoom } from "./composer_files";
+export { useComposerFiles, InlineImages, attachTitle, carriedFiles, routeFiles, type ComposerRoom } from "./composer_files";

@@ -9,6 +9,7 @@ import { aiStore } from "../ai";
 import { addPending, isImageType, nativeTokens, pageFile, refreshShared, setPending, transferStore, type PendingDialog, type PendingFile } from "../transfers";
 import { PREVIEW_IMAGE_TYPES, PREVIEW_MAX_BYTES } from "../viewer";
 import { batches, modeTexts, sendMode, sizeText } from "./logic";
+import { carriedFiles } from "./composer_files";
 import { PhotoSendError, sendPhotos, type PhotoRun } from "./photo_send";
 import { T } from "./texts";
 import "./files.css";
@@ -128,13 +129,13 @@ function Dialog({ pending }: { pending: PendingDialog }) {
   // Files pasted anywhere while the dialog is open join it.
   useEffect(() => {
     const onPaste = (e: ClipboardEvent) => {
-      const list = e.clipboardData?.files;
-      if (!list || list.length === 0) return;
+      const list = carriedFiles(e.clipboardData);
+      if (list.length === 0) return;
       // The dialog takes the files; the composer behind it must not see them too.
       e.preventDefault();
       e.stopPropagation();
       if (transferStore.getState().pending?.sending || !allowed) return;
-      addPending(Array.from(list, (f) => pageFile(f)));
+      addPending(list.map((f) => pageFile(f)));
     };
     window.addEventListener("paste", onPaste, true);
     return () => window.removeEventListener("paste", onPaste, true);
