@@ -103,18 +103,23 @@ describe("offer states", () => {
 });
 
 describe("message files", () => {
-  const att = (id: string, content_type: string, size = 10) => ({ id, filename: id, content_type, size });
+  const att = (id: string, content_type: string, size = 10) => ({ id: /^[a-z]$/.test(id) ? `0190aaaa-0000-7000-8000-00000000000${id}` : id, filename: id, content_type, size });
   it("forms an album only when every attachment is a photo, leaving unpreviewable photos as cards", () => {
     const m = { attachments: [att("a", "image/png"), att("b", "IMAGE/JPEG"), att("c", "image/heic")], p2p_files: [] };
     const r = messageFiles(m);
-    expect(r.album.map((a) => a.id)).toEqual(["a", "b"]);
-    expect(r.cards.map((a) => a.id)).toEqual(["c"]);
+    expect(r.album.map((a) => a.filename)).toEqual(["a", "b"]);
+    expect(r.cards.map((a) => a.filename)).toEqual(["c"]);
     expect(messageFiles({ attachments: [att("a", "image/png"), att("d", "application/pdf")] }).album).toEqual([]);
-    expect(messageFiles({ attachments: [att("a", "image/png")] }).cards.map((a) => a.id)).toEqual(["a"]);
+    expect(messageFiles({ attachments: [att("a", "image/png")] }).cards.map((a) => a.filename)).toEqual(["a"]);
+  });
+  it("leaves attachments whose id is not a UUID out of the album", () => {
+    const r = messageFiles({ attachments: [att("a", "image/png"), att("../../etc", "image/png"), att("b", "image/png")] });
+    expect(r.album.map((a) => a.filename)).toEqual(["a", "b"]);
+    expect(r.cards.map((a) => a.filename)).toEqual(["../../etc"]);
   });
   it("hides an offer whose cloud copy is attached", () => {
     const offer = (offer_id: string, cloud_attachment_id?: string) => ({ offer_id, filename: "f", content_type: "x", size: 1, cloud_attachment_id });
-    const r = messageFiles({ attachments: [att("a", "application/pdf")], p2p_files: [offer("o1", "a"), offer("o2", "z"), offer("o3")] as never });
+    const r = messageFiles({ attachments: [att("doc-a", "application/pdf")], p2p_files: [offer("o1", "doc-a"), offer("o2", "z"), offer("o3")] as never });
     expect(r.offers.map((o) => o.offer_id)).toEqual(["o2", "o3"]);
   });
 });

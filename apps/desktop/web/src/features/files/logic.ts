@@ -1,7 +1,7 @@
 // The pure rules of files in a conversation: the send mode, sizes and percentages, the album,
 // retention, which transfers the list shows, and the status line of a file offer.
 import type { SendMode } from "../../bridge";
-import { hasPermission, type Attachment, type Channel, type Message } from "../../state";
+import { hasPermission, isUuid, type Attachment, type Channel, type Message } from "../../state";
 import { isImageType, kMaxFiles, kMaxImages, type PendingFile } from "../transfers";
 import { PREVIEW_IMAGE_TYPES, PREVIEW_MAX_BYTES, documentKind, isTextFileName } from "../viewer";
 import { T } from "./texts";
@@ -101,7 +101,8 @@ export function modeTexts(r: ModeResult, limit: string, aiEnabled: boolean) {
 }
 
 export const isPhoto = (a: { content_type: string }) => isImageType(a.content_type.toLowerCase());
-const previewableImage = (a: Attachment) => PREVIEW_IMAGE_TYPES.includes(a.content_type.toLowerCase()) && a.size <= PREVIEW_MAX_BYTES;
+/** A picture drawn from the shell's file scheme; only a UUID may name one there. */
+export const previewableImage = (a: Attachment) => isUuid(a.id) && PREVIEW_IMAGE_TYPES.includes(a.content_type.toLowerCase()) && a.size <= PREVIEW_MAX_BYTES;
 
 export interface OfferRecord {
   offer_id: string;

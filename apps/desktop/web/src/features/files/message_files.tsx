@@ -5,7 +5,7 @@ import { CommandBridge, fileSource } from "../../bridge";
 import { errorText, path, restRequest, useSession, type Attachment, type Message } from "../../state";
 import { fullStamp, longDate } from "../../ui";
 import { AttachmentPreview, previewKind, type Album } from "../viewer";
-import { kMaxExtensions, messageFiles, retentionView, sizeText, type OfferRecord } from "./logic";
+import { kMaxExtensions, messageFiles, previewableImage, retentionView, sizeText, type OfferRecord } from "./logic";
 import { DownloadActions } from "./downloads";
 import { OfferCard } from "./offer_card";
 import { T } from "./texts";
@@ -31,7 +31,7 @@ function useRetention(retention: unknown, local: number) {
 
 function Viewer({ file, close, album }: { file: Attachment; close: () => void; album?: Album }) {
   const load = useCallback(() => CommandBridge.previewDocument(file.id), [file.id]);
-  const image = previewKind(file) === "image";
+  const image = previewableImage(file);
   return <AttachmentPreview file={file} load={load} close={close} album={album} imageSrc={image ? fileSource(file.id) : undefined} />;
 }
 
@@ -82,7 +82,7 @@ export function AttachmentCard({ attachment: a, mine }: { attachment: Attachment
           )}
         </p>
       )}
-      {kind === "image" && imageState !== "failed" ? (
+      {kind === "image" && previewableImage(a) && imageState !== "failed" ? (
         <button type="button" className="attachment-image" title={T.enlarge} aria-label={T.enlarge} onClick={() => setViewing(true)}>
           {imageState === "loading" && <span className="image-loading">{T.imageLoading}</span>}
           <img src={fileSource(a.id)} alt={a.filename} loading="lazy" onLoad={() => setImageState("shown")} onError={() => setImageState("failed")} />
