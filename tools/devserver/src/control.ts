@@ -16,6 +16,7 @@ import { setProfile } from "./control_profile.js";
 import { decideRequest, noteLine } from "./control_voice.js";
 import { fixNextLadder, seedMessages } from "./rest/conversation.js";
 import { seedChannels } from "./rest/sidebar.js";
+import { seedAttachments } from "./rest/threads_files.js";
 
 /** Requests kept for inspection; older ones are dropped first. */
 const kMaxRecorded = 2000;
@@ -265,6 +266,8 @@ export class Control {
                     if (e instanceof PublishError) throw new ControlError(400, e.message);
                     throw e;
                 }
+            case "POST /seed/attachments":
+                return seedAttachments(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /seed/messages":
                 return seedMessages(this.app, body, (status, message) => new ControlError(status, message));
             case "POST /seed/channels":

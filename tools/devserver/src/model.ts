@@ -131,6 +131,8 @@ export interface Attachment {
     content_type: string;
     data: Buffer;
     message_id: string | null;
+    /** Kept only until this time (epoch ms), extended at most three times. */
+    retention?: { expires_at: number; extensions: number };
 }
 
 export interface Message {

@@ -109,7 +109,9 @@ export function overwriteRecord(o: Overwrite): Json {
 }
 
 export function attachmentRecord(att: Attachment): Json {
-    return { id: att.id, filename: att.filename, content_type: att.content_type, size: att.data.length };
+    const record: Record<string, Json> = { id: att.id, filename: att.filename, content_type: att.content_type, size: att.data.length };
+    if (att.retention) record["retention"] = { expires_at: formatInstant(att.retention.expires_at), extensions: att.retention.extensions };
+    return record;
 }
 
 function threadSummary(store: Store, m: Message): Json {

@@ -18,6 +18,7 @@ import { userRoutes } from "./rest/users.js";
 import { channelRoutes } from "./rest/channels.js";
 import { messageRoutes } from "./rest/messages.js";
 import { attachmentRoutes } from "./rest/attachments.js";
+import { threadFileRoutes } from "./rest/threads_files.js";
 import { personalRoutes } from "./rest/personal.js";
 import { offerRoutes } from "./rest/offers.js";
 import { webhookRoutes } from "./rest/webhooks.js";
@@ -77,6 +78,7 @@ export async function start(options: StartOptions): Promise<Running> {
         ...voiceRoutes(app), ...workRoutes(app)]);
     api.add(conversationRoutes(app));
     api.add(findingRoutes(app));
+    api.add(threadFileRoutes(app));
     const pages = new ServicePages();
 
     const tls = makeCertificate();

@@ -183,7 +183,7 @@ describe("messages", () => {
         const photo = list.find((m) => m["attachments"].length === 1)!;
         assert.deepEqual(Object.keys(photo["attachments"][0]), ["id", "filename", "content_type", "size"]);
         const thread = (await jiwoo.sealed("GET", `/channels/${Ids.general}/messages/${root["id"]}/thread`)).json as any[];
-        assert.equal(thread.length, 2);
+        assert.deepEqual(thread.map((m) => m["thread_id"]), [null, root["id"], root["id"]]);
     });
 
     test("paging: before, after, around and limit", async () => {

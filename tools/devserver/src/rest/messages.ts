@@ -191,7 +191,8 @@ export function messageRoutes(app: App): Route[] {
             handler: (ctx) => {
                 const c = visibleChannel(app, me(ctx), uuidParam(ctx, "channel"));
                 const root = channelMessage(app, c, uuidParam(ctx, "message"));
-                return ok(app.store.replies(root.id).map((m) => messageRecord(app.store, m)));
+                // The root first, then its replies.
+                return ok([root, ...app.store.replies(root.id)].map((m) => messageRecord(app.store, m)));
             },
         },
         {

@@ -2,6 +2,7 @@
 // its slot when it is added (lazily, when it loads on first use); until then the slot draws
 // an empty, named placeholder.
 import type { ComponentType, ReactNode } from "react";
+import type { Message } from "../state";
 
 const placeholders = new Map<string, ComponentType<never>>();
 
@@ -42,6 +43,8 @@ export interface Slots {
   /** The participants under a voice channel's sidebar row (and a text channel's room mark). */
   voiceSidebarRow: ComponentType<{ channelId: string }>;
   fileSendDialog: ComponentType<Record<string, never>>;
+  /** The attachments and file offers under a message's content. */
+  messageFiles: ComponentType<{ message: Message }>;
   transferList: ComponentType<Record<string, never>>;
   /** The signed-in user's panel at the bottom of the sidebar. */
   userPanel: ComponentType<Record<string, never>>;
@@ -87,6 +90,7 @@ export const slots: Slots = {
   voiceHeaderButton: Nothing,
   voiceSidebarRow: Nothing,
   fileSendDialog: Nothing,
+  messageFiles: Nothing,
   transferList: Nothing,
   userPanel: Nothing,
   adminTabs: {},

@@ -23,4 +23,6 @@ import "./sidebar";
 import "./search";
 import "./forward";
 import "./saved";
+import "./files";
+import "./threads";
 export {};

@@ -51,7 +51,7 @@ export { hiddenDmStore, hiddenDms, blockStore, blocks } from "./dm_stores";
 export { hooks, registerDelegate, kDelegatedKinds, type StoreHooks } from "./hooks";
 export { mergeMessage, replaceMessage, replyPreview, readCounters, unreadMessages } from "./messages";
 export { kFixedReactions, buildQuickReactions } from "./reactions";
-export { restRequest, restRequestKeepNulls, plannerRequest, path, errorText, isFileMissing, type Method, type RestOptions } from "./rest";
+export { restRequest, restRequestKeepNulls, plannerRequest, path, errorText, isFileMissing, isUuid, type Method, type RestOptions } from "./rest";
 export { StorageKeys, readText, writeText, readJson, writeJson, isStringList, isObject } from "./storage";
 export { profilePicture, isPicturePath } from "./avatars";
 export * from "./permissions";

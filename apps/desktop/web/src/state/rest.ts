@@ -51,6 +51,9 @@ export function path(strings: TemplateStringsArray, ...values: (string | number)
   return out;
 }
 
+/** Whether a value is a UUID in its text form: ids that name files in the shell's addresses. */
+export const isUuid = (v: unknown): v is string => typeof v === "string" && /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i.test(v);
+
 /** The text shown for any failure. */
 export function errorText(error: unknown): string {
   let text: string;

@@ -91,6 +91,7 @@ export interface Attachment {
   filename: string;
   content_type: string;
   size: number;
+  retention?: { expires_at: string; extensions: number } | null;
 }
 
 export interface ReplyPreview {

@@ -109,3 +109,32 @@ describe("Composer", () => {
     expect(area().value).toBe("표:\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n");
   });
 });
+
+describe("Composer files", () => {
+  const paste = async (files: File[]) => {
+    const data = { files, getData: () => "", types: ["Files"], items: [] } as unknown as DataTransfer;
+    const event = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
+    Object.defineProperty(event, "clipboardData", { value: data });
+    await act(async () => area().dispatchEvent(event));
+    await settle();
+  };
+  const image = (name: string) => new File([new Uint8Array([1, 2, 3])], name, { type: "" });
+
+  it("pasted pictures become inline images sent with the text by server, staged first", async () => {
+    let token = 0;
+    native.fake.answer("begin_paste", () => ({ ok: `t${++token}` }));
+    await dom.render(<Composer channelId={channel.id} />);
+    await paste([image("a.png"), image("b.jpg")]);
+    expect([...dom.box.querySelectorAll(".composer-image button")].map((b) => b.getAttribute("aria-label"))).toEqual(["a.png 삭제", "b.jpg 삭제"]);
+    await type("사진 두 장");
+    await key({ key: "Enter" });
+    await settle();
+    expect(native.fake.callsOf("begin_paste").map((c) => c.args)).toEqual([
+      { name: "a.png", size: 3, contentType: "image/png" },
+      { name: "b.jpg", size: 3, contentType: "image/jpeg" },
+    ]);
+    expect(native.fake.callsOf("send_files").map((c) => c.args)).toEqual([{ channelId: channel.id, tokens: ["t1", "t2"], mode: "server", content: "사진 두 장", replyTo: null, threadId: null, alsoInChannel: false }]);
+    expect(dom.box.querySelector(".composer-image")).toBeNull();
+    expect(area().value).toBe("");
+  });
+});

@@ -18,6 +18,7 @@ import {
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { EmojiPicker, presetTimes } from "../conversation";
+import { attachTitle, carriedFiles, InlineImages, useComposerFiles } from "../files";
 import { convertPaste, insertTable } from "../markup";
 import { argumentHelp, type ArgumentCommand } from "./arguments";
 import { insertCandidate, queryAt, rank, type Candidate } from "./autocomplete";
@@ -137,6 +138,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const canSend = member && hasPermission(perms, threadId ? "SEND_IN_THREADS" : "SEND_MESSAGES");
   const canAlso = !!threadId && hasPermission(perms, "SEND_MESSAGES");
   const canAttach = canSend && (hasPermission(perms, "ATTACH_FILES") || (channel?.kind === "dm" && hasPermission(perms, "SHARE_P2P")));
+  const files = useComposerFiles({ channel, threadId, text, alsoInChannel: !!threadId && also, onSent: () => afterSent(text, roomKey) }, setError);
 
   // Each room has its own composer instance (keyed by room); leaving the room drops its reply.
   useEffect(() => {
@@ -250,14 +252,17 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
 
   const send = async () => {
     const content = text.trim();
-    if (!canSend || !content || sending) return;
+    const withImages = files.images.length > 0;
+    if (!canSend || (!content && !withImages) || sending) return;
     if (replyId && !replyTo) return setError(kTexts.replyDeleted);
     const forRoom = roomKey;
     setSending(true);
     setError(null);
     try {
       const slash = kSlash.exec(content);
-      if (!replyId && slash) {
+      if (withImages) {
+        await files.send(channelId, content, { threadId, alsoInChannel: !!threadId && also, replyTo: replyId });
+      } else if (!replyId && slash) {
         const space = content.search(/\s/);
         const answer = await restRequest<{ ephemeral?: Message | null } | null>("POST", path`/channels/${channelId}/commands`, {
           body: {
@@ -332,11 +337,11 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const result = convertPaste(e.clipboardData, kMaxChars);
     if (!result) {
-      const files = e.clipboardData.files?.length ?? 0;
-      if (files > 0 && !canAttach) {
-        e.preventDefault();
-        setError(kTexts.noAttach);
-      }
+      const list = carriedFiles(e.clipboardData);
+      if (list.length === 0) return;
+      e.preventDefault();
+      if (!canAttach) return setError(kTexts.noAttach);
+      files.takePage(list);
       return;
     }
     e.preventDefault();
@@ -361,7 +366,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
     insertAtCaret(/[\p{L}\p{N}_@]$/u.test(text.slice(0, start)) ? " @" : "@");
   };
 
-  const scheduleOff = !!replyId || !canSend || !text.trim() || text.startsWith("/");
+  const scheduleOff = !!replyId || !canSend || !text.trim() || text.startsWith("/") || files.images.length > 0;
   const scheduleItems: MenuItem[] = [
     { heading: kTexts.schedule },
     ...presetTimes(["in30", "in60", "tomorrow", "nextMonday"], new Date()).map((p) => ({ label: p.label, hint: dayLabel(p.at), onClick: () => void schedule(p.at) })),
@@ -371,7 +376,18 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const footer = error ? <span className="error-line" role="alert">{error}</span> : notice ? <span className="notice-line">{notice}</span> : <span className="hint-line">{kTexts.hint}</span>;
 
   return (
-    <div className="composer" hidden={hidden}>
+    <div
+      className="composer"
+      hidden={hidden}
+      onDragOver={(e) => e.dataTransfer.types.includes("Files") && e.preventDefault()}
+      onDrop={(e) => {
+        const dropped = carriedFiles(e.dataTransfer);
+        if (dropped.length === 0) return;
+        e.preventDefault();
+        if (!canAttach) return setError(kTexts.noAttach);
+        files.takePage(dropped);
+      }}
+    >
       {replyId && (
         <div className="reply-bar">
           <span>
@@ -405,6 +421,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
           {hint && <p className="usage-hint">{kTexts.usage + hint}</p>}
         </div>
       )}
+      <InlineImages images={files.images} onRemove={files.remove} />
       <div className="composer-row">
         <button type="button" className="format-toggle" title={kTexts.formatToggle} aria-pressed={formatOpen} onClick={() => setFormatOpen((v) => !v)}>
           Aa
@@ -426,6 +443,9 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
         </button>
         <button type="button" title={kTexts.slash} disabled={!canSend || text !== ""} onClick={() => insertAtCaret("/")}>
           /
+        </button>
+        <button type="button" className="attach" title={attachTitle(channel)} disabled={!canAttach} onClick={() => files.pick().catch((err: unknown) => setError(errorText(err)))}>
+          📎
         </button>
         <button type="button" className="chat-tools" title={kToolButtonTitle} disabled={!canSend} onClick={() => setToolsOpen(true)}>
           📊
@@ -453,7 +473,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
             if (ended) setTimeout(ended, 0);
           }}
         />
-        <button type="button" className="send" title={kTexts.sendTitle} disabled={!canSend || sending || !text.trim()} onClick={() => void send()}>
+        <button type="button" className="send" title={kTexts.sendTitle} disabled={!canSend || sending || (!text.trim() && files.images.length === 0)} onClick={() => void send()}>
           {kTexts.send}
         </button>
         <button

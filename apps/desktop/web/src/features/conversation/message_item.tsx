@@ -2,6 +2,7 @@
 import { lazy, memo, Suspense, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
+import { slots } from "../../app/slots";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
 import { Avatar, dayLabel, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
 import { ChatToolCard } from "../chattools";
@@ -223,6 +224,7 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
           </div>
         )}
+        <slots.messageFiles message={m} />
         <Embeds message={m} />
         <MessageButtons message={m} inert={ephemeral || context === "list"} />
         {context !== "list" && <ReactionRow message={m} canReact={a.canReact} fail={fail} />}

@@ -20,6 +20,6 @@ export {
   type PendingDialog,
   type TransferState,
 } from "./store";
-export { pageFile, pageFileType, limitText, isImageType, kMaxFiles, kMaxImages, type PendingFile } from "./files";
+export { pageFile, pageFileType, limitText, isImageType, nativeTokens, kMaxFiles, kMaxImages, type PendingFile } from "./files";
 
 integrations.subscriptions.push(transferEvents);
