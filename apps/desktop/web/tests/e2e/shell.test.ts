@@ -108,11 +108,11 @@ describe("frame", () => {
     await enterApp(app);
     const { page } = app;
     await page.keyboard.press("Control+K");
-    await page.waitForSelector('[data-slot="modal-quickSwitcher"]', attached);
+    await page.waitForSelector(".quick-switcher", attached);
     await page.keyboard.press("Control+K");
-    expect(await page.locator('[data-slot="modal-quickSwitcher"]').count()).toBe(0);
+    expect(await page.locator(".quick-switcher").count()).toBe(0);
     await page.keyboard.press("Control+Shift+A");
-    await page.waitForSelector('[data-slot="view-activity"]', attached);
+    await page.waitForSelector(".activity-view", attached);
     await page.keyboard.press("Control+Shift+A");
     await page.waitForSelector(".channel-view", attached);
     await page.keyboard.press("Control+Shift+O");
@@ -120,7 +120,7 @@ describe("frame", () => {
     await page.keyboard.press("Escape");
     expect(await page.locator(".shell.with-panel").count()).toBe(0);
     await page.keyboard.press("Control+Shift+T");
-    await page.waitForSelector('[data-slot="view-threads"]', attached);
+    await page.waitForSelector(".threads-view", attached);
     await screenshot(page, "frame");
   });
 
