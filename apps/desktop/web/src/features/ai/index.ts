@@ -3,7 +3,8 @@
 import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
 import { lazyScreen } from "../../ui";
-import { consentChanged, forgetFetchedSuggestions } from "./store";
+import { sessionStore } from "../../state";
+import { consentChanged, fetchSuggestions, forgetFetchedSuggestions } from "./store";
 import type { ChatProps } from "./assistant";
 
 export {
@@ -17,6 +18,12 @@ integrations.consentAnswered.push(consentChanged);
 integrations.afterEvent.push((event) => {
   if (event.t === "ready") forgetFetchedSuggestions();
 });
+// Opening a conversation fetches its suggestions (once per connection; the store keeps count).
+integrations.subscriptions.push(() =>
+  sessionStore.subscribe((s, before) => {
+    if (s.activeId && (s.activeId !== before.activeId || (s.view.kind === "channel" && before.view.kind !== "channel"))) void fetchSuggestions(s.activeId).catch(() => undefined);
+  }),
+);
 
 /** One assistant chat, for screens elsewhere (the library's questions, files). */
 export const AiChat = lazyScreen<ChatProps>(() => import("./assistant").then((m) => ({ default: m.Chat })));

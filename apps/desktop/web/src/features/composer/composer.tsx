@@ -1,6 +1,7 @@
 // The message input of a conversation or thread: sending, slash commands, formatting, table
 // paste, completion, scheduling, the reply bar and the typing line.
 import { Suspense, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useStore } from "zustand";
 import { CommandBridge } from "../../bridge";
 import {
   addEphemeral,
@@ -16,6 +17,7 @@ import {
   type Message,
 } from "../../state";
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
+import { AiComposeAssistant, aiStore, loadStatus } from "../ai";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { EmojiPicker } from "../conversation";
 import { convertPaste, insertTable } from "../markup";
@@ -135,6 +137,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const [closedFor, setClosedFor] = useState<string | null>(null);
   const [scheduleAt, setScheduleAt] = useState<{ x: number; y: number } | null>(null);
   const [toolsOpen, setToolsOpen] = useState(false);
+  const [assistantOpen, setAssistantOpen] = useState(false);
   const [emojiAt, setEmojiAt] = useState<{ x: number; y: number } | null>(null);
   const field = useRef<HTMLTextAreaElement>(null);
   const lastTyping = useRef(0);
@@ -393,6 +396,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
           </button>
         </div>
       )}
+      {aiEnabled && assistantOpen && <AiComposeAssistant text={text} onReplace={(t) => { update(t, t.length); setAssistantOpen(false); }} />}
       {formatOpen && (
         <div className="format-bar" role="group" aria-label={kTexts.formatGroup}>
           {kFormats.map((f) => (
@@ -440,6 +444,11 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
         <button type="button" className="chat-tools" title={kToolButtonTitle} disabled={!canSend} onClick={() => setToolsOpen(true)}>
           📊
         </button>
+        {aiEnabled && (
+          <button type="button" className="ai-writer" title={kTexts.aiWriter} aria-pressed={assistantOpen} disabled={!canSend} onClick={() => setAssistantOpen(!assistantOpen)}>
+            ✦
+          </button>
+        )}
         <textarea
           ref={field}
           rows={1}
@@ -506,5 +515,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
 
 /** The composer of a room; another room gets a fresh one (empty text, no images, no notice). */
 export function RoomComposer(props: ComposerProps) {
-  return <Composer key={props.threadId ?? props.channelId} {...props} />;
+  const aiEnabled = useStore(aiStore, (s) => s.status?.enabled === true);
+  useEffect(() => void loadStatus(), []);
+  return <Composer key={props.threadId ?? props.channelId} {...props} aiEnabled={props.aiEnabled ?? aiEnabled} />;
 }

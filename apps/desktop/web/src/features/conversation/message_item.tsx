@@ -4,6 +4,7 @@ import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
 import { Avatar, dayLabel, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
+import { AiSuggestionCard, AiTranslation } from "../ai";
 import { ChatToolCard } from "../chattools";
 import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
@@ -223,8 +224,10 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {m.edited_at && <span className="edited" title={fullStamp(dateOf(m.edited_at))}>{kTexts.edited}</span>}
           </div>
         )}
+        {context !== "list" && !ephemeral && !editing && !m.chat_tool && m.content && <AiTranslation messageId={m.id} text={m.content} />}
         <Embeds message={m} />
         <MessageButtons message={m} inert={ephemeral || context === "list"} />
+        {context !== "list" && !ephemeral && <AiSuggestionCard messageId={m.id} />}
         {context !== "list" && <ReactionRow message={m} canReact={a.canReact} fail={fail} />}
         {context === "thread" && m.also_in_channel && <p className="also-posted">{kTexts.alsoPosted}</p>}
         {context === "channel" && !m.thread_id && <ThreadSummary message={m} />}
