@@ -19,7 +19,16 @@ export interface WorkState {
   blobs: Record<string, { filename: string; base64: string }>;
   failNextJob: boolean;
   next: number;
+  /** Leave balances with their grants, and saved approval lines per user; absent in older stored states. */
+  leave?: Record<string, unknown>[];
+  lines?: (Record<string, unknown> & { owner: string })[];
 }
+
+const seedLeave = () => [
+  { employee: U(1), hire_date: "2021-05-17", allowance: 30, suggested: 30, used: 6, reserved: 2, grants: [{ at: "2026-01-02T00:00:00Z", by: U(1), reason: "2026년 연차 정기 부여", previous: 0, allowance: 30 }] },
+  { employee: U(2), hire_date: "2020-03-02", allowance: 30, suggested: 32, used: 12, reserved: 4, grants: [] },
+  { employee: U(3), hire_date: "2025-07-01", allowance: null, suggested: 11, used: 0, reserved: 0, grants: [] },
+];
 
 /** The seeded state; `bench` adds that many one-hour events in February 2026. */
 export function workSeed(bench = 0): WorkState {
@@ -301,14 +310,39 @@ export class WorkServer {
         const half = body?.kind === "am" || body?.kind === "pm";
         return { ok: { periods: [{ units: half ? 1 : units, available: 6 }], weekends: weekend, holidays: [] } };
       }
-      case "GET /approvals/leave":
-        return { ok: [{ employee: U(2), hire_date: "2020-03-02", allowance: 30, suggested: 32, used: 12, reserved: 4 }, { employee: U(3), hire_date: "2025-07-01", allowance: null, suggested: 11, used: 0, reserved: 0 }] };
+      case "GET /approvals/leave": {
+        const rows = (state.leave ??= seedLeave());
+        return { ok: q.employee ? rows.filter((r) => r.employee === q.employee) : rows };
+      }
+      case "PUT /approvals/leave": {
+        const rows = (state.leave ??= seedLeave());
+        const at = new Date().toISOString();
+        for (const item of (Array.isArray(body?.items) ? body.items : []) as { employee: string; previous: number; allowance: number }[]) {
+          const row = rows.find((r) => r.employee === item.employee);
+          if (!row) continue;
+          row.allowance = item.allowance;
+          row.grants = [{ at, by: me(), reason: String(body?.reason ?? ""), previous: item.previous, allowance: item.allowance }, ...((row.grants as unknown[]) ?? [])];
+        }
+        save();
+        publish("approvals_sync", {});
+        return { ok: null };
+      }
       case "GET /approvals/lines":
-        return { ok: [] };
-      case "POST /approvals/lines":
-        return { ok: { ...body, id: body?.id ?? id("line") } };
+        return { ok: (state.lines ?? []).filter((l) => l.owner === me()).map(({ owner: _owner, ...l }) => l) };
+      case "POST /approvals/lines": {
+        const lines = (state.lines ??= []);
+        const line = { ...body, id: typeof body?.id === "string" ? body.id : id("line"), owner: me() };
+        const at = lines.findIndex((l) => l.id === line.id && l.owner === me());
+        if (at >= 0) lines[at] = line;
+        else lines.push(line);
+        save();
+        const { owner: _owner, ...shown } = line;
+        return { ok: shown };
+      }
       case "DELETE /approvals/lines/:id":
-      case "PUT /approvals/leave":
+        state.lines = (state.lines ?? []).filter((l) => !(l.id === idArg && l.owner === me()));
+        save();
+        return { ok: null };
       case "POST /approvals/forms":
         publish("approvals_sync", {});
         return { ok: null };

@@ -6,14 +6,20 @@ import { Modal } from "../../ui";
 import { ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
   addToLine, bulkChanges, bulkRows, copyName, documentActions, expenseForm, grantUnits, isHalfDay, kRoles, labelProblem,
-  leaveDates, leaveOver, removeFromLine, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
+  emptyRow, leaveDates, leaveOver, removeFromLine, rowFields, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
   type Balance, type Line, type Role,
 } from "./logic";
-import { ids, isObj, readDocument, readForm, type FullDocument, type FullForm } from "./records";
+import { MyLeave, GrantHistory } from "./my_leave";
+import { PersonPicker } from "./people_picker";
+import { DocumentPrint } from "./print";
+import { ids, isObj, readBalances, readDocument, readForm, type FullDocument, type FullForm } from "./records";
+import { SavedLineBar, useSavedLines } from "./saved_lines";
 import { T } from "./texts";
 import "./approvals.css";
 
 const kSearchSettleMs = 180;
+// Rows the receipt panel made come back with the document; a copy reads receipts anew.
+const isReceiptRow = (r: Record<string, string>) => "적요" in r && "금액(원)" in r && "비고" in r && Object.keys(r).length === 3;
 const kListViews = ["all", "inbox", "execute", "executed", "cc", "mine", "pending", "approved", "rejected", "withdrawn", "leave"];
 
 interface Settings {
@@ -253,6 +259,8 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
   return (
     <section className="ap-doc" aria-label={T.document}>
       <button type="button" onClick={onBack}>{T.prev}</button>
+      <button type="button" className="ap-print-button" onClick={() => window.print()}>인쇄</button>
+      <DocumentPrint doc={doc} category={form?.category ?? ""} names={names} />
       <h3>{doc.title}</h3>
       <p className="ap-meta">{doc.number ?? ""} · {doc.form_name} · {names(doc.requester)} · <strong className={`ap-status ${doc.status}`}>{T.statuses[doc.status]}</strong></p>
       {route && form?.builtin === "expense" && (
@@ -268,6 +276,7 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
           {form.fields.map((f, i) => <div key={`${f.label}${i}`}><dt>{f.label}</dt><dd>{doc.values[i] ?? ""}</dd></div>)}
         </dl>
       )}
+      {doc.rows.length > 0 && <RowsTable rows={doc.rows} />}
       <h4>{T.history}</h4>
       <ol className="ap-history">
         {doc.approvers.map((a, i) => (
@@ -310,26 +319,17 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
   );
 }
 
-// ---- composing ----------------------------------------------------------------------------
-
-function PersonPicker({ onPick }: { onPick: (id: string) => void }) {
-  const members = useSession((s) => s.members);
-  const [q, setQ] = useState("");
-  const needle = q.trim().toLowerCase();
-  const shown = needle
-    ? Object.values(members)
-        .filter((m) => !m.is_disabled && !m.user.is_bot && `${m.user.display_name} ${m.user.username}`.toLowerCase().includes(needle))
-        .slice(0, 8)
-    : [];
+function RowsTable({ rows }: { rows: Record<string, string>[] }) {
+  const labels = [...new Set(rows.flatMap((r) => Object.keys(r)))];
   return (
-    <span className="ap-picker">
-      <input placeholder="사원명, 아이디, 부서, 직책 검색" value={q} onChange={(e) => setQ(e.target.value)} />
-      {shown.map((m) => (
-        <button key={m.user.id} type="button" onClick={() => { onPick(m.user.id); setQ(""); }}>{m.user.display_name}</button>
-      ))}
-    </span>
+    <table className="ap-table ap-rows-table">
+      <thead><tr>{labels.map((l) => <th key={l}>{l}</th>)}</tr></thead>
+      <tbody>{rows.map((r, i) => <tr key={i}>{labels.map((l) => <td key={l}>{r[l] ?? ""}</td>)}</tr>)}</tbody>
+    </table>
   );
 }
+
+// ---- composing ----------------------------------------------------------------------------
 
 function LineEditor({ line, setLine, fixed, onError }: { line: Line; setLine: (l: Line) => void; fixed: string[]; onError: (t: string | null) => void }) {
   const me = useSession((s) => s.me?.user.id ?? "");
@@ -377,6 +377,8 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
     withFixed({ approvers: from?.approvers ?? route?.approvers ?? [], executors: from?.executors ?? [], recipients: from?.recipients ?? [] }, form.required_line),
   );
   const [lineError, setLineError] = useState<string | null>(null);
+  const repeated = rowFields(form.fields);
+  const [rows, setRows] = useState<Record<string, string>[]>(() => from?.rows.filter((r) => !isReceiptRow(r)) ?? []);
   const [receipts, setReceipts] = useState<ReceiptResult | null>(null);
   const [leave, setLeave] = useState({ kind: from?.leave?.kind ?? "annual", start: from?.leave?.start ?? today, end: from?.leave?.end ?? today });
   const [preview, setPreview] = useState<(LeavePreview & { key: string }) | null>(null);
@@ -416,7 +418,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
     const problem = submitProblem({
       me, line, members: memberRecords, title, body,
       requiredMissing: form.fields.some((f, i) => f.required && !(shown[i] ?? "").trim()),
-      emptyExtraRow: false,
+      emptyExtraRow: rows.some(emptyRow),
       receipts: receipts ? { busy: receipts.busy, complete: receipts.total.complete, present: receipts.count > 0 } : null,
       totalMissing: expenseLike && totalIndex >= 0 && !(shown[totalIndex] ?? "").trim(),
       evidenceRequired: form.requires_evidence === true,
@@ -431,7 +433,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
       const v = await restRequest<unknown>("POST", "/approvals/documents", {
         body: {
           title: title.trim(), body, values: shown, same_pregnancy: false,
-          additional_rows: receipts?.rows ?? [], evidence, form_id: form.id, form_version: form.version,
+          additional_rows: [...rows, ...(receipts?.rows ?? [])], evidence, form_id: form.id, form_version: form.version,
           approvers: line.approvers, executors: line.executors, recipients: line.recipients,
           leave: isLeave ? { kind: leave.kind, ...leaveDates(leave.kind, leave.start, leave.end) } : null,
         },
@@ -470,6 +472,20 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
           )}
         </label>
       ))}
+      {!isLeave && !expenseLike && repeated.length > 0 && (
+        <fieldset className="ap-rows">
+          <legend>추가 행</legend>
+          {rows.map((row, r) => (
+            <div key={r} className="ap-field-row" data-row={r + 2}>
+              {repeated.map((f) => (
+                <input key={f.label} aria-label={`${f.label} (${r + 2}행)`} placeholder={f.label} type={f.kind === "date" || f.kind === "time" ? f.kind : "text"} value={row[f.label] ?? ""} onChange={(e) => setRows(rows.map((x, j) => (j === r ? { ...x, [f.label]: e.target.value } : x)))} />
+              ))}
+              <button type="button" aria-label="행 삭제" onClick={() => setRows(rows.filter((_, j) => j !== r))}>×</button>
+            </div>
+          ))}
+          <button type="button" onClick={() => setRows([...rows, Object.fromEntries(repeated.map((f) => [f.label, ""]))])}>행 추가</button>
+        </fieldset>
+      )}
       {isLeave && (
         <fieldset className="ap-leave">
           <label>
@@ -494,6 +510,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
       )}
       {expenseLike && <ReceiptPanel allowAi={settings.receipt_ai} onChange={setReceipts} />}
       <label>내용<textarea value={body} onChange={(e) => setBody(e.target.value)} /></label>
+      <SavedLineBar line={line} setLine={setLine} fixed={form.required_line} me={me} />
       <LineEditor line={line} setLine={setLine} fixed={form.required_line} onError={setLineError} />
       {lineError && <p role="alert" className="ap-error">{lineError}</p>}
       {error && <p role="alert" className="ap-error">{error}</p>}
@@ -507,68 +524,30 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
 
 // ---- lines --------------------------------------------------------------------------------
 
-interface SavedLine extends Line {
-  id: string;
-  name: string;
-  favorite: boolean;
-}
-
 function Lines() {
-  const [lines, setLines] = useState<SavedLine[]>([]);
+  const saved = useSavedLines();
   const [name, setName] = useState("");
   const [line, setLine] = useState<Line>({ approvers: [], executors: [], recipients: [] });
-  const [error, setError] = useState<string | null>(null);
-  const load = useCallback(() => {
-    restRequest<unknown>("GET", "/approvals/lines").then((v) => {
-      const list = Array.isArray(v) ? v : isObj(v) && Array.isArray(v.items) ? v.items : [];
-      setLines(list.filter(isObj).filter((l) => typeof l.id === "string").map((l) => ({ id: String(l.id), name: String(l.name ?? ""), favorite: l.favorite === true, approvers: ids(l.approvers), executors: ids(l.executors), recipients: ids(l.recipients) })));
-    }, (e: unknown) => setError(T.loadFailed(errorText(e))));
-  }, []);
-  useEffect(load, [load]);
-  const save = async (l: Partial<SavedLine> & Line & { name: string; favorite: boolean }) => {
-    if (!l.name.trim()) return setError(T.lineNeedName);
-    if (kRoles.every((r) => l[r].length === 0)) return setError(T.lineNeedPerson);
-    try {
-      await restRequest("POST", "/approvals/lines", { body: { id: l.id ?? null, name: l.name.trim(), approvers: l.approvers, executors: l.executors, recipients: l.recipients, favorite: l.favorite } });
-      setError(null);
-      setName("");
-      load();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
   return (
     <section className="ap-lines">
       <h3>내 결재선</h3>
       <ul>
-        {lines.map((l) => (
+        {saved.lines.map((l) => (
           <li key={l.id}>
-            <button type="button" aria-pressed={l.favorite} onClick={() => void save({ ...l, favorite: !l.favorite })}>★</button> {l.name}
-            <button type="button" onClick={() => window.confirm("결재선을 삭제할까요?") && restRequest("DELETE", path`/approvals/lines/${l.id}`).then(load, (e: unknown) => setError(errorText(e)))}>삭제</button>
+            <button type="button" aria-pressed={l.favorite} aria-label="즐겨찾기" onClick={() => void saved.save({ ...l, favorite: !l.favorite })}>★</button> {l.name}
+            <button type="button" onClick={() => window.confirm("결재선을 삭제할까요?") && void saved.remove(l.id)}>삭제</button>
           </li>
         ))}
       </ul>
       <input placeholder="예) 팀장 → 본부장" value={name} onChange={(e) => setName(e.target.value)} />
-      <LineEditor line={line} setLine={setLine} fixed={[]} onError={setError} />
-      <button type="button" onClick={() => void save({ ...line, name, favorite: false })}>저장</button>
-      {error && <p role="alert" className="ap-error">{error}</p>}
+      <LineEditor line={line} setLine={setLine} fixed={[]} onError={saved.setError} />
+      <button type="button" onClick={() => void saved.save({ ...line, name, favorite: false }).then((ok) => { if (ok) { setName(""); setLine({ approvers: [], executors: [], recipients: [] }); } })}>저장</button>
+      {saved.error && <p role="alert" className="ap-error">{saved.error}</p>}
     </section>
   );
 }
 
 // ---- leave management ---------------------------------------------------------------------
-
-function readBalances(v: unknown): Balance[] {
-  const list = Array.isArray(v) ? v : isObj(v) && Array.isArray(v.items) ? v.items : [];
-  return list.filter(isObj).filter((b) => typeof b.employee === "string").map((b) => ({
-    employee: String(b.employee),
-    hire_date: typeof b.hire_date === "string" ? b.hire_date : null,
-    allowance: typeof b.allowance === "number" ? b.allowance : null,
-    suggested: typeof b.suggested === "number" ? b.suggested : null,
-    used: Number(b.used) || 0,
-    reserved: Number(b.reserved) || 0,
-  }));
-}
 
 function LeaveAdmin() {
   const [year, setYear] = useState(() => Number(seoulDate(new Date()).slice(0, 4)));
@@ -576,11 +555,16 @@ function LeaveAdmin() {
   const [edits, setEdits] = useState<Record<string, string>>({});
   const [reason, setReason] = useState("");
   const [bulk, setBulk] = useState<Record<string, number> | null>(null);
+  const [common, setCommon] = useState("");
+  const [history, setHistory] = useState<Balance | null>(null);
+  const [view, setView] = useState<"mine" | "all">("mine");
   const [message, setMessage] = useState<string | null>(null);
   const names = useNames();
   const latest = useLatest();
   const load = useCallback(() => latest(() => plannerRequest<unknown>("GET", "/approvals/leave", { query: { year, all: true } }), (v) => setBalances(readBalances(v)), (e) => setMessage(T.loadFailed(errorText(e)))), [year, latest]);
-  useEffect(load, [load]);
+  useEffect(() => {
+    if (view === "all") load();
+  }, [load, view]);
   const grant = async (items: { employee: string; hire_date: string | null; previous: number; allowance: number }[], why: string) => {
     try {
       await restRequest("PUT", "/approvals/leave", { body: { year, reason: why, items } });
@@ -605,8 +589,15 @@ function LeaveAdmin() {
         <b>{year}년</b>
         <button type="button" onClick={() => setYear(year + 1)}>다음 연도</button>
         <button type="button" onClick={() => setYear(Number(seoulDate(new Date()).slice(0, 4)))}>현재</button>
-        <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>{T.bulkTitle(year)}</button>
+        {view === "all" && <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>{T.bulkTitle(year)}</button>}
       </header>
+      <div className="ap-leave-tabs" role="tablist">
+        <button type="button" role="tab" aria-selected={view === "mine"} onClick={() => setView("mine")}>내 휴가</button>
+        <button type="button" role="tab" aria-selected={view === "all"} onClick={() => setView("all")}>직원별 연차</button>
+      </div>
+      {view === "mine" && <MyLeave year={year} names={names} />}
+      {view === "all" && (
+      <>
       <h3>직원별 연차</h3>
       <p className="ap-hint">추천값은 첫해 매월 개근, 이후 출근율 80% 이상을 가정합니다. 사내 기준과 근태를 확인하세요.</p>
       <input placeholder="부여 사유 (직원에게 표시)" value={reason} maxLength={500} onChange={(e) => setReason(e.target.value)} />
@@ -623,16 +614,26 @@ function LeaveAdmin() {
               <td>
                 <input aria-label="이 기간에 부여할 총 일수 (0.5일 단위)" value={edits[b.employee] ?? ""} onChange={(e) => setEdits({ ...edits, [b.employee]: e.target.value })} />
                 <button type="button" onClick={() => single(b)}>부여</button>
+                <button type="button" onClick={() => setHistory(b)}>이력</button>
               </td>
             </tr>
           ))}
         </tbody>
       </table>
+      </>
+      )}
+      {history && (
+        <Modal title={`${names(history.employee)} · 연차 부여 이력`} onClose={() => setHistory(null)}>
+          <GrantHistory grants={history.grants} names={names} />
+        </Modal>
+      )}
       {message && <p role="alert" className="ap-error">{message}</p>}
       {bulk && (
         <Modal title={T.bulkTitle(year)} onClose={() => setBulk(null)} wide>
           <p>{T.bulkExcluded}</p>
           <button type="button" onClick={() => setBulk(Object.fromEntries(balances.filter((b) => rows.some((r) => r.employee === b.employee)).map((b) => [b.employee, b.suggested ?? b.allowance ?? 0])))}>개인별 추천값 입력</button>
+          <input aria-label="동일 일수" placeholder="일수" value={common} onChange={(e) => setCommon(e.target.value)} />
+          <button type="button" onClick={() => { const g = grantUnits(common, 0, 0); if ("error" in g) setMessage(g.error); else { setMessage(null); setBulk(Object.fromEntries(rows.map((r) => [r.employee, g.units]))); } }}>동일 일수 적용</button>
           <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>원래 값</button>
           <ul>
             {rows.map((r) => (
