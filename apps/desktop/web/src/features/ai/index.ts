@@ -4,7 +4,7 @@ import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
 import { lazyScreen } from "../../ui";
 import { sessionStore } from "../../state";
-import { consentChanged, fetchSuggestions, forgetFetchedSuggestions } from "./store";
+import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus } from "./store";
 import type { ChatProps } from "./assistant";
 
 export {
@@ -16,7 +16,11 @@ export { runAiJob, pollDelay, isKorean, translateTarget, rememberTarget, type Ai
 slots.views.ai = lazyScreen(() => import("./assistant"));
 integrations.consentAnswered.push(consentChanged);
 integrations.afterEvent.push((event) => {
-  if (event.t === "ready") forgetFetchedSuggestions();
+  if (event.t === "ready") {
+    forgetFetchedSuggestions();
+    // Messages show their AI places only once the status says AI is on.
+    void loadStatus();
+  }
 });
 // Opening a conversation fetches its suggestions (once per connection; the store keeps count).
 integrations.subscriptions.push(() =>

@@ -17,7 +17,6 @@ export function Translation({ messageId, text }: { messageId: string; text: stri
   const languages = useStore(aiStore, (s) => s.status?.languages ?? null);
   const enabled = useStore(aiStore, (s) => s.status?.enabled === true);
   const [choosing, setChoosing] = useState(false);
-  useEffect(() => void loadStatus(), []);
   const name = (code: string) => languages?.find((l) => l.code === code)?.name ?? code;
   if (!t) {
     if (!enabled || !text.trim()) return null;
@@ -142,6 +141,9 @@ function FileChat({ attachmentId, suggestions }: { attachmentId: string; suggest
   return <Chat chatKey={`file:${attachmentId}`} kind="file" body={{ attachment_id: attachmentId, prompt: null, defaultPrompt: suggestions[0] }} suggestions={suggestions} placeholder={T.filePlaceholder} maxHistory={20} />;
 }
 
+// One empty list, so the store selector's answer stays the same while no status is loaded.
+const kNoLanguages: { code: string; name: string }[] = [];
+
 const kComposeActions = [
   ["polish", "비즈니스 말투로 다듬기"],
   ["fix", "맞춤법·띄어쓰기 고치기"],
@@ -150,7 +152,7 @@ const kComposeActions = [
 
 /** The composer's writing assistant: a preview of the changed text and "바꾸기". */
 export function ComposeAssistant({ text, onReplace }: { text: string; onReplace: (t: string) => void }) {
-  const languages = useStore(aiStore, (s) => s.status?.languages ?? []);
+  const languages = useStore(aiStore, (s) => s.status?.languages ?? kNoLanguages);
   const [run, setRun] = useState<{ action: string; target: string | null; source: string; result: string | null; error: string | null } | null>(null);
   useEffect(() => void loadStatus(), []);
   if (!text.trim() || text.startsWith("/")) return <p className="ai-note" title="입력한 글을 AI가 다듬거나 번역해 줍니다">먼저 메시지를 입력하세요</p>;

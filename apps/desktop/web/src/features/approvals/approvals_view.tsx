@@ -1,7 +1,7 @@
 // The approval screen: the document box, one document with its decisions, composing (with
 // leave and quick expense), leave management, saved lines and forms.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText, hasPermission, path, plannerRequest, restRequest, sessionStore, useSession } from "../../state";
+import { errorText, hasPermission, path, plannerRequest, restRequest, useSession } from "../../state";
 import { Modal } from "../../ui";
 import { ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
@@ -9,6 +9,7 @@ import {
   emptyRow, leaveDates, leaveOver, removeFromLine, rowFields, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
   type Balance, type Line, type Role,
 } from "./logic";
+import { reloadApprovalStatus } from "./badge";
 import { MyLeave, GrantHistory } from "./my_leave";
 import { PersonPicker } from "./people_picker";
 import { DocumentPrint } from "./print";
@@ -71,10 +72,7 @@ export default function ApprovalsView() {
 
   const [checked, setChecked] = useState(false);
   useEffect(() => {
-    restRequest<unknown>("GET", "/approvals/status").then(
-      (v) => sessionStore.setState({ approvalsEnabled: isObj(v) && v.enabled === true }),
-      () => undefined,
-    ).finally(() => setChecked(true));
+    void reloadApprovalStatus().finally(() => setChecked(true));
   }, [revision]);
   useEffect(() => {
     restRequest<unknown>("GET", "/approvals/settings").then((v) => setSettings(readSettings(v)), (e: unknown) => setError(T.loadFailed(errorText(e))));
@@ -237,6 +235,7 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
       const v = await restRequest<unknown>("POST", path`/approvals/documents/${doc.id}/decision`, { body: { action, comment: comment.trim() } });
       const next = readDocument(v);
       if (next) setDoc(next);
+      void reloadApprovalStatus();
       setComment("");
       setError(null);
     } catch (e) {
@@ -438,6 +437,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
           leave: isLeave ? { kind: leave.kind, ...leaveDates(leave.kind, leave.start, leave.end) } : null,
         },
       });
+      void reloadApprovalStatus();
       onDone(isObj(v) && typeof v.id === "string" ? v.id : null);
     } catch (e) {
       setError(T.submitFailed(errorText(e)));
