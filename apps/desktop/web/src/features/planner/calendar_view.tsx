@@ -306,6 +306,8 @@ function ItemChip({ item, onOpen }: { item: Item; onOpen: (i: Item) => void }) {
 }
 
 function dropTo(items: Item[], key: string, day: Date, keepTime: boolean, at?: Date) {
+  // The dragged chip may be drawn anew before its dragend arrives.
+  dragStore.setState({ key: null, target: null });
   const item = items.find((i) => i.key === key);
   if (!item?.eventId) return;
   const ev = plannerStore.getState().events[item.eventId];
@@ -702,7 +704,7 @@ function RepeatDetails({ draft, setDraft }: { draft: Draft; setDraft: (d: Draft)
         {kIntervalUnits[rule.freq]}마다
       </label>
       <label>
-        종료
+        반복 종료
         <select
           value={end}
           onChange={(e) => {
@@ -717,7 +719,7 @@ function RepeatDetails({ draft, setDraft }: { draft: Draft; setDraft: (d: Draft)
           <option value="count">횟수</option>
         </select>
       </label>
-      {end === "until" && <input type="date" aria-label="반복 종료일" value={rule.until ?? ""} onChange={(e) => set({ until: e.target.value || null })} />}
+      {end === "until" && <input type="date" aria-label="반복 종료 날짜" value={rule.until ?? ""} onChange={(e) => set({ until: e.target.value || null })} />}
       {end === "count" && <input type="number" aria-label="반복 횟수" min={1} max={999} value={rule.count ?? 10} onChange={(e) => set({ count: Number(e.target.value) })} />}
     </div>
   );
