@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { errorText, path, restRequestKeepNulls, setView } from "../../state";
 import { EventEditorDialog, loadPlannerActions, showToast, type EventPrefill } from "../planner";
+import { dayLabel, longDate } from "../../ui";
 import { MarkdownFile } from "../viewer";
 import { Chat } from "./assistant";
 import { isKorean, rememberTarget, translateTarget } from "./job";
@@ -63,9 +64,10 @@ export function SuggestionCard({ messageId }: { messageId: string }) {
   const suggestion = useStore(aiStore, (s) => Object.values(s.suggestions).find((x) => x.message_id === messageId));
   const [editing, setEditing] = useState(false);
   if (!suggestion) return null;
+  const start = suggestion.kind === "event" && suggestion.starts_at ? suggestionPrefill(suggestion).start : null;
   const due = suggestion.kind === "task"
     ? (suggestion.due_date ? `${suggestion.due_date}까지` : "")
-    : suggestion.starts_at ? `${new Date(suggestion.starts_at).toLocaleString("ko-KR")}${suggestion.all_day ? " 종일" : ""}` : "";
+    : start ? (suggestion.all_day ? `${longDate(start)} 종일` : dayLabel(start)) : "";
   const accept = async () => {
     try {
       await acceptSuggestion(suggestion.id);

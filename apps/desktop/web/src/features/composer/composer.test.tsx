@@ -5,6 +5,8 @@ import { sessionStore, type Channel, type Message } from "../../state";
 import { Composer } from "./composer";
 import { withDomRoot } from "../../../tests/support/dom_root";
 
+// Lazily loaded parts arrive slowly while the whole suite runs.
+const kLazy = { timeout: 5_000 };
 const native = withFakeNative();
 const dom = withDomRoot();
 const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 8192 | 32768, membership: {} };
@@ -130,7 +132,7 @@ describe("Composer", () => {
     await act(async () => button.click());
     await settle();
     const byText = (t: string) => [...dom.box.querySelectorAll("button")].find((b) => b.textContent === t) as HTMLButtonElement;
-    await vi.waitFor(() => expect(byText("짧고 간결하게")).toBeTruthy());
+    await vi.waitFor(() => expect(byText("짧고 간결하게")).toBeTruthy(), kLazy);
     await act(async () => byText("짧고 간결하게").click());
     await settle();
     expect(native.fake.callsOf("api_call").find((c) => c.args.path === "/ai/compose")?.args).toMatchObject({ method: "POST", body: { text: "검토 좀", action: "shorten", target: null } });

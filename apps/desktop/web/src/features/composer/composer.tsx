@@ -445,7 +445,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
           📊
         </button>
         {aiEnabled && (
-          <button type="button" className="ai-writer" title={kTexts.aiWriter} aria-pressed={assistantOpen} disabled={!canSend} onClick={() => setAssistantOpen(!assistantOpen)}>
+          <button type="button" className="ai-writer" title={kTexts.aiWriter} aria-label={kTexts.aiWriter} aria-pressed={assistantOpen} disabled={!canSend} onClick={() => setAssistantOpen(!assistantOpen)}>
             ✦
           </button>
         )}

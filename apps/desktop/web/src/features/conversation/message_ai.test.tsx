@@ -7,6 +7,8 @@ import { aiStore, type AiSuggestion } from "../ai";
 import { plannerStore } from "../planner";
 import { MessageItem } from "./message_item";
 
+// Lazily loaded parts arrive slowly while the whole suite runs.
+const kLazy = { timeout: 5_000 };
 const native = withFakeNative();
 const dom = withDomRoot();
 const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 16384 | 32768, membership: {} };
@@ -23,7 +25,7 @@ beforeEach(() => {
 });
 const button = (text: string) => [...document.querySelectorAll("button")].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
 const click = async (text: string) => {
-  await vi.waitFor(() => expect(button(text)).toBeTruthy());
+  await vi.waitFor(() => expect(button(text)).toBeTruthy(), kLazy);
   await act(async () => button(text)?.click());
   await settle();
 };
@@ -35,7 +37,7 @@ describe("AI places of a message", () => {
     await dom.render(<MessageItem message={message} channel={channel} compact={false} context="channel" />);
     await click("한국어로 번역");
     expect(calls().at(-1)).toMatchObject({ method: "POST", path: "/ai/translate", body: { message_id: message.id, target: "ko" } });
-    await vi.waitFor(() => expect(dom.box.textContent).toContain("노트를 확인해 주세요."));
+    await vi.waitFor(() => expect(dom.box.textContent).toContain("노트를 확인해 주세요."), kLazy);
     await click("번역 닫기");
     expect(dom.box.textContent).not.toContain("노트를 확인해 주세요.");
   });
@@ -50,12 +52,12 @@ describe("AI places of a message", () => {
     await dom.render(<MessageItem message={message} channel={channel} compact={false} context="channel" />);
     expect(dom.box.textContent).toContain("AI가 이 메시지에서 찾았습니다. 나에게만 보입니다.");
     await click("일정에 추가");
-    await vi.waitFor(() => expect(document.querySelector<HTMLInputElement>(".cal-editor input")?.value).toBe("팀 회의"));
+    await vi.waitFor(() => expect(document.querySelector<HTMLInputElement>(".cal-editor input")?.value).toBe("팀 회의"), kLazy);
     expect(calls().some((c) => c.path.includes("/accept"))).toBe(false);
     await click("저장");
     const made = calls().find((c) => c.method === "POST" && c.path === "/events");
     expect(made?.body).toMatchObject({ calendar_id: "cal-me", title: "팀 회의", location: "3층", starts_at: "2027-01-05T05:00:00.000Z", ends_at: "2027-01-05T06:00:00.000Z", attendee_ids: ["u2"] });
-    await vi.waitFor(() => expect(calls().at(-1)).toMatchObject({ method: "POST", path: "/ai/suggestions/s1/accept" }));
+    await vi.waitFor(() => expect(calls().at(-1)).toMatchObject({ method: "POST", path: "/ai/suggestions/s1/accept" }), kLazy);
     expect(aiStore.getState().suggestions).toEqual({});
   });
 });

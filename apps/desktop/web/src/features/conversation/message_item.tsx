@@ -1,5 +1,6 @@
 // One message as the lists draw it: gutter, header, reply quote, content, thread summary.
 import { lazy, memo, Suspense, useState } from "react";
+import { createPortal } from "react-dom";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
@@ -240,7 +241,8 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
           <ReceiptsDialog message={m} onClose={() => setReceipts(false)} />
         </Suspense>
       )}
-      {menuAt && <ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />}
+      {/* Outside the moved timeline window, so the menu sits where it was opened. */}
+      {menuAt && createPortal(<ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />, document.body)}
       {ephemeral && (
         <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>
           ×
