@@ -71,6 +71,7 @@ const kExpenseFields = [
 const kForms = [
   { id: "f-general", version: 1, name: "업무 협조 요청", kind: "general", category: "업무협조문서", active: true, instructions: "", fields: [{ label: "요청 부서", kind: "text", required: true }], body_template: "요청 내용:", required_line: [] },
   { id: "f-leave", version: 1, name: "휴가 신청서", kind: "leave", category: "총무문서", active: true, instructions: "", fields: [], body_template: "휴가를 신청합니다.", required_line: [] },
+  { id: "f-prenatal", version: 1, name: "태아 검진 신청", kind: "leave", category: "총무문서", active: true, instructions: "진료 확인서를 첨부하세요.", fields: [], body_template: "태아 검진을 위해 신청합니다.", required_line: [], requires_evidence: true },
   { id: "f-expense", version: 1, name: "지출결의서", kind: "general", category: "총무문서", active: true, builtin: "expense", instructions: "", fields: kExpenseFields, body_template: "", required_line: [] },
 ];
 

@@ -228,6 +228,29 @@ describe("approval lines and leave", () => {
     await page.emulateMedia({ media: "screen" });
   });
 
+  it("asks an evidence form for its file, except for a re-application for the same pregnancy", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("button", { name: "새 문서" }).click();
+    await page.getByRole("button", { name: "태아 검진 신청" }).click();
+    await page.locator(".ap-compose input").first().fill("태아 검진");
+    await page.locator(".ap-leave select").selectOption("prenatal");
+    await pickApprover(page, "이지우");
+    await page.waitForSelector(".ap-leave-preview");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("증빙 파일을 첨부하세요.");
+    await page.setInputFiles('.ap-compose input[type=file]', { name: "메모.txt", mimeType: "text/plain", buffer: Buffer.from("x") });
+    expect(await page.textContent(".ap-compose")).toContain("PDF, PNG, JPG 파일만 첨부할 수 있습니다.");
+    await page.setInputFiles('.ap-compose input[type=file]', join(fixturesDir, "receipt.jpg"));
+    await page.getByText("receipt.jpg").waitFor();
+    await screenshot(page, "work-approval-evidence");
+    await page.getByLabel("같은 임신에 대한 재신청").check();
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body).toMatchObject({ same_pregnancy: true, leave: { kind: "prenatal" } });
+    expect(String(post?.args.body?.evidence).slice(0, 4)).toBe("/9j/");
+  });
+
   it("shows my leave with its service year and grant history, and a common bulk value", async () => {
     const page = await open("view=approvals&reset=1");
     await page.getByRole("tab", { name: "연차 관리" }).click();

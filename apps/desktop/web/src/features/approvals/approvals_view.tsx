@@ -3,7 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, hasPermission, path, plannerRequest, restRequest, useSession } from "../../state";
 import { Modal } from "../../ui";
-import { ReceiptPanel, type ReceiptResult } from "../receipts";
+import { toBase64 } from "../../bridge";
+import { evidenceFileProblem, ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
   addToLine, bulkChanges, bulkRows, copyName, documentActions, expenseForm, grantUnits, isHalfDay, kRoles, labelProblem,
   emptyRow, leaveDates, leaveOver, removeFromLine, rowFields, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
@@ -379,6 +380,9 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const repeated = rowFields(form.fields);
   const [rows, setRows] = useState<Record<string, string>[]>(() => from?.rows.filter((r) => !isReceiptRow(r)) ?? []);
   const [receipts, setReceipts] = useState<ReceiptResult | null>(null);
+  const [evidenceFile, setEvidenceFile] = useState<{ name: string; base64: string } | null>(null);
+  const [evidenceError, setEvidenceError] = useState<string | null>(null);
+  const [samePregnancy, setSamePregnancy] = useState(false);
   const [leave, setLeave] = useState({ kind: from?.leave?.kind ?? "annual", start: from?.leave?.start ?? today, end: from?.leave?.end ?? today });
   const [preview, setPreview] = useState<(LeavePreview & { key: string }) | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -386,6 +390,16 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const latest = useLatest();
   const isLeave = form.kind === "leave";
   const expenseLike = builtinExpense || quick || /지출결의/.test(form.name.replace(/\s+/g, ""));
+  // Pregnancy leave on an evidence form: a re-application for the same pregnancy needs none.
+  const pregnancyLeave = isLeave && (leave.kind === "prenatal" || leave.kind === "maternity");
+  const evidenceNeeded = form.requires_evidence === true && !(pregnancyLeave && samePregnancy);
+  const pickEvidence = async (file: File | undefined) => {
+    setEvidenceFile(null);
+    if (!file) return;
+    const problem = evidenceFileProblem(file.name, file.size);
+    setEvidenceError(problem);
+    if (!problem) setEvidenceFile({ name: file.name, base64: toBase64(new Uint8Array(await file.arrayBuffer())) });
+  };
   const totalIndex = form.fields.findIndex((f) => f.label === "총액(원)" || (f.money && /총액|합계/.test(f.label)));
 
   useEffect(() => {
@@ -420,18 +434,18 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
       emptyExtraRow: rows.some(emptyRow),
       receipts: receipts ? { busy: receipts.busy, complete: receipts.total.complete, present: receipts.count > 0 } : null,
       totalMissing: expenseLike && totalIndex >= 0 && !(shown[totalIndex] ?? "").trim(),
-      evidenceRequired: form.requires_evidence === true,
-      evidenceOk: Boolean(receipts?.evidence),
+      evidenceRequired: evidenceNeeded,
+      evidenceOk: Boolean(receipts?.evidence) || evidenceFile !== null,
       leave: isLeave ? { loaded: current !== null, over: leaveOver(leave.kind, current?.periods) } : null,
     });
     if (problem) return setError(problem);
     setBusy(true);
     setError(null);
     try {
-      const evidence = receipts && receipts.count > 0 ? await receipts.makeEvidence() : null;
+      const evidence = receipts && receipts.count > 0 ? await receipts.makeEvidence() : (evidenceFile?.base64 ?? null);
       const v = await restRequest<unknown>("POST", "/approvals/documents", {
         body: {
-          title: title.trim(), body, values: shown, same_pregnancy: false,
+          title: title.trim(), body, values: shown, same_pregnancy: pregnancyLeave && samePregnancy,
           additional_rows: [...rows, ...(receipts?.rows ?? [])], evidence, form_id: form.id, form_version: form.version,
           approvers: line.approvers, executors: line.executors, recipients: line.recipients,
           leave: isLeave ? { kind: leave.kind, ...leaveDates(leave.kind, leave.start, leave.end) } : null,
@@ -509,6 +523,17 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
         </fieldset>
       )}
       {expenseLike && <ReceiptPanel allowAi={settings.receipt_ai} onChange={setReceipts} />}
+      {pregnancyLeave && (
+        <label className="ap-check"><input type="checkbox" checked={samePregnancy} onChange={(e) => setSamePregnancy(e.target.checked)} />같은 임신에 대한 재신청</label>
+      )}
+      {!expenseLike && form.requires_evidence === true && (
+        <label>
+          증빙 파일 (PDF, PNG, JPG · 4MB 이하){evidenceNeeded ? " *" : ""}
+          <input type="file" accept=".pdf,.png,.jpg,.jpeg" onChange={(e) => void pickEvidence(e.target.files?.[0])} />
+          {evidenceFile && <small>{evidenceFile.name}</small>}
+        </label>
+      )}
+      {evidenceError && <p role="alert" className="ap-error">{evidenceError}</p>}
       <label>내용<textarea value={body} onChange={(e) => setBody(e.target.value)} /></label>
       <SavedLineBar line={line} setLine={setLine} fixed={form.required_line} me={me} />
       <LineEditor line={line} setLine={setLine} fixed={form.required_line} onError={setLineError} />
