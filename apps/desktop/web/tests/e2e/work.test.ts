@@ -90,6 +90,27 @@ describe("calendar views and editing", () => {
     await screenshot(page, "work-tasks");
   });
 
+  it("a project: its tasks by status, finished ones hidden on request, name and status saved", async () => {
+    const page = await open("view=tasks&reset=1");
+    await page.getByPlaceholder("프로젝트 이름 (원하는 결과)").fill("홈페이지 개편");
+    await page.keyboard.press("Enter");
+    const add = page.getByPlaceholder("바로 할 일 추가 (Enter)");
+    await add.fill("시안 받기");
+    await page.keyboard.press("Enter");
+    await add.fill("문구 확정");
+    await page.keyboard.press("Enter");
+    await page.locator(".tasks-project li", { hasText: "시안 받기" }).getByLabel("완료").check();
+    await page.locator('.tasks-project h4:has-text("완료")').waitFor();
+    await page.getByLabel("완료한 일 숨기기").check();
+    expect(await page.locator(".tasks-project li").allTextContents()).toEqual([expect.stringContaining("문구 확정")]);
+    await page.getByLabel("프로젝트 상태").selectOption("done");
+    await page.getByRole("button", { name: "저장", exact: true }).click();
+    await expect.poll(async () => (await apiCalls(page)).find((c) => c.args.method === "PATCH" && c.args.path.startsWith("/gtd/projects/"))?.args.body).toMatchObject({ name: "홈페이지 개편", status: "done" });
+    await page.getByLabel("완료된 프로젝트 숨기기").uncheck();
+    await page.getByRole("button", { name: "홈페이지 개편 (완료)" }).waitFor();
+    await screenshot(page, "work-project");
+  });
+
   it("saves a repeat interval and end count, and moves an event by dragging it", async () => {
     const page = await open("view=calendar&reset=1");
     await page.waitForSelector(".cal-month .cal-item");
