@@ -261,7 +261,7 @@ export class WorkServer {
       case "GET /approvals/status":
         return { ok: { enabled: true, pending: state.docs.filter((d) => d.status === "pending").length } };
       case "GET /approvals/settings":
-        return { ok: { forms: kForms, receipt_ai: false, expense_route: { approvers: [U(2), U(3)], roles: ["팀장", "본부장"] } } };
+        return { ok: { forms: kForms, receipt_ai: false, expense_route: { approvers: [U(2), U(3)], roles: ["팀장", "본부장"] }, leave_fields: { family: [{ label: "경조 사유", kind: "select", options: ["본인 결혼", "자녀 결혼", "조부모 상"], required: true }] } } };
       case "GET /approvals/documents": {
         const view = String(q.view ?? "all");
         const items = state.docs.filter((d) => {

@@ -146,7 +146,7 @@ describe("approvals", () => {
     await page.getByRole("button", { name: "새 문서" }).click();
     await page.getByRole("button", { name: "휴가 신청서" }).click();
     await page.locator(".ap-compose input").first().fill("반차 신청");
-    const kind = page.locator(".ap-leave select");
+    const kind = page.locator(".ap-leave select").first();
     await kind.selectOption("annual");
     await page.locator(".ap-leave input[type=date]").nth(0).fill("2026-02-16");
     await page.locator(".ap-leave input[type=date]").nth(1).fill("2026-02-20");
@@ -161,6 +161,23 @@ describe("approvals", () => {
     await page.waitForSelector(".ap-doc");
     const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
     expect(post?.args.body?.leave).toEqual({ kind: "am", start: "2026-02-16", end: "2026-02-16" });
+  });
+
+  it("asks for the leave kind's own fields and sends them after the form's", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("button", { name: "새 문서" }).click();
+    await page.getByRole("button", { name: "휴가 신청서" }).click();
+    await page.locator(".ap-compose input").first().fill("경조 휴가");
+    await page.locator(".ap-leave select").first().selectOption("family");
+    await pickApprover(page, "이지우");
+    await page.waitForSelector(".ap-leave-preview");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("필수 항목을 입력하세요.");
+    await page.getByLabel("경조 사유 *").selectOption("자녀 결혼");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body).toMatchObject({ values: ["자녀 결혼"], leave: { kind: "family" } });
   });
 
   it("passes two approvers in turn, showing the buttons only to the one whose turn it is", async () => {

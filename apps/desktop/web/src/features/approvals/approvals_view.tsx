@@ -14,7 +14,7 @@ import { reloadApprovalStatus } from "./badge";
 import { MyLeave, GrantHistory } from "./my_leave";
 import { PersonPicker } from "./people_picker";
 import { DocumentPrint } from "./print";
-import { ids, isObj, readBalances, readDocument, readForm, type FullDocument, type FullForm } from "./records";
+import { ids, isObj, readBalances, readDocument, readFields, readForm, type FormField, type FullDocument, type FullForm } from "./records";
 import { SavedLineBar, useSavedLines } from "./saved_lines";
 import { T } from "./texts";
 import "./approvals.css";
@@ -28,6 +28,8 @@ interface Settings {
   forms: FullForm[];
   receipt_ai: boolean;
   expense_route: { approvers: string[]; roles: string[] } | null;
+  /** Extra fields a leave document asks for, by leave kind. */
+  leave_fields: Record<string, FormField[]>;
 }
 
 function readSettings(v: unknown): Settings {
@@ -37,6 +39,7 @@ function readSettings(v: unknown): Settings {
     forms: (Array.isArray(r.forms) ? r.forms : []).map(readForm).filter((f): f is FullForm => f !== null),
     receipt_ai: r.receipt_ai === true,
     expense_route: route,
+    leave_fields: isObj(r.leave_fields) ? Object.fromEntries(Object.entries(r.leave_fields).map(([k, f]) => [k, readFields(f)])) : {},
   };
 }
 
@@ -319,6 +322,24 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
   );
 }
 
+function FieldInput({ field: f, value, onChange }: { field: FormField; value: string; onChange: (v: string) => void }) {
+  return (
+    <label>
+      {f.label}{f.required ? " *" : ""}
+      {f.kind === "textarea" ? (
+        <textarea value={value} onChange={(e) => onChange(e.target.value)} />
+      ) : f.kind === "select" ? (
+        <select value={value} onChange={(e) => onChange(e.target.value)}>
+          <option value="" />
+          {f.options?.map((o) => <option key={o}>{o}</option>)}
+        </select>
+      ) : (
+        <input type={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={value} onChange={(e) => onChange(e.target.value)} />
+      )}
+    </label>
+  );
+}
+
 function RowsTable({ rows }: { rows: Record<string, string>[] }) {
   const labels = [...new Set(rows.flatMap((r) => Object.keys(r)))];
   return (
@@ -383,6 +404,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const [evidenceFile, setEvidenceFile] = useState<{ name: string; base64: string } | null>(null);
   const [evidenceError, setEvidenceError] = useState<string | null>(null);
   const [samePregnancy, setSamePregnancy] = useState(false);
+  const [leaveValues, setLeaveValues] = useState<Record<string, string>>({});
   const [leave, setLeave] = useState({ kind: from?.leave?.kind ?? "annual", start: from?.leave?.start ?? today, end: from?.leave?.end ?? today });
   const [preview, setPreview] = useState<(LeavePreview & { key: string }) | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -390,6 +412,8 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const latest = useLatest();
   const isLeave = form.kind === "leave";
   const expenseLike = builtinExpense || quick || /지출결의/.test(form.name.replace(/\s+/g, ""));
+  // The leave kind's own fields follow the form's, in the same list of values.
+  const leaveFields = isLeave ? (settings.leave_fields[leave.kind] ?? []) : [];
   // Pregnancy leave on an evidence form: a re-application for the same pregnancy needs none.
   const pregnancyLeave = isLeave && (leave.kind === "prenatal" || leave.kind === "maternity");
   const evidenceNeeded = form.requires_evidence === true && !(pregnancyLeave && samePregnancy);
@@ -430,7 +454,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const submit = async () => {
     const problem = submitProblem({
       me, line, members: memberRecords, title, body,
-      requiredMissing: form.fields.some((f, i) => f.required && !(shown[i] ?? "").trim()),
+      requiredMissing: form.fields.some((f, i) => f.required && !(shown[i] ?? "").trim()) || leaveFields.some((f) => f.required && !(leaveValues[f.label] ?? "").trim()),
       emptyExtraRow: rows.some(emptyRow),
       receipts: receipts ? { busy: receipts.busy, complete: receipts.total.complete, present: receipts.count > 0 } : null,
       totalMissing: expenseLike && totalIndex >= 0 && !(shown[totalIndex] ?? "").trim(),
@@ -445,7 +469,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
       const evidence = receipts && receipts.count > 0 ? await receipts.makeEvidence() : (evidenceFile?.base64 ?? null);
       const v = await restRequest<unknown>("POST", "/approvals/documents", {
         body: {
-          title: title.trim(), body, values: shown, same_pregnancy: pregnancyLeave && samePregnancy,
+          title: title.trim(), body, values: [...shown, ...leaveFields.map((f) => leaveValues[f.label] ?? "")], same_pregnancy: pregnancyLeave && samePregnancy,
           additional_rows: [...rows, ...(receipts?.rows ?? [])], evidence, form_id: form.id, form_version: form.version,
           approvers: line.approvers, executors: line.executors, recipients: line.recipients,
           leave: isLeave ? { kind: leave.kind, ...leaveDates(leave.kind, leave.start, leave.end) } : null,
@@ -472,19 +496,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
         </div>
       )}
       {form.fields.map((f, i) => (
-        <label key={`${f.label}${i}`}>
-          {f.label}{f.required ? " *" : ""}
-          {f.kind === "textarea" ? (
-            <textarea value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))} />
-          ) : f.kind === "select" ? (
-            <select value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))}>
-              <option value="" />
-              {f.options?.map((o) => <option key={o}>{o}</option>)}
-            </select>
-          ) : (
-            <input type={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))} />
-          )}
-        </label>
+        <FieldInput key={`${f.label}${i}`} field={f} value={shown[i] ?? ""} onChange={(v) => setValues(values.map((x, j) => (j === i ? v : x)))} />
       ))}
       {!isLeave && !expenseLike && repeated.length > 0 && (
         <fieldset className="ap-rows">
@@ -510,6 +522,9 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
           </label>
           <label>시작<input type="date" value={leave.start} onChange={(e) => setLeave({ ...leave, start: e.target.value })} /></label>
           {!isHalfDay(leave.kind) && <label>종료<input type="date" value={leave.end} onChange={(e) => setLeave({ ...leave, end: e.target.value })} /></label>}
+          {leaveFields.map((f) => (
+            <FieldInput key={f.label} field={f} value={leaveValues[f.label] ?? ""} onChange={(v) => setLeaveValues({ ...leaveValues, [f.label]: v })} />
+          ))}
           <p className="ap-leave-rule">{T.leaveRule}</p>
           {current && (
             <div className="ap-leave-preview">

@@ -78,10 +78,10 @@ export function readDocument(v: unknown): FullDocument | null {
   };
 }
 
-export function readForm(v: unknown): FullForm | null {
-  if (!isObj(v) || typeof v.id !== "string") return null;
-  const fields = Array.isArray(v.fields)
-    ? v.fields.filter(isObj).map((f) => ({
+/** Form fields; anything that is not a field record is left out. */
+export function readFields(v: unknown): FormField[] {
+  return Array.isArray(v)
+    ? v.filter(isObj).map((f) => ({
         label: text(f.label),
         kind: (["text", "textarea", "date", "time", "number", "select"].includes(text(f.kind)) ? f.kind : "text") as FormField["kind"],
         section: typeof f.section === "string" ? f.section : null,
@@ -90,6 +90,11 @@ export function readForm(v: unknown): FullForm | null {
         money: f.money === true,
       }))
     : [];
+}
+
+export function readForm(v: unknown): FullForm | null {
+  if (!isObj(v) || typeof v.id !== "string") return null;
+  const fields = readFields(v.fields);
   return {
     id: v.id,
     version: num(v.version, 1),
