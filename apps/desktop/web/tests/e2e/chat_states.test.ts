@@ -1,26 +1,19 @@
 // A conversation and its composer in chromium with the AI features on: a screenshot of each
 // state of a message (toolbar, menu, editing, deleting, reactions, translation, suggestion)
 // and of the composer (mentions with @ai, format bar, reply bar, writing assistant, schedule).
-import { afterEach, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { newPage, screenshot, watchPage } from "../support/browser";
+import { withCheckedPages } from "../support/checked_pages";
 import { withHarness } from "../support/harness_session";
 
 const harness = withHarness("chat");
-let pages: { page: Page; seen: Awaited<ReturnType<typeof watchPage>> }[] = [];
-afterEach(async () => {
-  for (const { page, seen } of pages) {
-    expect(seen.violations, "content security policy").toEqual([]);
-    expect(seen.errors, "page errors").toEqual([]);
-    await page.context().close();
-  }
-  pages = [];
-});
+const pages = withCheckedPages();
 
 async function open(): Promise<Page> {
   const page = await newPage(harness.session);
   const seen = await watchPage(page);
-  pages.push({ page, seen });
+  pages.add(page, seen);
   page.setDefaultTimeout(6_000);
   await page.clock.install({ time: new Date("2026-12-31T11:00:00+09:00") });
   await page.goto(harness.origin);

@@ -3,15 +3,15 @@
 // question, leave rules, an approval passing two approvers, a receipt read by the OCR worker,
 // an AI job polled to its answer, a notice with a table, and a legacy .doc in the library.
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { withCheckedPages } from "../support/checked_pages";
 import { fixturesDir } from "../viewer/fixtures";
 import { buildHarness, serveHarness } from "../viewer/harness_build";
 
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;
-let pages: { page: Page; seen: Awaited<ReturnType<typeof watchPage>> }[] = [];
 
 beforeAll(async () => {
   server = await serveHarness(await buildHarness(join(webRoot, "tests/work/harness"), join(outputDir, "work-harness")), fixturesDir);
@@ -21,21 +21,14 @@ afterAll(async () => {
   await session?.close();
   await server?.close();
 });
-afterEach(async () => {
-  for (const { page, seen } of pages) {
-    expect(seen.violations, "content security policy").toEqual([]);
-    expect(seen.errors, "page errors").toEqual([]);
-    await page.context().close();
-  }
-  pages = [];
-});
+const pages = withCheckedPages();
 
 async function open(query: string, page?: Page): Promise<Page> {
   if (!page) {
     page = await newPage(session);
     const seen = await watchPage(page);
     await page.clock.install({ time: new Date("2026-02-10T09:00:00+09:00") });
-    pages.push({ page, seen });
+    pages.add(page, seen);
     page.setDefaultTimeout(8_000);
   }
   await page.goto(`${server.origin}/?${query}`);
@@ -134,6 +127,17 @@ describe("calendar views and editing", () => {
   });
 });
 
+/** A new document of `form` with its title; for leave forms also the kind, one approver and the loaded preview. */
+async function compose(page: Page, form: string, title: string, leaveKind?: string) {
+  await page.getByRole("button", { name: "새 문서" }).click();
+  await page.getByRole("button", { name: form }).click();
+  await page.locator(".ap-compose input").first().fill(title);
+  if (!leaveKind) return;
+  await page.locator(".ap-leave select").first().selectOption(leaveKind);
+  await pickApprover(page, "이지우");
+  await page.waitForSelector(".ap-leave-preview");
+}
+
 async function pickApprover(page: Page, name: string) {
   const role = page.locator('.ap-role[data-role="approvers"]');
   await role.locator("input").fill(name);
@@ -165,12 +169,7 @@ describe("approvals", () => {
 
   it("asks for the leave kind's own fields and sends them after the form's", async () => {
     const page = await open("view=approvals&reset=1");
-    await page.getByRole("button", { name: "새 문서" }).click();
-    await page.getByRole("button", { name: "휴가 신청서" }).click();
-    await page.locator(".ap-compose input").first().fill("경조 휴가");
-    await page.locator(".ap-leave select").first().selectOption("family");
-    await pickApprover(page, "이지우");
-    await page.waitForSelector(".ap-leave-preview");
+    await compose(page, "휴가 신청서", "경조 휴가", "family");
     await page.getByRole("button", { name: "상신", exact: true }).click();
     expect(await page.textContent(".ap-compose")).toContain("필수 항목을 입력하세요.");
     await page.getByLabel("경조 사유 *").selectOption("자녀 결혼");
@@ -237,9 +236,7 @@ describe("approval lines and leave", () => {
     await page.waitForSelector('.ap-lines li:has-text("팀장 → 본부장")');
 
     await page.getByRole("tab", { name: "결재함" }).click();
-    await page.getByRole("button", { name: "새 문서" }).click();
-    await page.getByRole("button", { name: "업무 협조 요청" }).click();
-    await page.locator(".ap-compose input").first().fill("화면 시안 검토");
+    await compose(page, "업무 협조 요청", "화면 시안 검토");
     await page.getByLabel("요청 부서 *").fill("개발팀");
     await page.getByLabel("내 결재선").selectOption({ label: "팀장 → 본부장" });
     await page.getByRole("button", { name: "결재자만 불러오기" }).click();
@@ -268,12 +265,7 @@ describe("approval lines and leave", () => {
 
   it("asks an evidence form for its file, except for a re-application for the same pregnancy", async () => {
     const page = await open("view=approvals&reset=1");
-    await page.getByRole("button", { name: "새 문서" }).click();
-    await page.getByRole("button", { name: "태아 검진 신청" }).click();
-    await page.locator(".ap-compose input").first().fill("태아 검진");
-    await page.locator(".ap-leave select").selectOption("prenatal");
-    await pickApprover(page, "이지우");
-    await page.waitForSelector(".ap-leave-preview");
+    await compose(page, "태아 검진 신청", "태아 검진", "prenatal");
     await page.getByRole("button", { name: "상신", exact: true }).click();
     expect(await page.textContent(".ap-compose")).toContain("증빙 파일을 첨부하세요.");
     await page.setInputFiles('.ap-compose input[type=file]', { name: "메모.txt", mimeType: "text/plain", buffer: Buffer.from("x") });
