@@ -11,7 +11,7 @@ import {
   recurrenceText, reminderText, validateDraft, type Calendar, type CalendarEvent, type Draft, type Item, type Mode,
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
-import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
+import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave, scheduleLeave } from "./actions";
 import { plannerStore, readToggle, showToast, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
@@ -78,6 +78,11 @@ export default function CalendarView() {
   useEffect(() => {
     if (leaveRevision) void loadLeave();
   }, [leaveRevision]);
+  const approvalsOn = useSession((s) => s.approvalsEnabled);
+  // The organisation's approval status may arrive after the range did.
+  useEffect(() => {
+    if (approvalsOn) scheduleLeave();
+  }, [approvalsOn]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const t = e.target as HTMLElement | null;
