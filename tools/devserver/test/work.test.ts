@@ -53,4 +53,18 @@ describe("work routes", () => {
         assert.equal((await jiwoo.raw("GET", `/api/v1/ai/knowledge/${k.id}/original`, { authorization: `Bearer ${jiwoo.token}` })).body.toString("utf8"), "당직표");
         assert.equal((await jiwoo.raw("GET", "/api/v1/ai/knowledge/none/original", { authorization: `Bearer ${jiwoo.token}` })).status, 404);
     });
+
+    test("saved lines belong to their owner, and a grant is kept in the employee's history", async () => {
+        const saved = (await admin.sealed("POST", "/approvals/lines", { id: null, name: "팀장 → 본부장", approvers: [Ids.jiwoo], executors: [], recipients: [], favorite: false })).json as { id: string };
+        await admin.sealed("POST", "/approvals/lines", { id: saved.id, name: "팀장 → 본부장", approvers: [Ids.jiwoo, Ids.minjun], executors: [], recipients: [], favorite: true });
+        const mine = (await admin.sealed("GET", "/approvals/lines")).json as { id: string; approvers: string[]; favorite: boolean }[];
+        assert.deepEqual(mine.map((l) => [l.id, l.approvers.length, l.favorite]), [[saved.id, 2, true]]);
+        assert.deepEqual((await jiwoo.sealed("GET", "/approvals/lines")).json, []);
+        const before = ((await admin.sealed("GET", `/approvals/leave?year=2026&employee=${Ids.jiwoo}`)).json as { allowance: number }[])[0];
+        await admin.sealed("PUT", "/approvals/leave", { year: 2026, reason: "조정", items: [{ employee: Ids.jiwoo, hire_date: "2020-03-02", previous: before?.allowance, allowance: 34 }] });
+        const after = (await admin.sealed("GET", `/approvals/leave?year=2026&employee=${Ids.jiwoo}`)).json as { allowance: number; grants: { reason: string; previous: number; allowance: number }[] }[];
+        assert.equal(after.length, 1);
+        assert.equal(after[0]?.allowance, 34);
+        assert.deepEqual(after[0]?.grants[0] && { ...after[0].grants[0], at: undefined, by: undefined }, { reason: "조정", previous: before?.allowance, allowance: 34, at: undefined, by: undefined });
+    });
 });

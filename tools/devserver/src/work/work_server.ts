@@ -19,7 +19,16 @@ export interface WorkState {
   blobs: Record<string, { filename: string; base64: string }>;
   failNextJob: boolean;
   next: number;
+  /** Leave balances with their grants, and saved approval lines per user; absent in older stored states. */
+  leave?: Record<string, unknown>[];
+  lines?: (Record<string, unknown> & { owner: string })[];
 }
+
+const seedLeave = () => [
+  { employee: U(1), hire_date: "2021-05-17", allowance: 30, suggested: 30, used: 6, reserved: 2, grants: [{ at: "2026-01-02T00:00:00Z", by: U(1), reason: "2026년 연차 정기 부여", previous: 0, allowance: 30 }] },
+  { employee: U(2), hire_date: "2020-03-02", allowance: 30, suggested: 32, used: 12, reserved: 4, grants: [] },
+  { employee: U(3), hire_date: "2025-07-01", allowance: null, suggested: 11, used: 0, reserved: 0, grants: [] },
+];
 
 /** The seeded state; `bench` adds that many one-hour events in February 2026. */
 export function workSeed(bench = 0): WorkState {
@@ -62,6 +71,7 @@ const kExpenseFields = [
 const kForms = [
   { id: "f-general", version: 1, name: "업무 협조 요청", kind: "general", category: "업무협조문서", active: true, instructions: "", fields: [{ label: "요청 부서", kind: "text", required: true }], body_template: "요청 내용:", required_line: [] },
   { id: "f-leave", version: 1, name: "휴가 신청서", kind: "leave", category: "총무문서", active: true, instructions: "", fields: [], body_template: "휴가를 신청합니다.", required_line: [] },
+  { id: "f-prenatal", version: 1, name: "태아 검진 신청", kind: "leave", category: "총무문서", active: true, instructions: "진료 확인서를 첨부하세요.", fields: [], body_template: "태아 검진을 위해 신청합니다.", required_line: [], requires_evidence: true },
   { id: "f-expense", version: 1, name: "지출결의서", kind: "general", category: "총무문서", active: true, builtin: "expense", instructions: "", fields: kExpenseFields, body_template: "", required_line: [] },
 ];
 
@@ -251,7 +261,7 @@ export class WorkServer {
       case "GET /approvals/status":
         return { ok: { enabled: true, pending: state.docs.filter((d) => d.status === "pending").length } };
       case "GET /approvals/settings":
-        return { ok: { forms: kForms, receipt_ai: false, expense_route: { approvers: [U(2), U(3)], roles: ["팀장", "본부장"] } } };
+        return { ok: { forms: kForms, receipt_ai: false, expense_route: { approvers: [U(2), U(3)], roles: ["팀장", "본부장"] }, leave_fields: { family: [{ label: "경조 사유", kind: "select", options: ["본인 결혼", "자녀 결혼", "조부모 상"], required: true }] } } };
       case "GET /approvals/documents": {
         const view = String(q.view ?? "all");
         const items = state.docs.filter((d) => {
@@ -301,14 +311,39 @@ export class WorkServer {
         const half = body?.kind === "am" || body?.kind === "pm";
         return { ok: { periods: [{ units: half ? 1 : units, available: 6 }], weekends: weekend, holidays: [] } };
       }
-      case "GET /approvals/leave":
-        return { ok: [{ employee: U(2), hire_date: "2020-03-02", allowance: 30, suggested: 32, used: 12, reserved: 4 }, { employee: U(3), hire_date: "2025-07-01", allowance: null, suggested: 11, used: 0, reserved: 0 }] };
+      case "GET /approvals/leave": {
+        const rows = (state.leave ??= seedLeave());
+        return { ok: q.employee ? rows.filter((r) => r.employee === q.employee) : rows };
+      }
+      case "PUT /approvals/leave": {
+        const rows = (state.leave ??= seedLeave());
+        const at = new Date().toISOString();
+        for (const item of (Array.isArray(body?.items) ? body.items : []) as { employee: string; previous: number; allowance: number }[]) {
+          const row = rows.find((r) => r.employee === item.employee);
+          if (!row) continue;
+          row.allowance = item.allowance;
+          row.grants = [{ at, by: me(), reason: String(body?.reason ?? ""), previous: item.previous, allowance: item.allowance }, ...((row.grants as unknown[]) ?? [])];
+        }
+        save();
+        publish("approvals_sync", {});
+        return { ok: null };
+      }
       case "GET /approvals/lines":
-        return { ok: [] };
-      case "POST /approvals/lines":
-        return { ok: { ...body, id: body?.id ?? id("line") } };
+        return { ok: (state.lines ?? []).filter((l) => l.owner === me()).map(({ owner: _owner, ...l }) => l) };
+      case "POST /approvals/lines": {
+        const lines = (state.lines ??= []);
+        const line = { ...body, id: typeof body?.id === "string" ? body.id : id("line"), owner: me() };
+        const at = lines.findIndex((l) => l.id === line.id && l.owner === me());
+        if (at >= 0) lines[at] = line;
+        else lines.push(line);
+        save();
+        const { owner: _owner, ...shown } = line;
+        return { ok: shown };
+      }
       case "DELETE /approvals/lines/:id":
-      case "PUT /approvals/leave":
+        state.lines = (state.lines ?? []).filter((l) => !(l.id === idArg && l.owner === me()));
+        save();
+        return { ok: null };
       case "POST /approvals/forms":
         publish("approvals_sync", {});
         return { ok: null };

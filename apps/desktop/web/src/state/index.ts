@@ -58,3 +58,4 @@ export * from "./permissions";
 export { useSession } from "./use_session";
 export { logout } from "./logout";
 export { without } from "./maps";
+export { navBadgeStore, setNavBadge } from "./nav_badges";

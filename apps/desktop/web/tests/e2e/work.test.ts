@@ -3,15 +3,15 @@
 // question, leave rules, an approval passing two approvers, a receipt read by the OCR worker,
 // an AI job polled to its answer, a notice with a table, and a legacy .doc in the library.
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
+import { withCheckedPages } from "../support/checked_pages";
 import { fixturesDir } from "../viewer/fixtures";
 import { buildHarness, serveHarness } from "../viewer/harness_build";
 
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;
-let pages: { page: Page; seen: Awaited<ReturnType<typeof watchPage>> }[] = [];
 
 beforeAll(async () => {
   server = await serveHarness(await buildHarness(join(webRoot, "tests/work/harness"), join(outputDir, "work-harness")), fixturesDir);
@@ -21,21 +21,14 @@ afterAll(async () => {
   await session?.close();
   await server?.close();
 });
-afterEach(async () => {
-  for (const { page, seen } of pages) {
-    expect(seen.violations, "content security policy").toEqual([]);
-    expect(seen.errors, "page errors").toEqual([]);
-    await page.context().close();
-  }
-  pages = [];
-});
+const pages = withCheckedPages();
 
 async function open(query: string, page?: Page): Promise<Page> {
   if (!page) {
     page = await newPage(session);
     const seen = await watchPage(page);
     await page.clock.install({ time: new Date("2026-02-10T09:00:00+09:00") });
-    pages.push({ page, seen });
+    pages.add(page, seen);
     page.setDefaultTimeout(8_000);
   }
   await page.goto(`${server.origin}/?${query}`);
@@ -75,6 +68,76 @@ describe("calendar", () => {
   });
 });
 
+describe("calendar views and editing", () => {
+  it("draws the week, day and list views and the task screen", async () => {
+    const page = await open("view=calendar&reset=1");
+    await page.waitForSelector(".cal-month .cal-item");
+    for (const [tab, name] of [["주", "week"], ["일", "day"], ["목록", "list"]] as const) {
+      await page.getByRole("tab", { name: tab, exact: true }).click();
+      await page.waitForSelector(name === "list" ? ".cal-list" : ".cal-time");
+      await screenshot(page, `work-calendar-${name}`);
+    }
+    expect(await page.textContent(".cal-list")).toContain("점심 약속");
+    await open("view=tasks", page);
+    await page.waitForSelector(".tasks-main");
+    await screenshot(page, "work-tasks");
+  });
+
+  it("a project: its tasks by status, finished ones hidden on request, name and status saved", async () => {
+    const page = await open("view=tasks&reset=1");
+    await page.getByPlaceholder("프로젝트 이름 (원하는 결과)").fill("홈페이지 개편");
+    await page.keyboard.press("Enter");
+    const add = page.getByPlaceholder("바로 할 일 추가 (Enter)");
+    await add.fill("시안 받기");
+    await page.keyboard.press("Enter");
+    await add.fill("문구 확정");
+    await page.keyboard.press("Enter");
+    await page.locator(".tasks-project li", { hasText: "시안 받기" }).getByLabel("완료").check();
+    await page.locator('.tasks-project h4:has-text("완료")').waitFor();
+    await page.getByLabel("완료한 일 숨기기").check();
+    expect(await page.locator(".tasks-project li").allTextContents()).toEqual([expect.stringContaining("문구 확정")]);
+    await page.getByLabel("프로젝트 상태").selectOption("done");
+    await page.getByRole("button", { name: "저장", exact: true }).click();
+    await expect.poll(async () => (await apiCalls(page)).find((c) => c.args.method === "PATCH" && c.args.path.startsWith("/gtd/projects/"))?.args.body).toMatchObject({ name: "홈페이지 개편", status: "done" });
+    await page.getByLabel("완료된 프로젝트 숨기기").uncheck();
+    await page.getByRole("button", { name: "홈페이지 개편 (완료)" }).waitFor();
+    await screenshot(page, "work-project");
+  });
+
+  it("saves a repeat interval and end count, and moves an event by dragging it", async () => {
+    const page = await open("view=calendar&reset=1");
+    await page.waitForSelector(".cal-month .cal-item");
+    await page.getByRole("button", { name: "+ 일정" }).click();
+    await page.getByLabel("제목", { exact: true }).fill("격주 점검");
+    await page.getByLabel("반복").selectOption("weekly");
+    await page.getByLabel("간격").fill("2");
+    await page.locator(".cal-repeat select").selectOption("count");
+    expect(await page.getByLabel("반복 횟수").inputValue()).toBe("10");
+    await screenshot(page, "work-calendar-editor");
+    await page.getByRole("button", { name: "저장" }).click();
+    await page.waitForSelector(".cal-editor", { state: "detached" });
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/events");
+    expect(post?.args.body?.recurrence).toEqual({ freq: "weekly", interval: 2, by_weekday: [2], until: null, count: 10 });
+
+    await page.dragAndDrop('.cal-day[data-day="2026-02-10"] .cal-item:has-text("점심 약속")', '.cal-day[data-day="2026-02-12"]');
+    await page.waitForSelector('.cal-day[data-day="2026-02-12"] .cal-item:has-text("점심 약속")');
+    const patch = (await apiCalls(page)).find((c) => c.args.method === "PATCH" && c.args.path === "/events/ev-lunch");
+    expect(patch?.args.body?.event).toMatchObject({ starts_at: "2026-02-12T03:30:00.000Z", ends_at: "2026-02-12T04:30:00.000Z" });
+    expect(await page.locator(".cal-drag-hint").count()).toBe(0);
+  });
+});
+
+/** A new document of `form` with its title; for leave forms also the kind, one approver and the loaded preview. */
+async function compose(page: Page, form: string, title: string, leaveKind?: string) {
+  await page.getByRole("button", { name: "새 문서" }).click();
+  await page.getByRole("button", { name: form }).click();
+  await page.locator(".ap-compose input").first().fill(title);
+  if (!leaveKind) return;
+  await page.locator(".ap-leave select").first().selectOption(leaveKind);
+  await pickApprover(page, "이지우");
+  await page.waitForSelector(".ap-leave-preview");
+}
+
 async function pickApprover(page: Page, name: string) {
   const role = page.locator('.ap-role[data-role="approvers"]');
   await role.locator("input").fill(name);
@@ -87,7 +150,7 @@ describe("approvals", () => {
     await page.getByRole("button", { name: "새 문서" }).click();
     await page.getByRole("button", { name: "휴가 신청서" }).click();
     await page.locator(".ap-compose input").first().fill("반차 신청");
-    const kind = page.locator(".ap-leave select");
+    const kind = page.locator(".ap-leave select").first();
     await kind.selectOption("annual");
     await page.locator(".ap-leave input[type=date]").nth(0).fill("2026-02-16");
     await page.locator(".ap-leave input[type=date]").nth(1).fill("2026-02-20");
@@ -102,6 +165,18 @@ describe("approvals", () => {
     await page.waitForSelector(".ap-doc");
     const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
     expect(post?.args.body?.leave).toEqual({ kind: "am", start: "2026-02-16", end: "2026-02-16" });
+  });
+
+  it("asks for the leave kind's own fields and sends them after the form's", async () => {
+    const page = await open("view=approvals&reset=1");
+    await compose(page, "휴가 신청서", "경조 휴가", "family");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("필수 항목을 입력하세요.");
+    await page.getByLabel("경조 사유 *").selectOption("자녀 결혼");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body).toMatchObject({ values: ["자녀 결혼"], leave: { kind: "family" } });
   });
 
   it("passes two approvers in turn, showing the buttons only to the one whose turn it is", async () => {
@@ -145,6 +220,90 @@ describe("approvals", () => {
     expect(await page.textContent(".receipt-total")).toContain("12,000원 (일만이천원)");
     await screenshot(page, "work-receipt");
   }, 90_000);
+});
+
+describe("approval lines and leave", () => {
+  it("applies a saved line per role, picks from the organisation tree and checks added rows", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("tab", { name: "결재선" }).click();
+    await page.getByPlaceholder("예) 팀장 → 본부장").fill("팀장 → 본부장");
+    await pickApprover(page, "이지우");
+    await pickApprover(page, "박민준");
+    const recipients = page.locator('.ap-role[data-role="recipients"]');
+    await recipients.locator("input").fill("최서연");
+    await recipients.getByRole("button", { name: "최서연", exact: true }).click();
+    await page.getByRole("button", { name: "저장", exact: true }).click();
+    await page.waitForSelector('.ap-lines li:has-text("팀장 → 본부장")');
+
+    await page.getByRole("tab", { name: "결재함" }).click();
+    await compose(page, "업무 협조 요청", "화면 시안 검토");
+    await page.getByLabel("요청 부서 *").fill("개발팀");
+    await page.getByLabel("내 결재선").selectOption({ label: "팀장 → 본부장" });
+    await page.getByRole("button", { name: "결재자만 불러오기" }).click();
+    const names = (role: string) => page.locator(`.ap-role[data-role="${role}"] ol > li`).allTextContents();
+    expect(await names("approvers")).toEqual(["이지우×", "박민준×"]);
+    expect(await names("recipients")).toEqual([]);
+    const executors = page.locator('.ap-role[data-role="executors"]');
+    await executors.getByRole("button", { name: "조직도" }).click();
+    await executors.getByRole("button", { name: "최서연 · 디자이너" }).click();
+    expect(await names("executors")).toEqual(["최서연×"]);
+    await page.getByRole("button", { name: "행 추가" }).click();
+    await screenshot(page, "work-approval-lines");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("추가한 행에 값을 입력하세요.");
+    await page.getByLabel("요청 부서 (2행)").fill("디자인팀");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body).toMatchObject({ additional_rows: [{ "요청 부서": "디자인팀" }], executors: [expect.stringMatching(/04$/)] });
+    expect(await page.textContent(".ap-rows-table")).toContain("디자인팀");
+    await page.emulateMedia({ media: "print" });
+    expect(await page.textContent(".ap-print h1")).toBe("업 무 협 조 전");
+    await screenshot(page, "work-approval-print");
+    await page.emulateMedia({ media: "screen" });
+  });
+
+  it("asks an evidence form for its file, except for a re-application for the same pregnancy", async () => {
+    const page = await open("view=approvals&reset=1");
+    await compose(page, "태아 검진 신청", "태아 검진", "prenatal");
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    expect(await page.textContent(".ap-compose")).toContain("증빙 파일을 첨부하세요.");
+    await page.setInputFiles('.ap-compose input[type=file]', { name: "메모.txt", mimeType: "text/plain", buffer: Buffer.from("x") });
+    expect(await page.textContent(".ap-compose")).toContain("PDF, PNG, JPG 파일만 첨부할 수 있습니다.");
+    await page.setInputFiles('.ap-compose input[type=file]', join(fixturesDir, "receipt.jpg"));
+    await page.getByText("receipt.jpg").waitFor();
+    await screenshot(page, "work-approval-evidence");
+    await page.getByLabel("같은 임신에 대한 재신청").check();
+    await page.getByRole("button", { name: "상신", exact: true }).click();
+    await page.waitForSelector(".ap-doc");
+    const post = (await apiCalls(page)).find((c) => c.args.method === "POST" && c.args.path === "/approvals/documents");
+    expect(post?.args.body).toMatchObject({ same_pregnancy: true, leave: { kind: "prenatal" } });
+    expect(String(post?.args.body?.evidence).slice(0, 4)).toBe("/9j/");
+  });
+
+  it("shows my leave with its service year and grant history, and a common bulk value", async () => {
+    const page = await open("view=approvals&reset=1");
+    await page.getByRole("tab", { name: "연차 관리" }).click();
+    await page.waitForSelector(".ap-my-leave");
+    const mine = await page.textContent(".ap-my-leave");
+    expect(mine).toContain("5년 · 2026-05-17 ~ 2027-05-16");
+    expect(mine).toContain("사용 가능11일");
+    expect(mine).toContain("2026년 연차 정기 부여");
+    await screenshot(page, "work-my-leave");
+    await page.getByRole("tab", { name: "직원별 연차" }).click();
+    await page.getByRole("button", { name: "2026년 연차 일괄 부여" }).click();
+    await page.getByLabel("동일 일수").fill("10");
+    await page.getByRole("button", { name: "동일 일수 적용" }).click();
+    expect(await page.textContent(".modal")).toContain("2명의 부여 일수가 줄어듭니다.");
+    await page.locator(".modal").getByRole("button", { name: "부여", exact: true }).click();
+    await page.waitForSelector(".modal", { state: "detached" });
+    const put = (await apiCalls(page)).find((c) => c.args.method === "PUT" && c.args.path === "/approvals/leave");
+    expect(put?.args.body).toMatchObject({ year: 2026, reason: "2026년 연차 정기 부여" });
+    expect((put?.args.body?.items as unknown[]).length).toBe(3);
+    await page.getByRole("row", { name: /이지우/ }).getByRole("button", { name: "이력" }).click();
+    expect(await page.textContent(".ap-grants")).toContain("15일 → 10일");
+    await screenshot(page, "work-grant-history");
+  });
 });
 
 describe("AI and documents", () => {

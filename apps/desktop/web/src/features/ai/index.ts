@@ -3,7 +3,8 @@
 import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
 import { lazyScreen } from "../../ui";
-import { consentChanged, forgetFetchedSuggestions } from "./store";
+import { sessionStore } from "../../state";
+import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus } from "./store";
 import type { ChatProps } from "./assistant";
 
 export {
@@ -15,8 +16,18 @@ export { runAiJob, pollDelay, isKorean, translateTarget, rememberTarget, type Ai
 slots.views.ai = lazyScreen(() => import("./assistant"));
 integrations.consentAnswered.push(consentChanged);
 integrations.afterEvent.push((event) => {
-  if (event.t === "ready") forgetFetchedSuggestions();
+  if (event.t === "ready") {
+    forgetFetchedSuggestions();
+    // Messages show their AI places only once the status says AI is on.
+    void loadStatus();
+  }
 });
+// Opening a conversation fetches its suggestions (once per connection; the store keeps count).
+integrations.subscriptions.push(() =>
+  sessionStore.subscribe((s, before) => {
+    if (s.activeId && (s.activeId !== before.activeId || (s.view.kind === "channel" && before.view.kind !== "channel"))) void fetchSuggestions(s.activeId).catch(() => undefined);
+  }),
+);
 
 /** One assistant chat, for screens elsewhere (the library's questions, files). */
 export const AiChat = lazyScreen<ChatProps>(() => import("./assistant").then((m) => ({ default: m.Chat })));

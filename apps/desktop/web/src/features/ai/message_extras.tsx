@@ -4,21 +4,24 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { errorText, path, restRequestKeepNulls, setView } from "../../state";
-import { loadPlannerActions, showToast } from "../planner";
+import { EventEditorDialog, loadPlannerActions, showToast, type EventPrefill } from "../planner";
+import { dayLabel, longDate } from "../../ui";
 import { MarkdownFile } from "../viewer";
 import { Chat } from "./assistant";
-import { isKorean, rememberTarget } from "./job";
-import { acceptSuggestion, aiStore, closeReport, closeTranslation, dismissSuggestion, loadStatus, runReport, translate } from "./store";
+import { isKorean, rememberTarget, translateTarget } from "./job";
+import { acceptSuggestion, aiStore, closeReport, closeTranslation, dismissSuggestion, loadStatus, removeSuggestion, runReport, translate, type AiSuggestion } from "./store";
 import { T } from "./texts";
+import "./ai.css";
 
 export function Translation({ messageId, text }: { messageId: string; text: string }) {
   const t = useStore(aiStore, (s) => s.translations[messageId]);
   const languages = useStore(aiStore, (s) => s.status?.languages ?? null);
+  const enabled = useStore(aiStore, (s) => s.status?.enabled === true);
   const [choosing, setChoosing] = useState(false);
-  useEffect(() => void loadStatus(), []);
   const name = (code: string) => languages?.find((l) => l.code === code)?.name ?? code;
   if (!t) {
-    return <button type="button" className="link" onClick={() => void translate(messageId, text)}>번역</button>;
+    if (!enabled || !text.trim()) return null;
+    return <button type="button" className="link ai-translate-link" onClick={() => void translate(messageId, text)}>{`${name(translateTarget(text))}로 번역`}</button>;
   }
   return (
     <div className="ai-translation">
@@ -38,29 +41,52 @@ export function Translation({ messageId, text }: { messageId: string; text: stri
   );
 }
 
+/** The editor's first values for a suggested event; an all-day event starts at local midnight of its date. */
+export function suggestionPrefill(s: AiSuggestion, now = new Date()): EventPrefill {
+  const at = (v: string | null | undefined) => {
+    const d = v ? new Date(v) : null;
+    return d && !Number.isNaN(d.getTime()) ? d : null;
+  };
+  const localDay = (d: Date) => new Date(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate());
+  let start = at(s.starts_at);
+  let end = at(s.ends_at);
+  if (s.all_day) {
+    // All-day values are midnight UTC; the editor works on local days.
+    start = start ? localDay(start) : new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    end = end ? localDay(end) : null;
+  } else if (!start) {
+    start = new Date(now.getFullYear(), now.getMonth(), now.getDate(), now.getHours() + 1);
+  }
+  return { title: s.title, start, end, allDay: s.all_day, location: s.location ?? null, attendeeIds: s.attendee_ids };
+}
+
 export function SuggestionCard({ messageId }: { messageId: string }) {
   const suggestion = useStore(aiStore, (s) => Object.values(s.suggestions).find((x) => x.message_id === messageId));
+  const [editing, setEditing] = useState(false);
   if (!suggestion) return null;
+  const start = suggestion.kind === "event" && suggestion.starts_at ? suggestionPrefill(suggestion).start : null;
   const due = suggestion.kind === "task"
     ? (suggestion.due_date ? `${suggestion.due_date}까지` : "")
-    : suggestion.starts_at ? `${new Date(suggestion.starts_at).toLocaleString("ko-KR")}${suggestion.all_day ? " 종일" : ""}` : "";
+    : start ? (suggestion.all_day ? `${longDate(start)} 종일` : dayLabel(start)) : "";
   const accept = async () => {
     try {
       await acceptSuggestion(suggestion.id);
-      if (suggestion.kind === "task") {
-        const { loadGtd } = await loadPlannerActions();
-        void loadGtd().catch(() => undefined);
-        showToast("할 일 수집함에 추가했습니다", { label: "보기", run: () => setView({ kind: "tasks" }) });
-      } else setView({ kind: "calendar" });
+      const { loadGtd } = await loadPlannerActions();
+      void loadGtd().catch(() => undefined);
+      showToast("할 일 수집함에 추가했습니다", { label: "보기", run: () => setView({ kind: "tasks" }) });
     } catch (e) {
       showToast(`추가하지 못했습니다: ${errorText(e)}`);
     }
   };
+  // The event is saved by the editor; the suggestion is then accepted so it closes everywhere.
+  const eventSaved = () => void acceptSuggestion(suggestion.id).catch(() => removeSuggestion(suggestion.id));
   return (
-    <div className="ai-suggestion" title="AI가 이 메시지에서 찾았습니다. 나에게만 보입니다.">
+    <div className="ai-suggestion">
+      <small>AI가 이 메시지에서 찾았습니다. 나에게만 보입니다.</small>
       <span>{suggestion.title}{due ? ` · ${due}` : ""}</span>
-      <button type="button" onClick={() => void accept()}>{suggestion.kind === "task" ? "할 일로 추가" : "일정에 추가"}</button>
+      <button type="button" onClick={() => (suggestion.kind === "task" ? void accept() : setEditing(true))}>{suggestion.kind === "task" ? "할 일로 추가" : "일정에 추가"}</button>
       <button type="button" onClick={() => dismissSuggestion(suggestion.id)}>필요 없음</button>
+      {editing && <EventEditorDialog prefill={suggestionPrefill(suggestion)} onSaved={eventSaved} onClose={() => setEditing(false)} />}
     </div>
   );
 }
@@ -117,6 +143,9 @@ function FileChat({ attachmentId, suggestions }: { attachmentId: string; suggest
   return <Chat chatKey={`file:${attachmentId}`} kind="file" body={{ attachment_id: attachmentId, prompt: null, defaultPrompt: suggestions[0] }} suggestions={suggestions} placeholder={T.filePlaceholder} maxHistory={20} />;
 }
 
+// One empty list, so the store selector's answer stays the same while no status is loaded.
+const kNoLanguages: { code: string; name: string }[] = [];
+
 const kComposeActions = [
   ["polish", "비즈니스 말투로 다듬기"],
   ["fix", "맞춤법·띄어쓰기 고치기"],
@@ -125,7 +154,7 @@ const kComposeActions = [
 
 /** The composer's writing assistant: a preview of the changed text and "바꾸기". */
 export function ComposeAssistant({ text, onReplace }: { text: string; onReplace: (t: string) => void }) {
-  const languages = useStore(aiStore, (s) => s.status?.languages ?? []);
+  const languages = useStore(aiStore, (s) => s.status?.languages ?? kNoLanguages);
   const [run, setRun] = useState<{ action: string; target: string | null; source: string; result: string | null; error: string | null } | null>(null);
   useEffect(() => void loadStatus(), []);
   if (!text.trim() || text.startsWith("/")) return <p className="ai-note" title="입력한 글을 AI가 다듬거나 번역해 줍니다">먼저 메시지를 입력하세요</p>;

@@ -1,25 +1,35 @@
 // The approval screen: the document box, one document with its decisions, composing (with
 // leave and quick expense), leave management, saved lines and forms.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText, hasPermission, path, plannerRequest, restRequest, sessionStore, useSession } from "../../state";
+import { errorText, hasPermission, path, plannerRequest, restRequest, useSession } from "../../state";
 import { Modal } from "../../ui";
-import { ReceiptPanel, type ReceiptResult } from "../receipts";
+import { toBase64 } from "../../bridge";
+import { evidenceFileProblem, ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
   addToLine, bulkChanges, bulkRows, copyName, documentActions, expenseForm, grantUnits, isHalfDay, kRoles, labelProblem,
-  leaveDates, leaveOver, removeFromLine, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
+  emptyRow, leaveDates, leaveOver, removeFromLine, rowFields, seoulDate, signBoxes, stepState, submitProblem, unitsText, withFixed,
   type Balance, type Line, type Role,
 } from "./logic";
-import { ids, isObj, readDocument, readForm, type FullDocument, type FullForm } from "./records";
+import { reloadApprovalStatus } from "./badge";
+import { MyLeave, GrantHistory } from "./my_leave";
+import { PersonPicker } from "./people_picker";
+import { DocumentPrint } from "./print";
+import { ids, isObj, readBalances, readDocument, readFields, readForm, type FormField, type FullDocument, type FullForm } from "./records";
+import { SavedLineBar, useSavedLines } from "./saved_lines";
 import { T } from "./texts";
 import "./approvals.css";
 
 const kSearchSettleMs = 180;
+// Rows the receipt panel made come back with the document; a copy reads receipts anew.
+const isReceiptRow = (r: Record<string, string>) => "적요" in r && "금액(원)" in r && "비고" in r && Object.keys(r).length === 3;
 const kListViews = ["all", "inbox", "execute", "executed", "cc", "mine", "pending", "approved", "rejected", "withdrawn", "leave"];
 
 interface Settings {
   forms: FullForm[];
   receipt_ai: boolean;
   expense_route: { approvers: string[]; roles: string[] } | null;
+  /** Extra fields a leave document asks for, by leave kind. */
+  leave_fields: Record<string, FormField[]>;
 }
 
 function readSettings(v: unknown): Settings {
@@ -29,6 +39,7 @@ function readSettings(v: unknown): Settings {
     forms: (Array.isArray(r.forms) ? r.forms : []).map(readForm).filter((f): f is FullForm => f !== null),
     receipt_ai: r.receipt_ai === true,
     expense_route: route,
+    leave_fields: isObj(r.leave_fields) ? Object.fromEntries(Object.entries(r.leave_fields).map(([k, f]) => [k, readFields(f)])) : {},
   };
 }
 
@@ -65,10 +76,7 @@ export default function ApprovalsView() {
 
   const [checked, setChecked] = useState(false);
   useEffect(() => {
-    restRequest<unknown>("GET", "/approvals/status").then(
-      (v) => sessionStore.setState({ approvalsEnabled: isObj(v) && v.enabled === true }),
-      () => undefined,
-    ).finally(() => setChecked(true));
+    void reloadApprovalStatus().finally(() => setChecked(true));
   }, [revision]);
   useEffect(() => {
     restRequest<unknown>("GET", "/approvals/settings").then((v) => setSettings(readSettings(v)), (e: unknown) => setError(T.loadFailed(errorText(e))));
@@ -231,6 +239,7 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
       const v = await restRequest<unknown>("POST", path`/approvals/documents/${doc.id}/decision`, { body: { action, comment: comment.trim() } });
       const next = readDocument(v);
       if (next) setDoc(next);
+      void reloadApprovalStatus();
       setComment("");
       setError(null);
     } catch (e) {
@@ -253,6 +262,8 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
   return (
     <section className="ap-doc" aria-label={T.document}>
       <button type="button" onClick={onBack}>{T.prev}</button>
+      <button type="button" className="ap-print-button" onClick={() => window.print()}>인쇄</button>
+      <DocumentPrint doc={doc} category={form?.category ?? ""} names={names} />
       <h3>{doc.title}</h3>
       <p className="ap-meta">{doc.number ?? ""} · {doc.form_name} · {names(doc.requester)} · <strong className={`ap-status ${doc.status}`}>{T.statuses[doc.status]}</strong></p>
       {route && form?.builtin === "expense" && (
@@ -268,6 +279,7 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
           {form.fields.map((f, i) => <div key={`${f.label}${i}`}><dt>{f.label}</dt><dd>{doc.values[i] ?? ""}</dd></div>)}
         </dl>
       )}
+      {doc.rows.length > 0 && <RowsTable rows={doc.rows} />}
       <h4>{T.history}</h4>
       <ol className="ap-history">
         {doc.approvers.map((a, i) => (
@@ -310,26 +322,35 @@ function DocumentView({ id, settings, onBack, onResubmit }: { id: string; settin
   );
 }
 
-// ---- composing ----------------------------------------------------------------------------
-
-function PersonPicker({ onPick }: { onPick: (id: string) => void }) {
-  const members = useSession((s) => s.members);
-  const [q, setQ] = useState("");
-  const needle = q.trim().toLowerCase();
-  const shown = needle
-    ? Object.values(members)
-        .filter((m) => !m.is_disabled && !m.user.is_bot && `${m.user.display_name} ${m.user.username}`.toLowerCase().includes(needle))
-        .slice(0, 8)
-    : [];
+function FieldInput({ field: f, value, onChange }: { field: FormField; value: string; onChange: (v: string) => void }) {
   return (
-    <span className="ap-picker">
-      <input placeholder="사원명, 아이디, 부서, 직책 검색" value={q} onChange={(e) => setQ(e.target.value)} />
-      {shown.map((m) => (
-        <button key={m.user.id} type="button" onClick={() => { onPick(m.user.id); setQ(""); }}>{m.user.display_name}</button>
-      ))}
-    </span>
+    <label>
+      {f.label}{f.required ? " *" : ""}
+      {f.kind === "textarea" ? (
+        <textarea value={value} onChange={(e) => onChange(e.target.value)} />
+      ) : f.kind === "select" ? (
+        <select value={value} onChange={(e) => onChange(e.target.value)}>
+          <option value="" />
+          {f.options?.map((o) => <option key={o}>{o}</option>)}
+        </select>
+      ) : (
+        <input type={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={value} onChange={(e) => onChange(e.target.value)} />
+      )}
+    </label>
   );
 }
+
+function RowsTable({ rows }: { rows: Record<string, string>[] }) {
+  const labels = [...new Set(rows.flatMap((r) => Object.keys(r)))];
+  return (
+    <table className="ap-table ap-rows-table">
+      <thead><tr>{labels.map((l) => <th key={l}>{l}</th>)}</tr></thead>
+      <tbody>{rows.map((r, i) => <tr key={i}>{labels.map((l) => <td key={l}>{r[l] ?? ""}</td>)}</tr>)}</tbody>
+    </table>
+  );
+}
+
+// ---- composing ----------------------------------------------------------------------------
 
 function LineEditor({ line, setLine, fixed, onError }: { line: Line; setLine: (l: Line) => void; fixed: string[]; onError: (t: string | null) => void }) {
   const me = useSession((s) => s.me?.user.id ?? "");
@@ -377,7 +398,13 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
     withFixed({ approvers: from?.approvers ?? route?.approvers ?? [], executors: from?.executors ?? [], recipients: from?.recipients ?? [] }, form.required_line),
   );
   const [lineError, setLineError] = useState<string | null>(null);
+  const repeated = rowFields(form.fields);
+  const [rows, setRows] = useState<Record<string, string>[]>(() => from?.rows.filter((r) => !isReceiptRow(r)) ?? []);
   const [receipts, setReceipts] = useState<ReceiptResult | null>(null);
+  const [evidenceFile, setEvidenceFile] = useState<{ name: string; base64: string } | null>(null);
+  const [evidenceError, setEvidenceError] = useState<string | null>(null);
+  const [samePregnancy, setSamePregnancy] = useState(false);
+  const [leaveValues, setLeaveValues] = useState<Record<string, string>>({});
   const [leave, setLeave] = useState({ kind: from?.leave?.kind ?? "annual", start: from?.leave?.start ?? today, end: from?.leave?.end ?? today });
   const [preview, setPreview] = useState<(LeavePreview & { key: string }) | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -385,6 +412,18 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const latest = useLatest();
   const isLeave = form.kind === "leave";
   const expenseLike = builtinExpense || quick || /지출결의/.test(form.name.replace(/\s+/g, ""));
+  // The leave kind's own fields follow the form's, in the same list of values.
+  const leaveFields = isLeave ? (settings.leave_fields[leave.kind] ?? []) : [];
+  // Pregnancy leave on an evidence form: a re-application for the same pregnancy needs none.
+  const pregnancyLeave = isLeave && (leave.kind === "prenatal" || leave.kind === "maternity");
+  const evidenceNeeded = form.requires_evidence === true && !(pregnancyLeave && samePregnancy);
+  const pickEvidence = async (file: File | undefined) => {
+    setEvidenceFile(null);
+    if (!file) return;
+    const problem = evidenceFileProblem(file.name, file.size);
+    setEvidenceError(problem);
+    if (!problem) setEvidenceFile({ name: file.name, base64: toBase64(new Uint8Array(await file.arrayBuffer())) });
+  };
   const totalIndex = form.fields.findIndex((f) => f.label === "총액(원)" || (f.money && /총액|합계/.test(f.label)));
 
   useEffect(() => {
@@ -415,27 +454,28 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
   const submit = async () => {
     const problem = submitProblem({
       me, line, members: memberRecords, title, body,
-      requiredMissing: form.fields.some((f, i) => f.required && !(shown[i] ?? "").trim()),
-      emptyExtraRow: false,
+      requiredMissing: form.fields.some((f, i) => f.required && !(shown[i] ?? "").trim()) || leaveFields.some((f) => f.required && !(leaveValues[f.label] ?? "").trim()),
+      emptyExtraRow: rows.some(emptyRow),
       receipts: receipts ? { busy: receipts.busy, complete: receipts.total.complete, present: receipts.count > 0 } : null,
       totalMissing: expenseLike && totalIndex >= 0 && !(shown[totalIndex] ?? "").trim(),
-      evidenceRequired: form.requires_evidence === true,
-      evidenceOk: Boolean(receipts?.evidence),
+      evidenceRequired: evidenceNeeded,
+      evidenceOk: Boolean(receipts?.evidence) || evidenceFile !== null,
       leave: isLeave ? { loaded: current !== null, over: leaveOver(leave.kind, current?.periods) } : null,
     });
     if (problem) return setError(problem);
     setBusy(true);
     setError(null);
     try {
-      const evidence = receipts && receipts.count > 0 ? await receipts.makeEvidence() : null;
+      const evidence = receipts && receipts.count > 0 ? await receipts.makeEvidence() : (evidenceFile?.base64 ?? null);
       const v = await restRequest<unknown>("POST", "/approvals/documents", {
         body: {
-          title: title.trim(), body, values: shown, same_pregnancy: false,
-          additional_rows: receipts?.rows ?? [], evidence, form_id: form.id, form_version: form.version,
+          title: title.trim(), body, values: [...shown, ...leaveFields.map((f) => leaveValues[f.label] ?? "")], same_pregnancy: pregnancyLeave && samePregnancy,
+          additional_rows: [...rows, ...(receipts?.rows ?? [])], evidence, form_id: form.id, form_version: form.version,
           approvers: line.approvers, executors: line.executors, recipients: line.recipients,
           leave: isLeave ? { kind: leave.kind, ...leaveDates(leave.kind, leave.start, leave.end) } : null,
         },
       });
+      void reloadApprovalStatus();
       onDone(isObj(v) && typeof v.id === "string" ? v.id : null);
     } catch (e) {
       setError(T.submitFailed(errorText(e)));
@@ -456,20 +496,22 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
         </div>
       )}
       {form.fields.map((f, i) => (
-        <label key={`${f.label}${i}`}>
-          {f.label}{f.required ? " *" : ""}
-          {f.kind === "textarea" ? (
-            <textarea value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))} />
-          ) : f.kind === "select" ? (
-            <select value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))}>
-              <option value="" />
-              {f.options?.map((o) => <option key={o}>{o}</option>)}
-            </select>
-          ) : (
-            <input type={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={shown[i] ?? ""} onChange={(e) => setValues(values.map((x, j) => (j === i ? e.target.value : x)))} />
-          )}
-        </label>
+        <FieldInput key={`${f.label}${i}`} field={f} value={shown[i] ?? ""} onChange={(v) => setValues(values.map((x, j) => (j === i ? v : x)))} />
       ))}
+      {!isLeave && !expenseLike && repeated.length > 0 && (
+        <fieldset className="ap-rows">
+          <legend>추가 행</legend>
+          {rows.map((row, r) => (
+            <div key={r} className="ap-field-row" data-row={r + 2}>
+              {repeated.map((f) => (
+                <input key={f.label} aria-label={`${f.label} (${r + 2}행)`} placeholder={f.label} type={f.kind === "date" || f.kind === "time" ? f.kind : "text"} value={row[f.label] ?? ""} onChange={(e) => setRows(rows.map((x, j) => (j === r ? { ...x, [f.label]: e.target.value } : x)))} />
+              ))}
+              <button type="button" aria-label="행 삭제" onClick={() => setRows(rows.filter((_, j) => j !== r))}>×</button>
+            </div>
+          ))}
+          <button type="button" onClick={() => setRows([...rows, Object.fromEntries(repeated.map((f) => [f.label, ""]))])}>행 추가</button>
+        </fieldset>
+      )}
       {isLeave && (
         <fieldset className="ap-leave">
           <label>
@@ -480,6 +522,9 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
           </label>
           <label>시작<input type="date" value={leave.start} onChange={(e) => setLeave({ ...leave, start: e.target.value })} /></label>
           {!isHalfDay(leave.kind) && <label>종료<input type="date" value={leave.end} onChange={(e) => setLeave({ ...leave, end: e.target.value })} /></label>}
+          {leaveFields.map((f) => (
+            <FieldInput key={f.label} field={f} value={leaveValues[f.label] ?? ""} onChange={(v) => setLeaveValues({ ...leaveValues, [f.label]: v })} />
+          ))}
           <p className="ap-leave-rule">{T.leaveRule}</p>
           {current && (
             <div className="ap-leave-preview">
@@ -493,7 +538,19 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
         </fieldset>
       )}
       {expenseLike && <ReceiptPanel allowAi={settings.receipt_ai} onChange={setReceipts} />}
+      {pregnancyLeave && (
+        <label className="ap-check"><input type="checkbox" checked={samePregnancy} onChange={(e) => setSamePregnancy(e.target.checked)} />같은 임신에 대한 재신청</label>
+      )}
+      {!expenseLike && form.requires_evidence === true && (
+        <label>
+          증빙 파일 (PDF, PNG, JPG · 4MB 이하){evidenceNeeded ? " *" : ""}
+          <input type="file" accept=".pdf,.png,.jpg,.jpeg" onChange={(e) => void pickEvidence(e.target.files?.[0])} />
+          {evidenceFile && <small>{evidenceFile.name}</small>}
+        </label>
+      )}
+      {evidenceError && <p role="alert" className="ap-error">{evidenceError}</p>}
       <label>내용<textarea value={body} onChange={(e) => setBody(e.target.value)} /></label>
+      <SavedLineBar line={line} setLine={setLine} fixed={form.required_line} me={me} />
       <LineEditor line={line} setLine={setLine} fixed={form.required_line} onError={setLineError} />
       {lineError && <p role="alert" className="ap-error">{lineError}</p>}
       {error && <p role="alert" className="ap-error">{error}</p>}
@@ -507,68 +564,30 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
 
 // ---- lines --------------------------------------------------------------------------------
 
-interface SavedLine extends Line {
-  id: string;
-  name: string;
-  favorite: boolean;
-}
-
 function Lines() {
-  const [lines, setLines] = useState<SavedLine[]>([]);
+  const saved = useSavedLines();
   const [name, setName] = useState("");
   const [line, setLine] = useState<Line>({ approvers: [], executors: [], recipients: [] });
-  const [error, setError] = useState<string | null>(null);
-  const load = useCallback(() => {
-    restRequest<unknown>("GET", "/approvals/lines").then((v) => {
-      const list = Array.isArray(v) ? v : isObj(v) && Array.isArray(v.items) ? v.items : [];
-      setLines(list.filter(isObj).filter((l) => typeof l.id === "string").map((l) => ({ id: String(l.id), name: String(l.name ?? ""), favorite: l.favorite === true, approvers: ids(l.approvers), executors: ids(l.executors), recipients: ids(l.recipients) })));
-    }, (e: unknown) => setError(T.loadFailed(errorText(e))));
-  }, []);
-  useEffect(load, [load]);
-  const save = async (l: Partial<SavedLine> & Line & { name: string; favorite: boolean }) => {
-    if (!l.name.trim()) return setError(T.lineNeedName);
-    if (kRoles.every((r) => l[r].length === 0)) return setError(T.lineNeedPerson);
-    try {
-      await restRequest("POST", "/approvals/lines", { body: { id: l.id ?? null, name: l.name.trim(), approvers: l.approvers, executors: l.executors, recipients: l.recipients, favorite: l.favorite } });
-      setError(null);
-      setName("");
-      load();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
   return (
     <section className="ap-lines">
       <h3>내 결재선</h3>
       <ul>
-        {lines.map((l) => (
+        {saved.lines.map((l) => (
           <li key={l.id}>
-            <button type="button" aria-pressed={l.favorite} onClick={() => void save({ ...l, favorite: !l.favorite })}>★</button> {l.name}
-            <button type="button" onClick={() => window.confirm("결재선을 삭제할까요?") && restRequest("DELETE", path`/approvals/lines/${l.id}`).then(load, (e: unknown) => setError(errorText(e)))}>삭제</button>
+            <button type="button" aria-pressed={l.favorite} aria-label="즐겨찾기" onClick={() => void saved.save({ ...l, favorite: !l.favorite })}>★</button> {l.name}
+            <button type="button" onClick={() => window.confirm("결재선을 삭제할까요?") && void saved.remove(l.id)}>삭제</button>
           </li>
         ))}
       </ul>
       <input placeholder="예) 팀장 → 본부장" value={name} onChange={(e) => setName(e.target.value)} />
-      <LineEditor line={line} setLine={setLine} fixed={[]} onError={setError} />
-      <button type="button" onClick={() => void save({ ...line, name, favorite: false })}>저장</button>
-      {error && <p role="alert" className="ap-error">{error}</p>}
+      <LineEditor line={line} setLine={setLine} fixed={[]} onError={saved.setError} />
+      <button type="button" onClick={() => void saved.save({ ...line, name, favorite: false }).then((ok) => { if (ok) { setName(""); setLine({ approvers: [], executors: [], recipients: [] }); } })}>저장</button>
+      {saved.error && <p role="alert" className="ap-error">{saved.error}</p>}
     </section>
   );
 }
 
 // ---- leave management ---------------------------------------------------------------------
-
-function readBalances(v: unknown): Balance[] {
-  const list = Array.isArray(v) ? v : isObj(v) && Array.isArray(v.items) ? v.items : [];
-  return list.filter(isObj).filter((b) => typeof b.employee === "string").map((b) => ({
-    employee: String(b.employee),
-    hire_date: typeof b.hire_date === "string" ? b.hire_date : null,
-    allowance: typeof b.allowance === "number" ? b.allowance : null,
-    suggested: typeof b.suggested === "number" ? b.suggested : null,
-    used: Number(b.used) || 0,
-    reserved: Number(b.reserved) || 0,
-  }));
-}
 
 function LeaveAdmin() {
   const [year, setYear] = useState(() => Number(seoulDate(new Date()).slice(0, 4)));
@@ -576,11 +595,16 @@ function LeaveAdmin() {
   const [edits, setEdits] = useState<Record<string, string>>({});
   const [reason, setReason] = useState("");
   const [bulk, setBulk] = useState<Record<string, number> | null>(null);
+  const [common, setCommon] = useState("");
+  const [history, setHistory] = useState<Balance | null>(null);
+  const [view, setView] = useState<"mine" | "all">("mine");
   const [message, setMessage] = useState<string | null>(null);
   const names = useNames();
   const latest = useLatest();
   const load = useCallback(() => latest(() => plannerRequest<unknown>("GET", "/approvals/leave", { query: { year, all: true } }), (v) => setBalances(readBalances(v)), (e) => setMessage(T.loadFailed(errorText(e)))), [year, latest]);
-  useEffect(load, [load]);
+  useEffect(() => {
+    if (view === "all") load();
+  }, [load, view]);
   const grant = async (items: { employee: string; hire_date: string | null; previous: number; allowance: number }[], why: string) => {
     try {
       await restRequest("PUT", "/approvals/leave", { body: { year, reason: why, items } });
@@ -605,8 +629,15 @@ function LeaveAdmin() {
         <b>{year}년</b>
         <button type="button" onClick={() => setYear(year + 1)}>다음 연도</button>
         <button type="button" onClick={() => setYear(Number(seoulDate(new Date()).slice(0, 4)))}>현재</button>
-        <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>{T.bulkTitle(year)}</button>
+        {view === "all" && <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>{T.bulkTitle(year)}</button>}
       </header>
+      <div className="ap-leave-tabs" role="tablist">
+        <button type="button" role="tab" aria-selected={view === "mine"} onClick={() => setView("mine")}>내 휴가</button>
+        <button type="button" role="tab" aria-selected={view === "all"} onClick={() => setView("all")}>직원별 연차</button>
+      </div>
+      {view === "mine" && <MyLeave year={year} names={names} />}
+      {view === "all" && (
+      <>
       <h3>직원별 연차</h3>
       <p className="ap-hint">추천값은 첫해 매월 개근, 이후 출근율 80% 이상을 가정합니다. 사내 기준과 근태를 확인하세요.</p>
       <input placeholder="부여 사유 (직원에게 표시)" value={reason} maxLength={500} onChange={(e) => setReason(e.target.value)} />
@@ -623,16 +654,26 @@ function LeaveAdmin() {
               <td>
                 <input aria-label="이 기간에 부여할 총 일수 (0.5일 단위)" value={edits[b.employee] ?? ""} onChange={(e) => setEdits({ ...edits, [b.employee]: e.target.value })} />
                 <button type="button" onClick={() => single(b)}>부여</button>
+                <button type="button" onClick={() => setHistory(b)}>이력</button>
               </td>
             </tr>
           ))}
         </tbody>
       </table>
+      </>
+      )}
+      {history && (
+        <Modal title={`${names(history.employee)} · 연차 부여 이력`} onClose={() => setHistory(null)}>
+          <GrantHistory grants={history.grants} names={names} />
+        </Modal>
+      )}
       {message && <p role="alert" className="ap-error">{message}</p>}
       {bulk && (
         <Modal title={T.bulkTitle(year)} onClose={() => setBulk(null)} wide>
           <p>{T.bulkExcluded}</p>
           <button type="button" onClick={() => setBulk(Object.fromEntries(balances.filter((b) => rows.some((r) => r.employee === b.employee)).map((b) => [b.employee, b.suggested ?? b.allowance ?? 0])))}>개인별 추천값 입력</button>
+          <input aria-label="동일 일수" placeholder="일수" value={common} onChange={(e) => setCommon(e.target.value)} />
+          <button type="button" onClick={() => { const g = grantUnits(common, 0, 0); if ("error" in g) setMessage(g.error); else { setMessage(null); setBulk(Object.fromEntries(rows.map((r) => [r.employee, g.units]))); } }}>동일 일수 적용</button>
           <button type="button" onClick={() => setBulk(Object.fromEntries(rows.map((r) => [r.employee, r.value])))}>원래 값</button>
           <ul>
             {rows.map((r) => (

@@ -75,6 +75,45 @@ export function withFixed(line: Line, fixed: string[]): Line {
   return { ...line, approvers: [...fixed, ...line.approvers.filter((x) => !fixed.includes(x))] };
 }
 
+/**
+ * A saved line applied whole (`role` null) or one role only: the form's fixed approvers stay
+ * first, I am left out of every role but executors, and each role keeps at most 20 people.
+ */
+export function applySavedLine(current: Line, saved: Line, role: Role | null, fixed: string[], me: string): Line {
+  const next = { ...current };
+  for (const r of role ? [role] : kRoles) {
+    const people = [...new Set(saved[r])].filter((id) => r === "executors" || id !== me);
+    next[r] = r === "approvers" ? withFixed({ ...next, approvers: people }, fixed).approvers : people;
+    next[r] = next[r].slice(0, kMaxPerRole);
+  }
+  return next;
+}
+
+/** The fields an added row repeats: those of a section when the form has sections, else all. */
+export function rowFields<F extends { label: string; section?: string | null }>(fields: F[]): F[] {
+  const sectioned = fields.filter((f) => f.section);
+  return sectioned.length > 0 ? sectioned : fields;
+}
+
+/** Whether an added row has no value in any field. */
+export const emptyRow = (row: Record<string, string>) => Object.values(row).every((v) => !v.trim());
+
+/** The service year of a hire date within a calendar year: from the anniversary to the day before the next. */
+export function serviceYear(hireDate: string, year: number): { from: string; to: string; years: number } | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(hireDate);
+  if (!m) return null;
+  const hired = Number(m[1]);
+  if (hired > year) return null;
+  const month = Number(m[2]) - 1;
+  const day = Number(m[3]);
+  // A hire date of 29 February has its anniversary on the 28th in other years.
+  const anniversary = (y: number) => new Date(Date.UTC(y, month, Math.min(day, new Date(Date.UTC(y, month + 1, 0)).getUTCDate())));
+  const from = anniversary(year);
+  const to = new Date(anniversary(year + 1).getTime() - 86_400_000);
+  const iso = (d: Date) => d.toISOString().slice(0, 10);
+  return { from: iso(from), to: iso(to), years: year - hired };
+}
+
 export interface Member {
   id: string;
   disabled?: boolean;
@@ -143,6 +182,14 @@ export function grantUnits(text: string, usedUnits: number, reservedUnits: numbe
   return { units };
 }
 
+export interface Grant {
+  at: string;
+  by: string;
+  reason: string;
+  previous: number;
+  allowance: number;
+}
+
 export interface Balance {
   employee: string;
   hire_date: string | null;
@@ -150,12 +197,14 @@ export interface Balance {
   suggested: number | null;
   used: number;
   reserved: number;
+  /** Earlier grants of the year, newest first. */
+  grants: Grant[];
 }
 
 /** Employees in a year's bulk grant: hired on or before the year, with the start value. */
-export function bulkRows(balances: Balance[], year: number): { employee: string; hire_date: string; previous: number; value: number }[] {
+export function bulkRows(balances: Omit<Balance, "grants">[], year: number): { employee: string; hire_date: string; previous: number; value: number }[] {
   return balances
-    .filter((b): b is Balance & { hire_date: string } => typeof b.hire_date === "string" && Number(b.hire_date.slice(0, 4)) <= year)
+    .filter((b): b is Omit<Balance, "grants"> & { hire_date: string } => typeof b.hire_date === "string" && Number(b.hire_date.slice(0, 4)) <= year)
     .map((b) => ({ employee: b.employee, hire_date: b.hire_date, previous: b.allowance ?? 0, value: b.allowance ?? b.suggested ?? 0 }));
 }
 

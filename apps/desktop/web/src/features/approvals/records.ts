@@ -1,6 +1,6 @@
 // Reading the approval server's answers defensively: a missing or mistyped field becomes an
 // empty value instead of a crash later in a screen.
-import type { ApprovalDocument, Form } from "./logic";
+import type { ApprovalDocument, Balance, Form, Grant } from "./logic";
 
 export const isObj = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -41,6 +41,8 @@ export interface FullDocument extends ApprovalDocument {
   created_at: string;
   has_evidence: boolean;
   leave: { kind: string; start: string; end: string } | null;
+  /** Added rows: values by field label. */
+  rows: Record<string, string>[];
 }
 
 const kStatuses = ["pending", "approved", "rejected", "withdrawn"] as const;
@@ -70,13 +72,16 @@ export function readDocument(v: unknown): FullDocument | null {
     created_at: text(v.created_at),
     has_evidence: v.has_evidence === true,
     leave,
+    rows: Array.isArray(v.additional_rows)
+      ? v.additional_rows.filter(isObj).map((r) => Object.fromEntries(Object.entries(r).map(([k, x]) => [k, typeof x === "string" ? x : x == null ? "" : String(x)])))
+      : [],
   };
 }
 
-export function readForm(v: unknown): FullForm | null {
-  if (!isObj(v) || typeof v.id !== "string") return null;
-  const fields = Array.isArray(v.fields)
-    ? v.fields.filter(isObj).map((f) => ({
+/** Form fields; anything that is not a field record is left out. */
+export function readFields(v: unknown): FormField[] {
+  return Array.isArray(v)
+    ? v.filter(isObj).map((f) => ({
         label: text(f.label),
         kind: (["text", "textarea", "date", "time", "number", "select"].includes(text(f.kind)) ? f.kind : "text") as FormField["kind"],
         section: typeof f.section === "string" ? f.section : null,
@@ -85,6 +90,11 @@ export function readForm(v: unknown): FullForm | null {
         money: f.money === true,
       }))
     : [];
+}
+
+export function readForm(v: unknown): FullForm | null {
+  if (!isObj(v) || typeof v.id !== "string") return null;
+  const fields = readFields(v.fields);
   return {
     id: v.id,
     version: num(v.version, 1),
@@ -99,4 +109,26 @@ export function readForm(v: unknown): FullForm | null {
     required_line: ids(v.required_line),
     requires_evidence: v.requires_evidence === true,
   };
+}
+
+function readGrant(v: unknown): Grant | null {
+  if (!isObj(v)) return null;
+  return { at: text(v.at), by: typeof v.by === "string" ? v.by : (ids([v.by])[0] ?? ""), reason: text(v.reason), previous: num(v.previous), allowance: num(v.allowance) };
+}
+
+/** Leave balances of a year; amounts in half days. */
+export function readBalances(v: unknown): Balance[] {
+  const list = Array.isArray(v) ? v : isObj(v) && Array.isArray(v.items) ? v.items : [];
+  return list.filter(isObj).filter((b) => typeof b.employee === "string").map((b) => ({
+    employee: String(b.employee),
+    hire_date: typeof b.hire_date === "string" ? b.hire_date : null,
+    allowance: typeof b.allowance === "number" ? b.allowance : null,
+    suggested: typeof b.suggested === "number" ? b.suggested : null,
+    used: num(b.used),
+    reserved: num(b.reserved),
+    grants: (Array.isArray(b.grants) ? b.grants : [])
+      .map(readGrant)
+      .filter((g): g is Grant => g !== null)
+      .sort((x, y) => y.at.localeCompare(x.at)),
+  }));
 }

@@ -5,6 +5,8 @@ import { sessionStore, type Channel, type Message } from "../../state";
 import { Composer } from "./composer";
 import { withDomRoot } from "../../../tests/support/dom_root";
 
+// Lazily loaded parts arrive slowly while the whole suite runs.
+const kLazy = { timeout: 5_000 };
 const native = withFakeNative();
 const dom = withDomRoot();
 const channel: Channel = { id: "0190aaaa-0000-7000-8000-000000000001", kind: "text", name: "일반", my_permissions: 2048 | 8192 | 32768, membership: {} };
@@ -107,6 +109,35 @@ describe("Composer", () => {
     await act(async () => area().dispatchEvent(event));
     expect(event.defaultPrevented).toBe(true);
     expect(area().value).toBe("표:\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n");
+  });
+
+  it.each([
+    ["AI on, nobody named ai", true, false, true],
+    ["AI off", false, false, false],
+    ["a member named ai", true, true, false],
+  ])("offers @ai: %s", async (_, aiEnabled, memberAi, offered) => {
+    const ai = { user: { id: "u-ai", username: "ai", display_name: "에이아이" } };
+    sessionStore.setState({ members: memberAi ? { [ai.user.id]: ai } : {} } as never);
+    await dom.render(<Composer channelId={channel.id} aiEnabled={aiEnabled} />);
+    await type("질문 @a");
+    const labels = [...dom.box.querySelectorAll(".mention-popup [role='option']")].map((o) => o.textContent ?? "");
+    expect(labels.some((l) => l.startsWith("@ai") && l.includes("AI 비서에게 묻기"))).toBe(offered);
+  });
+
+  it("replaces the text with the writing assistant's answer", async () => {
+    native.fake.answer("api_call", (call) => (call.args.path === "/ai/compose" ? { ok: { text: "검토 부탁드립니다." } } : { ok: { enabled: true, languages: [] } }));
+    await dom.render(<Composer channelId={channel.id} aiEnabled />);
+    await type("검토 좀");
+    const button = dom.box.querySelector("button[title='AI 글쓰기 도우미 (다듬기·맞춤법·번역)']") as HTMLButtonElement;
+    await act(async () => button.click());
+    await settle();
+    const byText = (t: string) => [...dom.box.querySelectorAll("button")].find((b) => b.textContent === t) as HTMLButtonElement;
+    await vi.waitFor(() => expect(byText("짧고 간결하게")).toBeTruthy(), kLazy);
+    await act(async () => byText("짧고 간결하게").click());
+    await settle();
+    expect(native.fake.callsOf("api_call").find((c) => c.args.path === "/ai/compose")?.args).toMatchObject({ method: "POST", body: { text: "검토 좀", action: "shorten", target: null } });
+    await act(async () => byText("바꾸기").click());
+    expect(area().value).toBe("검토 부탁드립니다.");
   });
 });
 

@@ -1,6 +1,7 @@
 // The message input of a conversation or thread: sending, slash commands, formatting, table
 // paste, completion, scheduling, the reply bar and the typing line.
 import { Suspense, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { useStore } from "zustand";
 import { CommandBridge } from "../../bridge";
 import {
   addEphemeral,
@@ -16,6 +17,7 @@ import {
   type Message,
 } from "../../state";
 import { conversationName, dayLabel, Menu, type MenuItem } from "../../ui";
+import { AiComposeAssistant, aiStore, loadStatus } from "../ai";
 import { CreateSheet, kToolButtonTitle } from "../chattools";
 import { EmojiPicker, presetTimes } from "../conversation";
 import { attachTitle, carriedFiles, InlineImages, useComposerFiles } from "../files";
@@ -126,6 +128,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
   const [closedFor, setClosedFor] = useState<string | null>(null);
   const [scheduleAt, setScheduleAt] = useState<{ x: number; y: number } | null>(null);
   const [toolsOpen, setToolsOpen] = useState(false);
+  const [assistantOpen, setAssistantOpen] = useState(false);
   const [emojiAt, setEmojiAt] = useState<{ x: number; y: number } | null>(null);
   const field = useRef<HTMLTextAreaElement>(null);
   const lastTyping = useRef(0);
@@ -399,6 +402,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
           </button>
         </div>
       )}
+      {aiEnabled && assistantOpen && <AiComposeAssistant text={text} onReplace={(t) => { update(t, t.length); setAssistantOpen(false); }} />}
       {formatOpen && (
         <div className="format-bar" role="group" aria-label={kTexts.formatGroup}>
           {kFormats.map((f) => (
@@ -450,6 +454,11 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
         <button type="button" className="chat-tools" title={kToolButtonTitle} disabled={!canSend} onClick={() => setToolsOpen(true)}>
           📊
         </button>
+        {aiEnabled && (
+          <button type="button" className="ai-writer" title={kTexts.aiWriter} aria-label={kTexts.aiWriter} aria-pressed={assistantOpen} disabled={!canSend} onClick={() => setAssistantOpen(!assistantOpen)}>
+            ✦
+          </button>
+        )}
         <textarea
           ref={field}
           rows={1}
@@ -516,5 +525,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
 
 /** The composer of a room; another room gets a fresh one (empty text, no images, no notice). */
 export function RoomComposer(props: ComposerProps) {
-  return <Composer key={props.threadId ?? props.channelId} {...props} />;
+  const aiEnabled = useStore(aiStore, (s) => s.status?.enabled === true);
+  useEffect(() => void loadStatus(), []);
+  return <Composer key={props.threadId ?? props.channelId} {...props} aiEnabled={props.aiEnabled ?? aiEnabled} />;
 }

@@ -25,6 +25,7 @@ export const kTexts = {
   autocomplete: "자동완성",
   usage: "사용법: ",
   ai: "AI 비서에게 묻기 — 이 대화방을 읽고 주제로 답합니다 (모두가 봄)",
+  aiWriter: "AI 글쓰기 도우미 (다듬기·맞춤법·번역)",
   here: "지금 활동 중인 채널 멤버에게 알림",
   channel: "이 채널의 모든 멤버에게 알림",
   people: "명",

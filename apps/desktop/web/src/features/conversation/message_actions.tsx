@@ -1,6 +1,7 @@
 // The interactive parts of a message item: toolbar, menu, reactions, editing, deleting and
 // message buttons.
 import { useState, type KeyboardEvent } from "react";
+import { createPortal } from "react-dom";
 import { CommandBridge, openUrl } from "../../bridge";
 import {
   addEphemeral,
@@ -102,7 +103,8 @@ function AddReaction({ message: m, fail, className }: { message: Message; fail: 
       >
         ☺
       </button>
-      {at && <EmojiPicker at={at} onClose={() => setAt(null)} onPick={(emoji) => void toggleReaction(m.channel_id, m, emoji).catch(fail)} />}
+      {/* Outside the row: the rows sit in a moved, clipped window and the toolbar hides off hover. */}
+      {at && createPortal(<EmojiPicker at={at} onClose={() => setAt(null)} onPick={(emoji) => void toggleReaction(m.channel_id, m, emoji).catch(fail)} />, document.body)}
     </>
   );
 }

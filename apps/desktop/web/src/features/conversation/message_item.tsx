@@ -1,10 +1,12 @@
 // One message as the lists draw it: gutter, header, reply quote, content, thread summary.
 import { lazy, memo, Suspense, useState } from "react";
+import { createPortal } from "react-dom";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { slots } from "../../app/slots";
 import { blocks, blockStore, dismissEphemeral, errorText, getState, jumpTo, openPanel, openThread, sessionStore, useSession, type Channel, type Message } from "../../state";
 import { Avatar, dayLabel, fullStamp, presenceOf, roleColor, shortStamp, timeText } from "../../ui";
+import { AiSuggestionCard, AiTranslation } from "../ai";
 import { ChatToolCard } from "../chattools";
 import { MessageMarkup } from "../markup";
 import { abilities as abilitiesOf, type MenuFacts } from "./actions";
@@ -225,8 +227,10 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
           </div>
         )}
         <slots.messageFiles message={m} />
+        {context !== "list" && !ephemeral && !editing && !m.chat_tool && m.content && <AiTranslation messageId={m.id} text={m.content} />}
         <Embeds message={m} />
         <MessageButtons message={m} inert={ephemeral || context === "list"} />
+        {context !== "list" && !ephemeral && <AiSuggestionCard messageId={m.id} />}
         {context !== "list" && <ReactionRow message={m} canReact={a.canReact} fail={fail} />}
         {context === "thread" && m.also_in_channel && <p className="also-posted">{kTexts.alsoPosted}</p>}
         {context === "channel" && !m.thread_id && <ThreadSummary message={m} />}
@@ -239,7 +243,8 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
           <ReceiptsDialog message={m} onClose={() => setReceipts(false)} />
         </Suspense>
       )}
-      {menuAt && <ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />}
+      {/* Outside the moved timeline window, so the menu sits where it was opened. */}
+      {menuAt && createPortal(<ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />, document.body)}
       {ephemeral && (
         <button type="button" className="ephemeral-close" title={kTexts.close} onClick={() => dismissEphemeral(m.channel_id, m.id)}>
           ×

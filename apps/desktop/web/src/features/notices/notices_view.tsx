@@ -1,10 +1,12 @@
 // The notice board: list with search, filter and pages; one notice with its read mark; the
 // editor with its two modes and attachments.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { CommandBridge, toBase64 } from "../../bridge";
-import { errorText, hasPermission, path, restRequest, useSession } from "../../state";
+import { useStore } from "zustand";
+import { errorText, hasPermission, navBadgeStore, path, restRequest, useSession } from "../../state";
 import { ConfirmButton } from "../../ui";
 import { DocumentPreviewButton } from "../viewer";
+import { reloadNoticeBadge } from "./badge";
 import { markdownHtml } from "./markdown_html";
 import { attachProblem, noticeProblem, referencedIn, withImage, withoutImage, type NoticeFile } from "./limits";
 import { T } from "./texts";
@@ -45,14 +47,12 @@ function readNotice(v: unknown): Notice | null {
   };
 }
 
+const reloadBadge = () => void reloadNoticeBadge();
+
 function useBadge() {
-  const revision = useSession((s) => s.noticeRevision);
-  const [count, setCount] = useState(0);
-  const load = useCallback(() => {
-    restRequest<unknown>("GET", "/notices/unread").then((v) => setCount(typeof v === "number" ? v : isObj(v) ? Number(v.count) || 0 : 0), () => undefined);
-  }, []);
-  useEffect(load, [load, revision]);
-  return { count, reload: load };
+  const count = useStore(navBadgeStore, (s) => s.notices ?? 0);
+  useEffect(reloadBadge, []);
+  return { count, reload: reloadBadge };
 }
 
 type Screen = { kind: "list" } | { kind: "read"; id: string } | { kind: "edit"; notice: Notice | null };

@@ -1,7 +1,8 @@
 // The calendar screen: tool bar, the four views, the side list of calendars, the event
 // editor with its scope question, and the detail of one occurrence.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState, type DragEvent } from "react";
 import { useStore } from "zustand";
+import { createStore } from "zustand/vanilla";
 import { errorText, hasPermission, hiddenDmStore, select, StorageKeys, useSession, type Channel } from "../../state";
 import { conversationName, Modal } from "../../ui";
 import {
@@ -10,7 +11,7 @@ import {
   recurrenceText, reminderText, validateDraft, type Calendar, type CalendarEvent, type Draft, type Item, type Mode,
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
-import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave } from "./actions";
+import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave, scheduleLeave } from "./actions";
 import { plannerStore, readToggle, showToast, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
@@ -36,7 +37,27 @@ function useItems(): Item[] {
   );
 }
 
-type Editing = { event: CalendarEvent | null; occurrenceStart: string | null; start: Date; allDay?: boolean };
+type Editing = { event: CalendarEvent | null; occurrenceStart: string | null; start: Date; allDay?: boolean; prefill?: EventPrefill };
+
+/** What a new event starts with when another screen opens the editor (an AI suggestion). */
+export interface EventPrefill {
+  title: string;
+  start: Date;
+  end: Date | null;
+  allDay: boolean;
+  location?: string | null;
+  attendeeIds?: string[];
+}
+
+/** The editor of a new event opened from outside the calendar; `onSaved` runs after the save. */
+export function PrefilledEventEditor({ prefill, onSaved, onClose }: { prefill: EventPrefill; onSaved: () => void; onClose: () => void }) {
+  const loaded = useStore(plannerStore, (s) => s.calendars !== null);
+  useEffect(() => {
+    if (!loaded) loadCalendars().catch(() => undefined);
+  }, [loaded]);
+  if (!loaded) return null;
+  return <EventEditor editing={{ event: null, occurrenceStart: null, start: prefill.start, allDay: prefill.allDay, prefill }} onClose={onClose} onSaved={onSaved} />;
+}
 
 export default function CalendarView() {
   const cursor = useStore(plannerStore, (s) => s.cursor);
@@ -57,6 +78,11 @@ export default function CalendarView() {
   useEffect(() => {
     if (leaveRevision) void loadLeave();
   }, [leaveRevision]);
+  const approvalsOn = useSession((s) => s.approvalsEnabled);
+  // The organisation's approval status may arrive after the range did.
+  useEffect(() => {
+    if (approvalsOn) scheduleLeave();
+  }, [approvalsOn]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const t = e.target as HTMLElement | null;
@@ -107,6 +133,7 @@ export default function CalendarView() {
         />
       )}
       {editing && <EventEditor editing={editing} onClose={() => setEditing(null)} />}
+      <DragHint />
     </div>
   );
 }
@@ -245,6 +272,22 @@ function CalendarDialog({ calendar, onClose }: { calendar: Calendar | null; onCl
 
 // ---- views --------------------------------------------------------------------------------
 
+// What a drag is over: the hint follows it, and a drop outside every cell cancels the move.
+const dragStore = createStore<{ key: string | null; target: string | null }>(() => ({ key: null, target: null }));
+const dragOver = (target: string) => (e: DragEvent) => {
+  e.preventDefault();
+  if (dragStore.getState().target !== target) dragStore.setState({ target });
+};
+const dragLeave = (e: DragEvent) => {
+  if (!e.currentTarget.contains(e.relatedTarget as Node | null)) dragStore.setState({ target: null });
+};
+
+function DragHint() {
+  const { key, target } = useStore(dragStore);
+  if (!key) return null;
+  return <div className={`cal-drag-hint ${target ? "" : "cancel"}`} role="status">{target ? `${target}(으)로 이동` : T.dropCancels}</div>;
+}
+
 function ItemChip({ item, onOpen }: { item: Item; onOpen: (i: Item) => void }) {
   const draggable = item.kind === "event";
   return (
@@ -253,7 +296,11 @@ function ItemChip({ item, onOpen }: { item: Item; onOpen: (i: Item) => void }) {
       className={`cal-item ${item.allDay ? "all-day" : ""} ${item.answer === "no" ? "declined" : ""}`}
       style={{ borderLeftColor: item.color, background: item.allDay ? item.color : undefined }}
       draggable={draggable}
-      onDragStart={(e) => e.dataTransfer.setData("text/x-qz-item", item.key)}
+      onDragStart={(e) => {
+        e.dataTransfer.setData("text/x-qz-item", item.key);
+        dragStore.setState({ key: item.key, target: null });
+      }}
+      onDragEnd={() => dragStore.setState({ key: null, target: null })}
       onClick={() => onOpen(item)}
       title={item.title}
     >
@@ -264,6 +311,8 @@ function ItemChip({ item, onOpen }: { item: Item; onOpen: (i: Item) => void }) {
 }
 
 function dropTo(items: Item[], key: string, day: Date, keepTime: boolean, at?: Date) {
+  // The dragged chip may be drawn anew before its dragend arrives.
+  dragStore.setState({ key: null, target: null });
   const item = items.find((i) => i.key === key);
   if (!item?.eventId) return;
   const ev = plannerStore.getState().events[item.eventId];
@@ -293,7 +342,8 @@ function MonthGrid({ items, onOpen, onCreate }: { items: Item[]; onOpen: (i: Ite
             className={`cal-day ${day.getMonth() !== month ? "other" : ""} ${dayKey(day) === today ? "today" : ""}`}
             style={{ height: kRowHeight }}
             data-day={dayKey(day)}
-            onDragOver={(e) => e.preventDefault()}
+            onDragOver={dragOver(dateText(day, new Date()))}
+            onDragLeave={dragLeave}
             onDrop={(e) => dropTo(items, e.dataTransfer.getData("text/x-qz-item"), day, true)}
             onDoubleClick={(e) => e.target === e.currentTarget && onCreate(day)}
           >
@@ -334,7 +384,11 @@ function TimeGrid({ items, onOpen, onCreate }: { items: Item[]; onOpen: (i: Item
           key={`t${dayKey(d)}`}
           className="cal-column"
           style={{ height: hourPx * 24 }}
-          onDragOver={(e) => e.preventDefault()}
+          onDragOver={(e) => {
+            const r = e.currentTarget.getBoundingClientRect();
+            dragOver(`${dateText(d, new Date())} ${clockText(halfHourAt(d, (e.clientY - r.top) / r.height))}`)(e);
+          }}
+          onDragLeave={dragLeave}
           onDrop={(e) => {
             const r = e.currentTarget.getBoundingClientRect();
             dropTo(items, e.dataTransfer.getData("text/x-qz-item"), d, false, halfHourAt(d, (e.clientY - r.top) / r.height));
@@ -509,7 +563,7 @@ function ShareDialog({ eventId, occurrenceStart, onClose }: { eventId: string; o
 const toLocalInput = (d: Date) => `${dayKey(d)}T${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
 const fromLocalInput = (text: string) => new Date(text);
 
-function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => void }) {
+function EventEditor({ editing, onClose, onSaved }: { editing: Editing; onClose: () => void; onSaved?: () => void }) {
   const calendarMap = useStore(plannerStore, (s) => s.calendars);
   const calendars = useMemo(() => Object.values(calendarMap ?? {}), [calendarMap]);
   const writable = calendars.filter((c) => c.my_role !== "view");
@@ -524,9 +578,12 @@ function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => vo
     const cal = defaultCalendar(calendars, lastCalendar());
     const allDay = editing.allDay === true;
     const start = editing.start;
-    return { calendarId: cal?.id ?? null, title: "", allDay, start, end: allDay ? addDays(start, 1) : new Date(start.getTime() + 3_600_000), recurrence: null };
+    const fallbackEnd = allDay ? addDays(start, 1) : new Date(start.getTime() + 3_600_000);
+    const given = editing.prefill?.end;
+    const end = given && given.getTime() > start.getTime() ? given : fallbackEnd;
+    return { calendarId: cal?.id ?? null, title: editing.prefill?.title ?? "", allDay, start, end, recurrence: null };
   });
-  const [location, setLocation] = useState(ev?.location ?? "");
+  const [location, setLocation] = useState(ev?.location ?? editing.prefill?.location ?? "");
   const [description, setDescription] = useState(ev?.description ?? "");
   const [reminders, setReminders] = useState<number[]>(ev?.reminders ?? (editing.allDay ? [] : [10]));
   const [error, setError] = useState<string | null>(null);
@@ -544,8 +601,10 @@ function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => vo
   const save = async (scope: Scope | null) => {
     setBusy(true);
     try {
-      const attendeeIds = (ev?.attendees ?? []).map((a) => a.user_id).filter((u) => u !== (ev?.organizer_id ?? me));
+      const invited = ev ? ev.attendees.map((a) => a.user_id) : (editing.prefill?.attendeeIds ?? []);
+      const attendeeIds = [...new Set(invited)].filter((u) => u !== (ev?.organizer_id ?? me));
       await saveEvent(ev?.id ?? null, eventBody({ ...draft, location, description, reminders, attendeeIds }, scope), scope, ev?.recurrence ? editing.occurrenceStart : null);
+      onSaved?.();
       onClose();
     } catch (e) {
       setError(T.saveFailed(errorText(e)));
@@ -599,6 +658,7 @@ function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => vo
           <option value="yearly">{`매년 (${draft.start.getMonth() + 1}월 ${draft.start.getDate()}일)`}</option>
         </select>
       </label>
+      {draft.recurrence && <RepeatDetails draft={draft} setDraft={setDraft} />}
       {draft.recurrence?.freq === "weekly" && (
         <div className="cal-weekdays">
           {T.weekdays.map((w, i) => {
@@ -630,5 +690,42 @@ function EventEditor({ editing, onClose }: { editing: Editing; onClose: () => vo
       </footer>
       {asking && <ScopeDialog verb="수정" onClose={() => setAsking(false)} onPick={(s) => { setAsking(false); void save(s); }} />}
     </Modal>
+  );
+}
+
+const kIntervalUnits = { daily: "일", weekly: "주", monthly: "개월", yearly: "년" } as const;
+
+/** Interval and end of a repeat rule: none, a date (start + 90 days) or a count (10). */
+function RepeatDetails({ draft, setDraft }: { draft: Draft; setDraft: (d: Draft) => void }) {
+  const rule = draft.recurrence;
+  if (!rule) return null;
+  const set = (change: Partial<Recurrence>) => setDraft({ ...draft, recurrence: { ...rule, ...change } });
+  const end = rule.until ? "until" : rule.count != null ? "count" : "none";
+  return (
+    <div className="cal-repeat">
+      <label>
+        간격
+        <input type="number" min={1} max={99} value={rule.interval} onChange={(e) => set({ interval: Number(e.target.value) })} />
+        {kIntervalUnits[rule.freq]}마다
+      </label>
+      <label>
+        반복 종료
+        <select
+          value={end}
+          onChange={(e) => {
+            const v = e.target.value;
+            if (v === "until") set({ until: dayKey(addDays(draft.start, 90)), count: null });
+            else if (v === "count") set({ until: null, count: 10 });
+            else set({ until: null, count: null });
+          }}
+        >
+          <option value="none">없음</option>
+          <option value="until">날짜</option>
+          <option value="count">횟수</option>
+        </select>
+      </label>
+      {end === "until" && <input type="date" aria-label="반복 종료 날짜" value={rule.until ?? ""} onChange={(e) => set({ until: e.target.value || null })} />}
+      {end === "count" && <input type="number" aria-label="반복 횟수" min={1} max={999} value={rule.count ?? 10} onChange={(e) => set({ count: Number(e.target.value) })} />}
+    </div>
   );
 }

@@ -1,6 +1,7 @@
 // Calendar and tasks: the toast of the application, the planner store, and the screens.
 import { slots } from "../../app/slots";
 import { lazyScreen } from "../../ui";
+import type { EventPrefill } from "./calendar_view";
 
 export { plannerStore, showToast, closeToast, plannerReload, kToastMs, type PlannerState } from "./store";
 export const loadPlannerEvents = () => import("./events");
@@ -10,3 +11,9 @@ export const loadPlannerActions = () => import("./actions");
 
 slots.views.calendar = lazyScreen(() => import("./calendar_view"));
 slots.views.tasks = lazyScreen(() => import("./tasks_view"));
+
+/** The editor of a new event, prefilled by another screen (an AI suggestion). */
+export type { EventPrefill };
+export const EventEditorDialog = lazyScreen<{ prefill: EventPrefill; onSaved: () => void; onClose: () => void }>(() =>
+  import("./calendar_view").then((m) => ({ default: m.PrefilledEventEditor })),
+);

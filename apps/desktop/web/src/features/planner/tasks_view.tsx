@@ -7,7 +7,7 @@ import { createTask, deleteProject, deleteTask, finishReview, loadGtd, moveTask,
 import { plannerStore, showToast } from "./store";
 import {
   kScheduledLabels, kStatusLabels, nextGroups, normaliseContext, projectsWithoutNext, reviewDue, reviewText, scheduledGroups,
-  suggestedContexts, waitingDays, type Task,
+  suggestedContexts, waitingDays, type GtdProject, type Task, type TaskStatus,
 } from "./tasks";
 import "./planner.css";
 
@@ -28,6 +28,7 @@ export default function TasksView() {
   const [filter, setFilter] = useState<string | null>(null);
   const [quick, setQuick] = useState("");
   const [projectName, setProjectName] = useState("");
+  const [hideDoneProjects, setHideDoneProjects] = useState(true);
   useEffect(() => {
     if (!plannerStore.getState().gtdLoaded) loadGtd().catch((e: unknown) => showToast(`할 일을 불러오지 못했습니다: ${errorText(e)}`));
   }, []);
@@ -63,9 +64,10 @@ export default function TasksView() {
           주간 검토{reviewDue(s.last_review_at, now) ? " •" : ""}
         </button>
         <h4>프로젝트</h4>
-        {projects.filter((p) => p.status !== "done").map((p) => (
-          <button key={p.id} type="button" aria-pressed={list === `project:${p.id}`} onClick={() => setList(`project:${p.id}`)}>{p.name}</button>
+        {projects.filter((p) => !hideDoneProjects || p.status !== "done").map((p) => (
+          <button key={p.id} type="button" aria-pressed={list === `project:${p.id}`} onClick={() => setList(`project:${p.id}`)}>{p.name}{p.status === "done" ? " (완료)" : ""}</button>
         ))}
+        <label className="tasks-toggle"><input type="checkbox" checked={hideDoneProjects} onChange={(e) => setHideDoneProjects(e.target.checked)} />완료된 프로젝트 숨기기</label>
         <input
           placeholder="프로젝트 이름 (원하는 결과)"
           title="두 단계 이상 걸리는 일은 프로젝트로 묶으세요."
@@ -134,36 +136,64 @@ export default function TasksView() {
               .map((t) => <TaskRow key={t.id} task={t} />)}
           </ul>
         )}
-        {project && (
-          <section>
-            <h2>{project.name}</h2>
-            {project.notes && <p>{project.notes}</p>}
-            <ul className="tasks-list">
-              {tasks.filter((t) => t.project_id === project.id).sort((a, b) => a.status.localeCompare(b.status)).map((t) => <TaskRow key={t.id} task={t} />)}
-            </ul>
-            <input
-              placeholder="바로 할 일 추가 (Enter)"
-              onKeyDown={(e) => {
-                const input = e.currentTarget;
-                if (e.key !== "Enter" || !input.value.trim()) return;
-                void createTask({ title: input.value.trim(), contexts: [], project_id: project.id, status: "next" });
-                input.value = "";
-              }}
-            />
-            <button
-              type="button"
-              onClick={() => {
-                if (!window.confirm("할 일은 남고 프로젝트만 지워집니다. 삭제할까요?")) return;
-                deleteProject(project.id).then(() => setList("inbox"), (err: unknown) => showToast(`삭제하지 못했습니다: ${errorText(err)}`));
-              }}
-            >
-              프로젝트 삭제
-            </button>
-          </section>
-        )}
+        {project && <ProjectView key={project.id} project={project} tasks={tasks} onDeleted={() => setList("inbox")} />}
         {list === "review" && <Review />}
       </section>
     </div>
+  );
+}
+
+const kStatusOrder: TaskStatus[] = ["inbox", "next", "waiting", "someday", "done"];
+const kProjectStatus = { active: "진행 중", someday: "나중에", done: "완료" } as const;
+
+function ProjectView({ project, tasks, onDeleted }: { project: GtdProject; tasks: Task[]; onDeleted: () => void }) {
+  const [hideDone, setHideDone] = useState(false);
+  const [draft, setDraft] = useState({ name: project.name, notes: project.notes ?? "", status: project.status });
+  const changed = draft.name.trim() !== project.name || draft.notes !== (project.notes ?? "") || draft.status !== project.status;
+  const mine = tasks.filter((t) => t.project_id === project.id && !(hideDone && t.status === "done"));
+  return (
+    <section className="tasks-project">
+      <input aria-label="프로젝트 이름" value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} />
+      <textarea placeholder="원하는 결과, 참고 자료, 메모 (선택)" value={draft.notes} onChange={(e) => setDraft({ ...draft, notes: e.target.value })} />
+      <select aria-label="프로젝트 상태" value={draft.status} onChange={(e) => setDraft({ ...draft, status: e.target.value as GtdProject["status"] })}>
+        {Object.entries(kProjectStatus).map(([k, v]) => <option key={k} value={k}>{v}</option>)}
+      </select>
+      <button
+        type="button"
+        disabled={!changed || !draft.name.trim()}
+        onClick={() => void saveProject(project.id, { name: draft.name.trim(), notes: draft.notes || null, status: draft.status }).catch((err: unknown) => showToast(`저장하지 못했습니다: ${errorText(err)}`))}
+      >
+        저장
+      </button>
+      <label className="tasks-toggle"><input type="checkbox" checked={hideDone} onChange={(e) => setHideDone(e.target.checked)} />완료한 일 숨기기</label>
+      {kStatusOrder.map((status) => {
+        const group = mine.filter((t) => t.status === status);
+        return group.length === 0 ? null : (
+          <section key={status}>
+            <h4>{kStatusLabels[status]}</h4>
+            <ul className="tasks-list">{group.map((t) => <TaskRow key={t.id} task={t} />)}</ul>
+          </section>
+        );
+      })}
+      <input
+        placeholder="바로 할 일 추가 (Enter)"
+        onKeyDown={(e) => {
+          const input = e.currentTarget;
+          if (e.key !== "Enter" || !input.value.trim()) return;
+          void createTask({ title: input.value.trim(), contexts: [], project_id: project.id, status: "next" }).catch((err: unknown) => showToast(`실패했습니다: ${errorText(err)}`));
+          input.value = "";
+        }}
+      />
+      <button
+        type="button"
+        onClick={() => {
+          if (!window.confirm("할 일은 남고 프로젝트만 지워집니다. 삭제할까요?")) return;
+          deleteProject(project.id).then(onDeleted, (err: unknown) => showToast(`삭제하지 못했습니다: ${errorText(err)}`));
+        }}
+      >
+        프로젝트 삭제
+      </button>
+    </section>
   );
 }
 

@@ -69,4 +69,5 @@ export const T = {
   reviewNever: "아직 주간 검토를 한 적이 없습니다. 일주일에 한 번, 30분이면 충분합니다.",
   reviewLast: "마지막 검토: ",
   reviewDueTail: " — 검토할 때가 됐습니다",
+  dropCancels: "놓으면 이동 취소",
 } as const;

@@ -1,3 +1,3 @@
 // Receipt scanning for expense documents, used by the approval screens.
 export { ReceiptPanel, type ReceiptResult } from "./panel";
-export { amountInWords } from "./logic";
+export { amountInWords, evidenceFileProblem } from "./logic";

@@ -1,5 +1,5 @@
 // The sidebar: navigation, the placed sections with their menus, channel rows and the user panel.
-import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
+import { createContext, memo, useCallback, useContext, useMemo, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import "./sidebar.css";
@@ -10,8 +10,8 @@ import {
   hasPermission,
   hiddenDmStore,
   isObject,
+  navBadgeStore,
   readJson,
-  restRequest,
   select,
   setModal,
   setView,
@@ -373,39 +373,15 @@ export const ChannelRow = memo(function ChannelRow({ channelId, now, onMenu }: R
   );
 });
 
-function useCount(url: string, revision: number, read: (v: unknown) => number): number {
-  const [n, setN] = useState(0);
-  useEffect(() => {
-    let live = true;
-    restRequest("GET", url).then(
-      (v) => live && setN(read(v)),
-      (e: unknown) => console.error("badge load failed", e),
-    );
-    return () => {
-      live = false;
-    };
-  }, [url, revision, read]);
-  return n;
-}
-
-const readNumber = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
-// A plain number, or a record carrying it as `count` (as some servers answer).
-const readCount = (v: unknown) => readNumber(isObject(v) ? v.count : v);
-const readPending = (v: unknown) => {
-  const o = v && typeof v === "object" ? (v as { enabled?: unknown; pending?: unknown }) : {};
-  return o.enabled === true ? Math.max(1, readNumber(o.pending) + 1) : 0;
-};
-
 function NavEntries() {
   const view = useSession((s) => s.view.kind);
-  const noticeRev = useSession((s) => s.noticeRevision);
-  const approvalRev = useSession((s) => s.approvalRevision);
   const unreadThreads = useSession((s) => Object.keys(s.unreadThreads).length);
   const savedOpen = useSession((s) => Object.values(s.saved).filter((i) => !i.completed).length);
   const scheduled = useSession((s) => Object.keys(s.scheduled).length);
-  const notices = useCount("/notices/unread", noticeRev, readCount);
-  // enabled → 1 + pending, so one number carries both facts
-  const approvals = useCount("/approvals/status", approvalRev, readPending);
+  // The notice and approval features keep these counts current.
+  const notices = useStore(navBadgeStore, (s) => s.notices ?? 0);
+  const approvals = useStore(navBadgeStore, (s) => s.approvals ?? 0);
+  const approvalsOn = useSession((s) => s.approvalsEnabled);
   const entry = (kind: string, label: string, badge = 0, capped = false, bold = badge > 0) => (
     <button key={kind} type="button" className={["channel-row nav", view === kind && "active", bold && "unread"].filter(Boolean).join(" ")} onClick={() => setView({ kind })}>
       <span className="row-name">{label}</span>
@@ -415,7 +391,7 @@ function NavEntries() {
   return (
     <div className="sidebar-nav">
       {entry("notices", T.notices, notices, true)}
-      {approvals > 0 && entry("approvals", T.approvals, approvals - 1, true)}
+      {approvalsOn && entry("approvals", T.approvals, approvals, true)}
       {entry("calendar", T.calendar, 0)}
       {entry("tasks", T.tasks, 0)}
       {entry("library", T.library, 0)}

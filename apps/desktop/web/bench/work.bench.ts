@@ -1,12 +1,11 @@
-// Hand-run: npx vitest bench --run --project browser tests/e2e/work.bench.ts
-// The February month with 2,000 occurrences, drawn from its answer, and a week-to-week switch
-// on the same data, in chromium.
+// npm run bench:work — the February month with 2,000 occurrences, drawn from its answer, and
+// a week-to-week switch on the same data, in chromium.
 import { join } from "node:path";
 import { afterAll, beforeAll, bench, describe } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, newPage, outputDir, webRoot, type BrowserSession } from "../support/browser";
-import { fixturesDir } from "../viewer/fixtures";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { launchBrowser, newPage, outputDir, webRoot, type BrowserSession } from "../tests/support/browser";
+import { fixturesDir } from "../tests/viewer/fixtures";
+import { buildHarness, serveHarness } from "../tests/viewer/harness_build";
 
 const kOccurrences = 2_000;
 let server: Awaited<ReturnType<typeof serveHarness>>;
