@@ -29,10 +29,10 @@ export function callIn(channelId: Id): void {
   void ring(channelId);
 }
 
-/** The calendar, with the person as the new event's attendee. */
+/** The calendar, with a new event's editor inviting the person. */
 export function planWith(userId: Id): void {
-  setModal(null);
-  setView({ kind: "calendar", attendeeIds: [userId] });
+  setView({ kind: "calendar" });
+  setModal({ kind: "planWith", attendeeIds: [userId] });
 }
 
 export function searchSentBy(m: Member): void {

@@ -59,6 +59,16 @@ export function PrefilledEventEditor({ prefill, onSaved, onClose }: { prefill: E
   return <EventEditor editing={{ event: null, occurrenceStart: null, start: prefill.start, allDay: prefill.allDay, prefill }} onClose={onClose} onSaved={onSaved} />;
 }
 
+/** A new event with the people of `modal.attendeeIds` invited (from a person's profile). */
+export function PlanWithDialog({ modal, onClose }: { modal: Record<string, unknown>; onClose: () => void }) {
+  const [prefill] = useState<EventPrefill>(() => {
+    const start = nextHalfHour();
+    const ids = Array.isArray(modal.attendeeIds) ? modal.attendeeIds.filter((u): u is string => typeof u === "string") : [];
+    return { title: "", start, end: null, allDay: false, attendeeIds: ids };
+  });
+  return <PrefilledEventEditor prefill={prefill} onSaved={onClose} onClose={onClose} />;
+}
+
 export default function CalendarView() {
   const cursor = useStore(plannerStore, (s) => s.cursor);
   const rangeError = useStore(plannerStore, (s) => s.rangeError);

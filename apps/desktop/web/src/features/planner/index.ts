@@ -11,6 +11,7 @@ export const loadPlannerActions = () => import("./actions");
 
 slots.views.calendar = lazyScreen(() => import("./calendar_view"));
 slots.views.tasks = lazyScreen(() => import("./tasks_view"));
+slots.modals.planWith = lazyScreen(() => import("./calendar_view").then((m) => ({ default: m.PlanWithDialog })));
 
 /** The editor of a new event, prefilled by another screen (an AI suggestion). */
 export type { EventPrefill };
