@@ -31,7 +31,9 @@ import {
     RTCPeerConnection,
     useAudioLevelIndication,
     useOPUS,
+    useRepairedRtpStreamId,
     useSdesMid,
+    useSdesRTPStreamId,
     useVP8,
 } from "werift";
 import type { RTCRtpTransceiver, RTCTrackEvent } from "werift";
@@ -49,7 +51,7 @@ function peerConnection(): RTCPeerConnection {
     return new RTCPeerConnection({
         iceUseIpv6: false,
         codecs: { audio: [useOPUS()], video: [useVP8()] },
-        headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid()] },
+        headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId()] },
     });
 }
 
@@ -81,6 +83,8 @@ interface Published {
     bound: { ssrc: number; pli: (ssrc: number) => Promise<void> } | null;
     lastLoud: number;
     level: number;
+    /** The publisher's m-section carrying it, once media arrived. */
+    mid: string | null;
 }
 
 interface Subscription {
@@ -351,6 +355,7 @@ export class MediaRooms {
             const p = m.pendingByCid.get(track.id) ?? m.pendingByCid.get(streamId)
                 ?? [...m.pendingByCid.values()].find((x) => x.bound === null && (x.info.type === TrackType.AUDIO) === (track.kind === "audio"));
             if (!p) return;
+            p.mid ??= ev.transceiver.mid ?? null;
             const receiver = ev.receiver;
             track.onReceiveRtp.subscribe((rtp, ext) => {
                 if (!p.bound) p.bound = { ssrc: rtp.header.ssrc, pli: (ssrc) => receiver.sendRtcpPLI(ssrc) };
@@ -360,6 +365,9 @@ export class MediaRooms {
                     p.lastLoud = Date.now();
                     p.level = Math.max(0, 1 - level.level / 127);
                 }
+                // The publisher's extension ids (its mid among them) mean nothing on the subscriber's connection.
+                rtp.header.extensions = [];
+                rtp.header.extension = false;
                 p.relay.writeRtp(rtp);
             });
         });
@@ -372,7 +380,30 @@ export class MediaRooms {
             await gathered(m.pub);
             const sdp = m.pub.localDescription?.sdp ?? "";
             m.send({ case: "answer", value: new SessionDescription({ type: "answer", sdp, id: offer.id }) });
+            this.unpublishStopped(m, offer.sdp);
         });
+    }
+
+    /** Unpublishing has no request of its own: the publisher's offer stops sending on the track's m-section. */
+    private unpublishStopped(m: Member, sdp: string): void {
+        const sending = new Set<string>();
+        for (const section of sdp.split(/\r?\nm=/).slice(1)) {
+            const mid = /\na=mid:(\S+)/.exec(section)?.[1];
+            const stopped = section.startsWith("video 0 ") || section.startsWith("audio 0 ") || /\na=(inactive|recvonly)/.test(section);
+            if (mid && !stopped) sending.add(mid);
+        }
+        let changed = false;
+        for (const [sid, p] of m.published) {
+            if (p.mid === null || sending.has(p.mid)) continue;
+            m.published.delete(sid);
+            for (const [cid, q] of m.pendingByCid) if (q === p) m.pendingByCid.delete(cid);
+            p.relay.stop();
+            changed = true;
+        }
+        if (!changed) return;
+        m.version++;
+        this.broadcast(m.room, m, false);
+        for (const o of m.room.others(m)) this.refreshSubscriptions(o);
     }
 
     private addTrack(m: Member, req: AddTrackRequest): void {
@@ -392,7 +423,7 @@ export class MediaRooms {
             disableDtx: req.disableDtx,
             stream: req.stream,
         });
-        const p: Published = { info, owner: m, relay: new MediaStreamTrack({ kind, id: info.sid }), bound: null, lastLoud: 0, level: 0 };
+        const p: Published = { info, owner: m, relay: new MediaStreamTrack({ kind, id: info.sid }), bound: null, lastLoud: 0, level: 0, mid: null };
         m.published.set(info.sid, p);
         m.pendingByCid.set(req.cid, p);
         m.version++;

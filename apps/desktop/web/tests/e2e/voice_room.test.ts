@@ -108,7 +108,6 @@ async function signedInPage(session: BrowserSession, who: Client): Promise<AppPa
       ],
     },
   );
-  app.page.on("console", (m) => console.log("PAGE", m.type(), m.text().slice(0, 300)));
   await app.emit("gateway://status", "connected");
   await app.emit("gateway://event", { t: "ready", d: ready.d });
   let passed = gw.items.length;
@@ -184,11 +183,14 @@ describe("one voice room, two people", () => {
       return !!v && v.videoWidth > 0;
     }, null, { timeout: 20_000, polling: 200 });
     await screenshot(jiwoo.page, "voice-room-screen-share");
+    await admin.page.locator("main .voice-btn.screen").click();
+    await jiwoo.page.waitForSelector(".voice-tile.screen", { state: "detached", timeout: 15_000 });
   }, 40_000);
 
   it("a moderator's removal ends the other's room with the removal text", async () => {
     await admin.page.locator(`.voice-tile[data-user="${Ids.jiwoo}"] .voice-tile-menu`).click();
-    await admin.page.getByRole("menuitem", { name: "내보내기" }).click();
+    await admin.page.getByRole("button", { name: "내보내기", exact: true }).click();
+    await admin.page.getByRole("button", { name: "통화에서 내보낼까요?" }).click();
     await jiwoo.page.waitForFunction(() => document.querySelector(".voice-notice")?.textContent === "관리자가 음성 채널에서 나를 내보냈습니다.", null, { timeout: 15_000 });
     await jiwoo.page.waitForSelector("main .voice-btn.mic", { state: "detached" });
     await admin.page.waitForSelector(`.voice-tile[data-user="${Ids.jiwoo}"]`, { state: "detached", timeout: 15_000 });
