@@ -31,7 +31,8 @@ export class RoomKeys {
     private readonly secret = randomBytes(32).toString("base64url");
 
     async mint(g: Grant): Promise<string> {
-        const at = new AccessToken(this.key, this.secret, { identity: g.identity, name: g.name, ttl: "6h" });
+        // Each join gets its own token even within the same second.
+        const at = new AccessToken(this.key, this.secret, { identity: g.identity, name: g.name, ttl: "6h", attributes: { join: randomBytes(8).toString("hex") } });
         at.addGrant({ roomJoin: true, room: g.room, canSubscribe: true, canPublish: true, canPublishData: true, canPublishSources: sourceNumbers(g.sources) as never });
         return at.toJwt();
     }
