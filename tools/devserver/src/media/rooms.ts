@@ -49,6 +49,8 @@ const kKeyFrameEveryMs = 1500;
 
 function peerConnection(): RTCPeerConnection {
     return new RTCPeerConnection({
+        // As a media server: the browser runs the checks, so its hidden (mDNS) host addresses need no resolving here.
+        iceLite: true,
         iceUseIpv6: false,
         codecs: { audio: [useOPUS()], video: [useVP8()] },
         headerExtensions: { audio: [useSdesMid(), useAudioLevelIndication()], video: [useSdesMid(), useSdesRTPStreamId(), useRepairedRtpStreamId()] },
