@@ -25,3 +25,9 @@ export function noteLine(app: App, body: Record<string, unknown>): Json {
     if (!line) throw new ControlError(400, "no live note");
     return { ...line, segments: vs.segments.filter((s) => s.note_id === noteId).map((s) => ({ user_id: s.user_id, bytes: s.bytes.length, duration_ms: s.duration_ms, header: s.bytes.subarray(0, 44).toString("base64") })) };
 }
+
+export function mediaRoom(app: App, body: Record<string, unknown>): Json {
+    const room = body["channel_id"];
+    if (typeof room !== "string" || !app.media) throw new ControlError(400, "channel_id is required, and the media room must run");
+    return { members: app.media.describe(room) };
+}

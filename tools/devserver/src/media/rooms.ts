@@ -213,8 +213,13 @@ export class MediaRooms {
         this.broadcast(m.room, m, true);
     }
 
-    identities(room: string): string[] {
-        return [...(this.rooms.get(room)?.members.values() ?? [])].map((m) => m.grant.identity);
+    /** Who is in a room, what they publish and whether they speak (for tests). */
+    describe(room: string): { identity: string; speaking: boolean; tracks: { source: number; muted: boolean; receiving: boolean }[] }[] {
+        return [...(this.rooms.get(room)?.members.values() ?? [])].map((m) => ({
+            identity: m.grant.identity,
+            speaking: m.speaking,
+            tracks: [...m.published.values()].map((p) => ({ source: p.info.source, muted: p.info.muted, receiving: p.bound !== null })),
+        }));
     }
 
     close(): void {

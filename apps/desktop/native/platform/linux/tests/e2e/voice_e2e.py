@@ -1,0 +1,111 @@
+"""A voice room inside norvale-kelvo against the dev server, with chromium's fake capture fed a
+Korean recording: jiwoo signs in, opens the voice room from the sidebar, and the microphone
+reaches the dev server's media room as speech. Run by run.sh under with_keyring.sh, like
+web_e2e.py.
+
+usage: voice_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import pathlib
+
+from cdp import Page, check, free_port, program_env, stop, summary, until, wait_for
+
+PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
+HERE = pathlib.Path(__file__).resolve().parent
+NATIVE = HERE.parents[3]
+sys.path.insert(0, str(NATIVE / "tests"))
+from session_door import DEVSERVER, DevServer  # noqa: E402
+
+APP = "qzapp://localhost/"
+VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
+JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
+SETTLED = {"terms_accepted": True, "push": False, "ai": False}
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(77)
+
+
+if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
+    skip("node or the dev server's packages are missing")
+if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
+    skip("no Secret Service (run under with_keyring.sh)")
+if not shutil.which("espeak-ng") or not shutil.which("sox"):
+    skip("espeak-ng or sox is missing")
+
+raw = os.path.join(SCRATCH, "speech-raw.wav")
+wav = os.path.join(SCRATCH, "speech.wav")
+subprocess.run(["espeak-ng", "-v", "ko", "-w", raw, "안녕하세요. 음성 채널 시험입니다."], check=True)
+subprocess.run(["sox", raw, "-r", "48000", "-c", "1", wav, "pad", "0.3", "0.3"], check=True, stderr=subprocess.DEVNULL)
+
+server = DevServer()
+server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
+
+BIN = os.path.join(SCRATCH, "bin")
+RUNTIME = os.path.join(SCRATCH, "runtime")
+os.makedirs(BIN)
+os.makedirs(RUNTIME, mode=0o700)
+env = program_env(os.path.join(SCRATCH, "kelvo"), RUNTIME, BIN, os.path.join(SCRATCH, "opened.txt"))
+os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+env["QTWEBENGINE_CHROMIUM_FLAGS"] = " ".join([
+    env.get("QTWEBENGINE_CHROMIUM_FLAGS", ""),
+    "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+    f"--use-file-for-fake-audio-capture={wav}", "--autoplay-policy=no-user-gesture-required",
+]).strip()
+
+port = free_port()
+program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
+                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
+                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
+page = Page(port, APP)
+
+
+def type_into(selector, text):
+    page.click(selector)
+    page.call("Input.insertText", text=text)
+
+
+def t_sign_in():
+    until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
+    type_into('input[name="login"]', "jiwoo")
+    type_into('input[name="password"]', "kelvo-demo")
+    page.click("button.login-submit")
+    until(page, "document.querySelector('.app-frame .sidebar')", 30)
+
+
+def members():
+    return server.call("POST", "/voice/media", {"channel_id": VOICE})["members"]
+
+
+def t_join_and_speak():
+    page.click(f'.sidebar .channel-row[data-channel="{VOICE}"]')
+    try:
+        until(page, "document.querySelector('main .voice-btn.mic.on')", 30)
+    except RuntimeError:
+        page.screenshot(os.path.join(OUT, "no-room.png"))
+        raise
+    # Source 2 is the microphone in the room protocol's numbering.
+    wait_for(lambda: [m for m in members() if m["identity"] == JIWOO
+                      and any(t["source"] == 2 and t["receiving"] and not t["muted"] for t in m["tracks"])],
+             "jiwoo's microphone at the media room")
+    wait_for(lambda: [m for m in members() if m["identity"] == JIWOO and m["speaking"]], "jiwoo speaking in the room")
+    page.screenshot(os.path.join(OUT, "voice-room.png"))
+
+
+def t_leave():
+    page.click("main .voice-controls .leave")
+    wait_for(lambda: not [m for m in members() if m["identity"] == JIWOO], "jiwoo gone from the media room")
+
+
+check("jiwoo signs in on the screen", t_sign_in)
+check("the voice room opens from the sidebar and the microphone reaches the room as speech", t_join_and_speak)
+check("leaving takes jiwoo out of the media room", t_leave)
+
+stop(program)
+server.stop()
+sys.exit(summary())
