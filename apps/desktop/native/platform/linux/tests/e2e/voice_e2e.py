@@ -1,16 +1,19 @@
 """A voice room inside norvale-kelvo against the dev server, with chromium's fake capture fed a
 Korean recording: jiwoo signs in, opens the voice room from the sidebar, and the microphone
-reaches the dev server's media room as speech. Run by run.sh under with_keyring.sh, like
-web_e2e.py.
+reaches the dev server's media room as speech; admin joins from a chromium page fed another
+recording, and the program hears it and shows admin speaking. Run by run.sh under
+with_keyring.sh, like web_e2e.py.
 
 usage: voice_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 """
 
+import json
 import os
+import pathlib
+import select
 import shutil
 import subprocess
 import sys
-import pathlib
 
 from cdp import Page, check, free_port, program_env, stop, summary, until, wait_for
 
@@ -20,9 +23,12 @@ NATIVE = HERE.parents[3]
 sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
+WEB = NATIVE.parent / "web"
+
 APP = "qzapp://localhost/"
 VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
+ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
@@ -37,11 +43,19 @@ if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
     skip("no Secret Service (run under with_keyring.sh)")
 if not shutil.which("espeak-ng") or not shutil.which("sox"):
     skip("espeak-ng or sox is missing")
+if not (WEB / "dist" / "index.html").is_file() or not (WEB / "node_modules").is_dir():
+    skip("the web interface is not built (npm ci and npm run build in apps/desktop/web)")
 
-raw = os.path.join(SCRATCH, "speech-raw.wav")
-wav = os.path.join(SCRATCH, "speech.wav")
-subprocess.run(["espeak-ng", "-v", "ko", "-w", raw, "안녕하세요. 음성 채널 시험입니다."], check=True)
-subprocess.run(["sox", raw, "-r", "48000", "-c", "1", wav, "pad", "0.3", "0.3"], check=True, stderr=subprocess.DEVNULL)
+
+def speech(name, voice, text):
+    raw = os.path.join(SCRATCH, f"{name}-raw.wav")
+    wav = os.path.join(SCRATCH, f"{name}.wav")
+    subprocess.run(["espeak-ng", "-v", voice, "-w", raw, text], check=True)
+    subprocess.run(["sox", raw, "-r", "48000", "-c", "1", wav, "pad", "0.3", "0.3"], check=True, stderr=subprocess.DEVNULL)
+    return wav
+
+
+wav = speech("jiwoo", "ko+f3", "안녕하세요. 음성 채널 시험입니다.")
 
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
@@ -97,6 +111,39 @@ def t_join_and_speak():
     page.screenshot(os.path.join(OUT, "voice-room.png"))
 
 
+# The remote audio the page plays, measured through its audio elements: the loudest RMS now.
+LISTEN = """(() => { if (window.__e2eListening) return true; window.__e2eListening = true; window.__e2eLevel = 0;
+  const ctx = new AudioContext(); const meters = new Map(); const buf = new Float32Array(2048);
+  setInterval(() => {
+    for (const a of document.querySelectorAll('audio')) {
+      if (!(a.srcObject instanceof MediaStream) || meters.has(a)) continue;
+      const an = ctx.createAnalyser(); an.fftSize = 2048; ctx.createMediaStreamSource(a.srcObject).connect(an); meters.set(a, an);
+    }
+    let rms = 0;
+    for (const an of meters.values()) { an.getFloatTimeDomainData(buf); rms = Math.max(rms, Math.sqrt(buf.reduce((s, v) => s + v * v, 0) / buf.length)); }
+    window.__e2eLevel = Math.max(rms, window.__e2eLevel * 0.9);
+  }, 50); return true; })()"""
+speaker = None
+
+
+def t_hears_a_chromium_page():
+    global speaker
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    creds = server.api(PROBE, "POST", f"/channels/{VOICE}/voice/join", None, token)
+    speaker = subprocess.Popen(["node", str(WEB / "tests" / "support" / "room_speaker.mjs"),
+                                speech("admin", "ko", "네, 잘 들립니다. 회의를 시작하겠습니다."), VOICE],
+                               cwd=str(WEB), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                               stderr=open(os.path.join(OUT, "speaker.log"), "w"))
+    speaker.stdin.write(json.dumps({"url": creds["url"], "token": creds["token"]}) + "\n")
+    speaker.stdin.flush()
+    ready, _, _ = select.select([speaker.stdout], [], [], 60)
+    assert ready and speaker.stdout.readline().strip() == "joined", "the chromium page joined the room"
+    page.evaluate(LISTEN)
+    until(page, "window.__e2eLevel > 0.01", 30)
+    until(page, f"document.querySelector('.voice-tile.speaking[data-user=\"{ADMIN}\"]')", 30)
+    page.screenshot(os.path.join(OUT, "voice-room-two.png"))
+
+
 def t_leave():
     page.click("main .voice-controls .leave")
     wait_for(lambda: not [m for m in members() if m["identity"] == JIWOO], "jiwoo gone from the media room")
@@ -104,8 +151,12 @@ def t_leave():
 
 check("jiwoo signs in on the screen", t_sign_in)
 check("the voice room opens from the sidebar and the microphone reaches the room as speech", t_join_and_speak)
+check("a chromium page joins as admin; the program hears it and shows admin speaking", t_hears_a_chromium_page)
 check("leaving takes jiwoo out of the media room", t_leave)
 
+if speaker:
+    speaker.stdin.close()
+    stop(speaker)
 stop(program)
 server.stop()
 sys.exit(summary())
