@@ -4,6 +4,7 @@
 // JSON line from stdin (a token never goes on the command line). Prints "joined" once its
 // microphone is on, and stays until stdin closes.
 //   usage: node room_speaker.mjs <wav> <voice channel id>
+import process from "node:process";
 import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -37,7 +38,7 @@ await app.emit("gateway://status", "connected");
 await app.emit("gateway://event", { t: "ready", d: ready });
 await app.page.locator(`.sidebar .channel-row[data-channel="${channel}"]`).first().click();
 await app.page.waitForSelector("main .voice-btn.mic.on", { timeout: 30_000 });
-console.log("joined");
+process.stdout.write("joined\n");
 await new Promise((resolve) => lines.once("close", resolve));
 await session.close();
 await server.close();
