@@ -1,7 +1,8 @@
 """A voice room inside norvale-kelvo against the dev server, with chromium's fake capture fed a
 Korean recording: jiwoo signs in, opens the voice room from the sidebar, and the microphone
 reaches the dev server's media room as speech; admin joins from a chromium page fed another
-recording, and the program hears it and shows admin speaking. Run by run.sh under
+recording, and the program hears it and shows admin speaking; a direct call from admin rings in
+the program, and accepting it connects jiwoo to the call's room. Run by run.sh under
 with_keyring.sh, like web_e2e.py.
 
 usage: voice_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
@@ -29,6 +30,7 @@ APP = "qzapp://localhost/"
 VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
 ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
+DM = "c3d1a7f0-2e58-4b9a-8d20-000000000006"  # admin and jiwoo
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 
 
@@ -92,8 +94,8 @@ def t_sign_in():
     until(page, "document.querySelector('.app-frame .sidebar')", 30)
 
 
-def members():
-    return server.call("POST", "/voice/media", {"channel_id": VOICE})["members"]
+def members(room=VOICE):
+    return server.call("POST", "/voice/media", {"channel_id": room})["members"]
 
 
 def t_join_and_speak():
@@ -151,8 +153,23 @@ def t_leave():
 
 check("jiwoo signs in on the screen", t_sign_in)
 check("the voice room opens from the sidebar and the microphone reaches the room as speech", t_join_and_speak)
+def t_call_rings_and_connects():
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    call = server.api(PROBE, "POST", f"/channels/{DM}/voice/calls", None, token)["d"]
+    until(page, "document.querySelector('.call-prompt')", 20)
+    text = page.evaluate("document.querySelector('.call-prompt').textContent")
+    assert "음성 통화 요청이 왔습니다" in text, text
+    page.evaluate("[...document.querySelectorAll('.call-prompt button')].find(b => b.textContent.includes('수락')).click()")
+    until(page, "document.querySelector('.voice-call')", 20)
+    assert server.api(PROBE, "GET", f"/channels/{DM}/voice/calls/{call['id']}", None, token)["d"]["status"] == "accepted"
+    wait_for(lambda: [m for m in members(DM) if m["identity"] == JIWOO
+                      and any(t["source"] == 2 and t["receiving"] for t in m["tracks"])], "jiwoo in the call's room")
+    page.screenshot(os.path.join(OUT, "voice-call.png"))
+
+
 check("a chromium page joins as admin; the program hears it and shows admin speaking", t_hears_a_chromium_page)
 check("leaving takes jiwoo out of the media room", t_leave)
+check("a direct call from admin rings in the program and accepting connects it", t_call_rings_and_connects)
 
 if speaker:
     speaker.stdin.close()
