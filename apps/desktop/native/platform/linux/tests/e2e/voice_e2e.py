@@ -2,14 +2,17 @@
 Korean recording: jiwoo signs in, opens the voice room from the sidebar, and the microphone
 reaches the dev server's media room as speech; admin joins from a chromium page fed another
 recording, and the program hears it and shows admin speaking; a direct call from admin rings in
-the program, and accepting it connects jiwoo to the call's room. Run by run.sh under
+the program, and accepting it connects jiwoo to the call's room; the minutes assistant records
+jiwoo's speech in segments that reach the dev server with an exact WAV header. Run by run.sh under
 with_keyring.sh, like web_e2e.py.
 
 usage: voice_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 """
 
+import base64
 import json
 import os
+import struct
 import pathlib
 import select
 import shutil
@@ -31,7 +34,8 @@ VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
 ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
 DM = "c3d1a7f0-2e58-4b9a-8d20-000000000006"  # admin and jiwoo
-SETTLED = {"terms_accepted": True, "push": False, "ai": False}
+# External AI allowed, so the minutes assistant records jiwoo's microphone.
+SETTLED = {"terms_accepted": True, "push": False, "ai": True}
 
 
 def skip(why):
@@ -146,6 +150,22 @@ def t_hears_a_chromium_page():
     page.screenshot(os.path.join(OUT, "voice-room-two.png"))
 
 
+def t_voice_note_segments():
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    note = server.api(PROBE, "POST", "/ai/voice-notes", {"channel_id": VOICE}, token)
+    until(page, "document.querySelector('.voice-note-banner')", 20)
+
+    def segments():
+        got = server.call("POST", "/voice-notes/segments", {"note_id": note["id"]})["segments"]
+        return [s for s in got if s["user_id"] == JIWOO]
+    seg = wait_for(segments, "a segment of jiwoo's speech at the server", 40)[0]
+    header = base64.b64decode(seg["header"])
+    n = seg["bytes"]
+    fields = struct.unpack("<4sI8sIHHIIHH4sI", header)
+    assert fields == (b"RIFF", n - 8, b"WAVEfmt ", 16, 1, 1, 16000, 32000, 2, 16, b"data", n - 44), fields
+    assert seg["duration_ms"] == (n - 44) / 2 / 16, seg
+
+
 def t_leave():
     page.click("main .voice-controls .leave")
     wait_for(lambda: not [m for m in members() if m["identity"] == JIWOO], "jiwoo gone from the media room")
@@ -168,6 +188,7 @@ def t_call_rings_and_connects():
 
 
 check("a chromium page joins as admin; the program hears it and shows admin speaking", t_hears_a_chromium_page)
+check("the minutes assistant's segments of jiwoo's speech reach the server with an exact WAV header", t_voice_note_segments)
 check("leaving takes jiwoo out of the media room", t_leave)
 check("a direct call from admin rings in the program and accepting connects it", t_call_rings_and_connects)
 
