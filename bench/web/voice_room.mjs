@@ -17,6 +17,7 @@ const require = createRequire(join(web, "package.json"));
 const { runnerImport } = await import(require.resolve("vite"));
 const { module: support } = await runnerImport(join(web, "tests/support/browser.ts"), { configFile: false, logLevel: "silent" });
 const { start } = await import(join(here, "../../tools/devserver/dist/src/server.js"));
+const { enterRoom, fakeCapture } = await import(join(web, "tests/support/voice_peer.mjs"));
 const ready = (await import(join(web, "tests/data/ready.json"), { with: { type: "json" } })).default;
 
 const kPublishers = 8;
@@ -55,34 +56,15 @@ const probe = `(() => {
 const home = mkdtempSync(join(tmpdir(), "qz-voice-bench-"));
 const dev = await start({ port: 0, home });
 const server = await support.serveDist();
-const session = await support.launchBrowser([
-  "--use-fake-device-for-media-stream",
-  "--use-fake-ui-for-media-stream",
-  `--use-file-for-fake-audio-capture=${wav}`,
-  "--autoplay-policy=no-user-gesture-required",
-]);
+const session = await support.launchBrowser(fakeCapture(wav));
 try {
   const pages = [];
   for (let i = 0; i < kPublishers; i++) {
     const identity = `bench-${i}`;
     const token = await dev.app.media.token({ room: voiceChannel, identity, name: identity, sources: ["microphone", "camera", "screen_share", "screen_share_audio"] });
     const creds = { url: dev.app.media.url, token };
-    const app = await support.openApp(session, server.origin, { restore_session: { ok: { server_url: "https://127.0.0.1:8443", me: ready.me } } }, {
-      initScripts: [
-        probe,
-        `(() => {
-          const fake = window.__qzFake;
-          fake.answer("voice_join", () => { window.__bench.joinAt = performance.now(); return { ok: ${JSON.stringify(creds)} }; });
-          fake.answer("api_call", (c) => c.args.path === "/users/@me/transfer-consent"
-            ? { ok: { user_id: "${ready.me.user.id}", terms_version: "terms-2026-12-01", terms_accepted: true, push: false, ai: false, push_version: "push-2026-12-15-1", ai_version: "ai-2026-12-14-1" } }
-            : c.args.path.endsWith("/voice/admission") ? { ok: { status: "approved" } } : { ok: null });
-        })();`,
-      ],
-    });
-    await app.emit("gateway://status", "connected");
-    await app.emit("gateway://event", { t: "ready", d: ready });
-    await app.page.locator(`.sidebar .channel-row[data-channel="${voiceChannel}"]`).first().click();
-    await app.page.waitForSelector("main .voice-btn.mic.on", { timeout: 30_000 });
+    const joinRule = `() => { window.__bench.joinAt = performance.now(); return { ok: ${JSON.stringify(creds)} }; }`;
+    const app = await enterRoom(support, session, server.origin, ready, voiceChannel, joinRule, [probe]);
     pages.push(app.page);
   }
   const last = pages.at(-1);
