@@ -13,7 +13,7 @@ import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
 import { setProfile } from "./control_profile.js";
-import { decideRequest, noteLine } from "./control_voice.js";
+import { decideRequest, mediaRoom, noteLine, noteSegments } from "./control_voice.js";
 import { fixNextLadder, seedMessages } from "./rest/conversation.js";
 import { seedChannels } from "./rest/sidebar.js";
 import { seedAttachments } from "./rest/threads_files.js";
@@ -182,6 +182,10 @@ export class Control {
                 return decideRequest(this.app, body);
             case "POST /voice-notes/line":
                 return noteLine(this.app, body);
+            case "POST /voice-notes/segments":
+                return noteSegments(this.app, body);
+            case "POST /voice/media":
+                return mediaRoom(this.app, body);
             case "POST /webhooks/pending-url":
                 store.pendingWebhookUrls = body["on"] !== false;
                 return { ok: true };

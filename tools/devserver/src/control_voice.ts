@@ -23,5 +23,21 @@ export function noteLine(app: App, body: Record<string, unknown>): Json {
     if (!noteId || typeof text !== "string") throw new ControlError(400, "note_id of a live note and text are required");
     const line = pushLine(app, noteId, user, text, typeof body["duration_ms"] === "number" ? body["duration_ms"] : 1_000);
     if (!line) throw new ControlError(400, "no live note");
-    return { ...line, segments: vs.segments.filter((s) => s.note_id === noteId).map((s) => ({ user_id: s.user_id, bytes: s.bytes.length, duration_ms: s.duration_ms, header: s.bytes.subarray(0, 44).toString("base64") })) };
+    return { ...line, segments: segmentsOf(app, noteId) };
+}
+
+function segmentsOf(app: App, noteId: string): Json {
+    return app.store.voice.segments.filter((s) => s.note_id === noteId).map((s) => ({ user_id: s.user_id, bytes: s.bytes.length, duration_ms: s.duration_ms, header: s.bytes.subarray(0, 44).toString("base64") }));
+}
+
+/** The segments uploaded to a note so far, without adding a line. */
+export function noteSegments(app: App, body: Record<string, unknown>): Json {
+    if (typeof body["note_id"] !== "string") throw new ControlError(400, "note_id is required");
+    return { segments: segmentsOf(app, body["note_id"]) };
+}
+
+export function mediaRoom(app: App, body: Record<string, unknown>): Json {
+    const room = body["channel_id"];
+    if (typeof room !== "string" || !app.media) throw new ControlError(400, "channel_id is required, and the media room must run");
+    return { members: app.media.describe(room) };
 }

@@ -37,6 +37,7 @@ import { sidebarRoutes } from "./rest/sidebar.js";
 import type { App } from "./rest/common.js";
 import { Preferences, preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
+import { MediaRooms } from "./media/rooms.js";
 
 export interface StartOptions {
     port: number;
@@ -68,7 +69,9 @@ export async function start(options: StartOptions): Promise<Running> {
     const recorder = new Recorder();
     const gateway = new Gateway(store, recorder);
     const relay = new Relay(store);
-    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences(), shaper: new DownloadShaper() };
+    const media = new MediaRooms();
+    await media.listen();
+    const app: App = { store, gateway, qr: new QrLogins(), prefs: new Preferences(), shaper: new DownloadShaper(), media };
     const api = new Api(store, recorder);
     const updates = new Updates(recorder);
     api.add(sidebarRoutes(app));
@@ -112,6 +115,7 @@ export async function start(options: StartOptions): Promise<Running> {
         close: async () => {
             gateway.close();
             relay.close();
+            media.close();
             control.close();
             await Promise.all(servers.map((s) => new Promise<void>((resolve) => {
                 s.close(() => resolve());

@@ -12,6 +12,7 @@ import type { ExactJson } from "../exactjson.js";
 import type { QrLogins } from "./auth.js";
 import type { Preferences } from "./preferences.js";
 import type { DownloadShaper } from "../shaping.js";
+import type { MediaRooms } from "../media/rooms.js";
 
 export interface App {
     store: Store;
@@ -19,6 +20,8 @@ export interface App {
     qr: QrLogins;
     prefs: Preferences;
     shaper: DownloadShaper;
+    /** The loopback media room, when this server runs one. */
+    media?: MediaRooms;
 }
 
 /** The signed-in account of a route that requires one (the router has checked it). */

@@ -55,7 +55,7 @@ export function overwriteRoutes(app: App): Route[] {
         },
         {
             method: "POST", pattern: "/channels/{channel}/voice/join", mode: "sealed", auth: true,
-            handler: (ctx) => ok(joinRoom(app, ctx, Text.notVoiceChannel)),
+            handler: async (ctx) => ok(await joinRoom(app, ctx, Text.notVoiceChannel)),
         },
     ];
 }

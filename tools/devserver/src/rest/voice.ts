@@ -5,7 +5,9 @@ import { randomBytes } from "node:crypto";
 import { ApiError, badRequest, noContent, notFound, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import { uuidv7, parseUuid } from "../ids.js";
-import type { Channel, CallInvite, NoteLine, VoiceNote, VoiceRequest, VoiceRequestKind } from "../model.js";
+import { kAllSources } from "../media/signal.js";
+import type { SourceName } from "../media/signal.js";
+import type { Account, Channel, CallInvite, NoteLine, VoiceNote, VoiceRequest, VoiceRequestKind } from "../model.js";
 import { has, Perm } from "../perms.js";
 import type { Json } from "../records.js";
 import { me, optionalBool, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
@@ -31,16 +33,28 @@ function addParticipant(app: App, c: Channel, userId: string): void {
 function removeParticipant(app: App, c: Channel, userId: string): boolean {
     const room = app.store.voice.participants.get(c.id);
     if (!room?.delete(userId)) return false;
+    app.media?.remove(c.id, userId);
     app.gateway.publish((viewer) => (app.store.canSee(viewer, c) ? { t: "voice_leave", d: { channel_id: c.id, user_id: userId } } : null));
     return true;
 }
 
-/** The media-room address and a token for one room; the address points at this server. */
-function credentials(ctx: Ctx, c: Channel): Json {
+/** What a member may publish in the room: blocks and a pending microphone approval take sources away. */
+function publishSources(app: App, c: Channel, userId: string, micApproved = false): SourceName[] {
+    const m = moderationOf(app.store, c.id);
+    const block = m.blocks.find((b) => b.user_id === userId);
+    const micWaits = !micApproved && m.mic_approval && level(app.store, c, userId) === 0 && !m.exempt.includes(userId);
+    return kAllSources.filter((s) => !(s === "microphone" && (block?.mic || micWaits)) && !(s === "camera" && block?.camera));
+}
+
+/** The media-room address and a token for one room (the dev server's own media room when it runs one). */
+async function credentials(app: App, ctx: Ctx, c: Channel, who: Account): Promise<Json> {
     const host = ctx.req.headers.host ?? "localhost";
+    const media = app.media;
     return {
-        url: `wss://${host}/media/${c.id}`,
-        token: randomBytes(24).toString("base64url"),
+        url: media ? media.url : `wss://${host}/media/${c.id}`,
+        token: media
+            ? await media.token({ room: c.id, identity: who.id, name: who.display_name, sources: publishSources(app, c, who.id) })
+            : randomBytes(24).toString("base64url"),
         ...(c.voice_mute_on_join ? { mute_on_join: true } : {}),
     };
 }
@@ -52,7 +66,7 @@ function needsAdmission(app: App, c: Channel, userId: string): boolean {
 }
 
 /** POST …/voice/join: after an approved admission, for an accepted call, or straight in. */
-export function joinRoom(app: App, ctx: Ctx, notVoice: string): Json {
+export async function joinRoom(app: App, ctx: Ctx, notVoice: string): Promise<Json> {
     const who = me(ctx);
     const c = visibleChannel(app, who, uuidParam(ctx, "channel"));
     const vs = app.store.voice;
@@ -73,7 +87,7 @@ export function joinRoom(app: App, ctx: Ctx, notVoice: string): Json {
         }
     }
     addParticipant(app, c, who.id);
-    return credentials(ctx, c);
+    return credentials(app, ctx, c, who);
 }
 
 function requestRoutes(app: App, kind: VoiceRequestKind): Route[] {
@@ -131,6 +145,7 @@ export function decide(app: App, r: VoiceRequest, approve: boolean): void {
     r.status = approve ? "approved" : "denied";
     const c = app.store.channels.get(r.channel_id);
     if (c) announceModeration(app, c);
+    if (c && approve && r.kind === "mic") app.media?.setSources(c.id, r.user_id, publishSources(app, c, r.user_id, true));
 }
 
 function callRoutes(app: App): Route[] {

@@ -154,10 +154,11 @@ export async function openApp(
   session: BrowserSession,
   origin: string,
   answers: Record<string, unknown>,
-  options: { clock?: boolean; initScripts?: string[] } = {},
+  options: { clock?: boolean; initScripts?: string[]; expose?: Record<string, (arg: never) => unknown> } = {},
 ): Promise<AppPage> {
   const page = await newPage(session);
   const seen = await watchPage(page);
+  for (const [name, fn] of Object.entries(options.expose ?? {})) await page.exposeFunction(name, fn);
   if (options.clock) {
     // Paused, so only the test moves time, however slow the machine is.
     await page.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });

@@ -79,6 +79,17 @@ describe("MessageMarkup", () => {
     expect(links.map((a) => a.className)).toEqual(["message-link", "message-link", "", ""]);
   });
 
+  it("a voice-note link opens its note inside the app; one without a UUID opens nothing", async () => {
+    const id = "3e6c1a52-9d0b-4f7e-8a21-00000000aa01";
+    await render(`[회의록](qz-voice-note:${id}) [x](qz-voice-note:../../admin)`);
+    const [note, bad] = Array.from(md().querySelectorAll("a"));
+    bad?.click();
+    expect(sessionStore.getState().modal).toBeNull();
+    note?.click();
+    expect(sessionStore.getState().modal).toEqual({ kind: "voiceNote", noteId: id });
+    expect(openUrl).not.toHaveBeenCalled();
+  });
+
   it("a mention chip opens the member's profile", async () => {
     await render("@kim.dev");
     act(() => (md().querySelector(".mention") as HTMLElement).click());

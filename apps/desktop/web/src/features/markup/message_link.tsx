@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
 import { openUrl } from "../../bridge";
 import { FloatingLayer } from "../../ui";
+import { openVoiceNoteLink } from "../voice_notes";
 import { copyAddress, linkKind, openerTarget } from "./addresses";
 import { kTexts } from "./texts";
 
@@ -53,6 +54,7 @@ export function MessageLink({ href, children }: { href: string; children?: React
       press.current.fired = false;
       return;
     }
+    if (openVoiceNoteLink(href)) return;
     const target = openerTarget(href);
     if (target) void openUrl(target).catch(() => undefined);
   };

@@ -26,7 +26,7 @@ export function markupSchema(imageSchemes: string[]): Schema {
       ul: attrs.ul ?? [],
       "*": kCommon,
     },
-    protocols: { href: ["http", "https", "mailto", "mention"], src: imageSchemes },
+    protocols: { href: ["http", "https", "mailto", "mention", "qz-voice-note"], src: imageSchemes },
     strip: ["script", "style", "template"],
   };
 }
@@ -35,6 +35,6 @@ export function markupSchema(imageSchemes: string[]): Schema {
 export function keepAddress(url: string, key: string): string {
   const scheme = /^([^:/?#]+):/.exec(url)?.[1]?.toLowerCase();
   if (scheme === undefined) return key === "href" && url.startsWith("#") ? url : "";
-  const allowed = key === "src" ? ["http", "https", "notice"] : ["http", "https", "mailto", "mention"];
+  const allowed = key === "src" ? ["http", "https", "notice"] : ["http", "https", "mailto", "mention", "qz-voice-note"];
   return allowed.includes(scheme) ? url : "";
 }

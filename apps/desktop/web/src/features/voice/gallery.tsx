@@ -76,6 +76,8 @@ function ScreenTile({ track, name }: { track: MediaStreamTrack | null; name: str
 export function Gallery({ channelId, direct, onPeerMenu }: { channelId: Id; direct: boolean; onPeerMenu: (userId: Id, at: { x: number; y: number }) => void }) {
   const room = useRoom();
   const order = useVoice((s) => s.order[channelId]);
+  // Room events (speakers, tracks) bump the version; the tiles read the room afresh on each.
+  const version = useVoice((s) => s.version);
   const members = useSession((s) => s.members);
   const joined = useSession((s) => s.voice[channelId]);
   const [chosenShare, setChosenShare] = useState<Id | null>(null);
@@ -92,6 +94,7 @@ export function Gallery({ channelId, direct, onPeerMenu }: { channelId: Id; dire
       ...room.remotes().map((p) => ({ user_id: p.identity, joined_at: joined?.[p.identity]?.joined_at ?? "~" })),
     ];
     void order;
+    void version;
     return sortByOrder(channelId, people).map(({ user_id }) => {
       const peer = room.remotes().find((p) => p.identity === user_id);
       const me = user_id === room.local.identity;
@@ -102,7 +105,7 @@ export function Gallery({ channelId, direct, onPeerMenu }: { channelId: Id; dire
         speaking: me ? room.local.isSpeaking : (peer?.isSpeaking ?? false),
       };
     });
-  }, [room, channelId, joined, order]);
+  }, [room, channelId, joined, order, version]);
 
   const allShares = room ? shares(room) : [];
   const shown = allShares.find((s) => s.userId === chosenShare) ?? allShares.find((s) => s.remote) ?? allShares[0] ?? null;

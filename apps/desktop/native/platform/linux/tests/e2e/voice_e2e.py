@@ -1,0 +1,200 @@
+"""A voice room inside norvale-kelvo against the dev server, with chromium's fake capture fed a
+Korean recording: jiwoo signs in, opens the voice room from the sidebar, and the microphone
+reaches the dev server's media room as speech; admin joins from a chromium page fed another
+recording, and the program hears it and shows admin speaking; a direct call from admin rings in
+the program, and accepting it connects jiwoo to the call's room; the minutes assistant records
+jiwoo's speech in segments that reach the dev server with an exact WAV header. Run by run.sh under
+with_keyring.sh, like web_e2e.py.
+
+usage: voice_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
+"""
+
+import base64
+import json
+import os
+import struct
+import pathlib
+import select
+import shutil
+import subprocess
+import sys
+
+from cdp import Page, check, free_port, program_env, stop, summary, until, wait_for
+
+PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
+HERE = pathlib.Path(__file__).resolve().parent
+NATIVE = HERE.parents[3]
+sys.path.insert(0, str(NATIVE / "tests"))
+from session_door import DEVSERVER, DevServer  # noqa: E402
+
+WEB = NATIVE.parent / "web"
+
+APP = "qzapp://localhost/"
+VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
+JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
+ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
+DM = "c3d1a7f0-2e58-4b9a-8d20-000000000006"  # admin and jiwoo
+# External AI allowed, so the minutes assistant records jiwoo's microphone.
+SETTLED = {"terms_accepted": True, "push": False, "ai": True}
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(77)
+
+
+if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
+    skip("node or the dev server's packages are missing")
+if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
+    skip("no Secret Service (run under with_keyring.sh)")
+if not shutil.which("espeak-ng") or not shutil.which("sox"):
+    skip("espeak-ng or sox is missing")
+if not (WEB / "dist" / "index.html").is_file() or not (WEB / "node_modules").is_dir():
+    skip("the web interface is not built (npm ci and npm run build in apps/desktop/web)")
+
+
+def speech(name, voice, text):
+    raw = os.path.join(SCRATCH, f"{name}-raw.wav")
+    wav = os.path.join(SCRATCH, f"{name}.wav")
+    subprocess.run(["espeak-ng", "-v", voice, "-w", raw, text], check=True)
+    subprocess.run(["sox", raw, "-r", "48000", "-c", "1", wav, "pad", "0.3", "0.3"], check=True, stderr=subprocess.DEVNULL)
+    return wav
+
+
+wav = speech("jiwoo", "ko+f3", "안녕하세요. 음성 채널 시험입니다.")
+
+server = DevServer()
+server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
+
+BIN = os.path.join(SCRATCH, "bin")
+RUNTIME = os.path.join(SCRATCH, "runtime")
+os.makedirs(BIN)
+os.makedirs(RUNTIME, mode=0o700)
+env = program_env(os.path.join(SCRATCH, "kelvo"), RUNTIME, BIN, os.path.join(SCRATCH, "opened.txt"))
+os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+env["QTWEBENGINE_CHROMIUM_FLAGS"] = " ".join([
+    env.get("QTWEBENGINE_CHROMIUM_FLAGS", ""),
+    "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+    f"--use-file-for-fake-audio-capture={wav}", "--autoplay-policy=no-user-gesture-required",
+]).strip()
+
+port = free_port()
+program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
+                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
+                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
+page = Page(port, APP)
+
+
+def type_into(selector, text):
+    page.click(selector)
+    page.call("Input.insertText", text=text)
+
+
+def t_sign_in():
+    until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
+    type_into('input[name="login"]', "jiwoo")
+    type_into('input[name="password"]', "kelvo-demo")
+    page.click("button.login-submit")
+    until(page, "document.querySelector('.app-frame .sidebar')", 30)
+
+
+def members(room=VOICE):
+    return server.call("POST", "/voice/media", {"channel_id": room})["members"]
+
+
+def t_join_and_speak():
+    page.click(f'.sidebar .channel-row[data-channel="{VOICE}"]')
+    try:
+        until(page, "document.querySelector('main .voice-btn.mic.on')", 30)
+    except RuntimeError:
+        page.screenshot(os.path.join(OUT, "no-room.png"))
+        raise
+    # Source 2 is the microphone in the room protocol's numbering.
+    wait_for(lambda: [m for m in members() if m["identity"] == JIWOO
+                      and any(t["source"] == 2 and t["receiving"] and not t["muted"] for t in m["tracks"])],
+             "jiwoo's microphone at the media room")
+    wait_for(lambda: [m for m in members() if m["identity"] == JIWOO and m["speaking"]], "jiwoo speaking in the room")
+    page.screenshot(os.path.join(OUT, "voice-room.png"))
+
+
+# The remote audio the page plays, measured through its audio elements: the loudest RMS now.
+LISTEN = """(() => { if (window.__e2eListening) return true; window.__e2eListening = true; window.__e2eLevel = 0;
+  const ctx = new AudioContext(); const meters = new Map(); const buf = new Float32Array(2048);
+  setInterval(() => {
+    for (const a of document.querySelectorAll('audio')) {
+      if (!(a.srcObject instanceof MediaStream) || meters.has(a)) continue;
+      const an = ctx.createAnalyser(); an.fftSize = 2048; ctx.createMediaStreamSource(a.srcObject).connect(an); meters.set(a, an);
+    }
+    let rms = 0;
+    for (const an of meters.values()) { an.getFloatTimeDomainData(buf); rms = Math.max(rms, Math.sqrt(buf.reduce((s, v) => s + v * v, 0) / buf.length)); }
+    window.__e2eLevel = Math.max(rms, window.__e2eLevel * 0.9);
+  }, 50); return true; })()"""
+speaker = None
+
+
+def t_hears_a_chromium_page():
+    global speaker
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    creds = server.api(PROBE, "POST", f"/channels/{VOICE}/voice/join", None, token)
+    speaker = subprocess.Popen(["node", str(WEB / "tests" / "support" / "room_speaker.mjs"),
+                                speech("admin", "ko", "네, 잘 들립니다. 회의를 시작하겠습니다."), VOICE],
+                               cwd=str(WEB), stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                               stderr=open(os.path.join(OUT, "speaker.log"), "w"))
+    speaker.stdin.write(json.dumps({"url": creds["url"], "token": creds["token"]}) + "\n")
+    speaker.stdin.flush()
+    ready, _, _ = select.select([speaker.stdout], [], [], 60)
+    assert ready and speaker.stdout.readline().strip() == "joined", "the chromium page joined the room"
+    page.evaluate(LISTEN)
+    until(page, "window.__e2eLevel > 0.01", 30)
+    until(page, f"document.querySelector('.voice-tile.speaking[data-user=\"{ADMIN}\"]')", 30)
+    page.screenshot(os.path.join(OUT, "voice-room-two.png"))
+
+
+def t_voice_note_segments():
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    note = server.api(PROBE, "POST", "/ai/voice-notes", {"channel_id": VOICE}, token)
+    until(page, "document.querySelector('.voice-note-banner')", 20)
+
+    def segments():
+        got = server.call("POST", "/voice-notes/segments", {"note_id": note["id"]})["segments"]
+        return [s for s in got if s["user_id"] == JIWOO]
+    seg = wait_for(segments, "a segment of jiwoo's speech at the server", 40)[0]
+    header = base64.b64decode(seg["header"])
+    n = seg["bytes"]
+    fields = struct.unpack("<4sI8sIHHIIHH4sI", header)
+    assert fields == (b"RIFF", n - 8, b"WAVEfmt ", 16, 1, 1, 16000, 32000, 2, 16, b"data", n - 44), fields
+    assert seg["duration_ms"] == (n - 44) / 2 / 16, seg
+
+
+def t_leave():
+    page.click("main .voice-controls .leave")
+    wait_for(lambda: not [m for m in members() if m["identity"] == JIWOO], "jiwoo gone from the media room")
+
+
+check("jiwoo signs in on the screen", t_sign_in)
+check("the voice room opens from the sidebar and the microphone reaches the room as speech", t_join_and_speak)
+def t_call_rings_and_connects():
+    token = server.token(PROBE, "admin", "kelvo-admin")
+    call = server.api(PROBE, "POST", f"/channels/{DM}/voice/calls", None, token)["d"]
+    until(page, "document.querySelector('.call-prompt')", 20)
+    text = page.evaluate("document.querySelector('.call-prompt').textContent")
+    assert "음성 통화 요청이 왔습니다" in text, text
+    page.evaluate("[...document.querySelectorAll('.call-prompt button')].find(b => b.textContent.includes('수락')).click()")
+    until(page, "document.querySelector('.voice-call')", 20)
+    assert server.api(PROBE, "GET", f"/channels/{DM}/voice/calls/{call['id']}", None, token)["d"]["status"] == "accepted"
+    wait_for(lambda: [m for m in members(DM) if m["identity"] == JIWOO
+                      and any(t["source"] == 2 and t["receiving"] for t in m["tracks"])], "jiwoo in the call's room")
+    page.screenshot(os.path.join(OUT, "voice-call.png"))
+
+
+check("a chromium page joins as admin; the program hears it and shows admin speaking", t_hears_a_chromium_page)
+check("the minutes assistant's segments of jiwoo's speech reach the server with an exact WAV header", t_voice_note_segments)
+check("leaving takes jiwoo out of the media room", t_leave)
+check("a direct call from admin rings in the program and accepting connects it", t_call_rings_and_connects)
+
+if speaker:
+    speaker.stdin.close()
+    stop(speaker)
+stop(program)
+server.stop()
+sys.exit(summary())
