@@ -161,7 +161,59 @@ def main():
         expect(admin.d.call("p2p_shared")["ok"] == [], "shared after the withdrawal")
         expect(offers.read_text() == "{}", offers.read_text())
 
-    s.run("a p2p send received directly and through the relay", direct_then_relay)
+    def lost_candidates_and_busy_sender():
+        admin = Peer(s, "admin3", "admin", "kelvo-admin")
+        jiwoo = Peer(s, "jiwoo3", "jiwoo", "kelvo-demo")
+        data = os.urandom(256 * 1024)
+        record = offer(admin, "c.bin", data)
+        # No candidates reach either side: "auto" moves to the relay, "off" fails.
+        s.server.call("POST", "/signals/candidates", {"drop": True})
+        events = receive(jiwoo, admin, record)
+        routes = [e["route"] for e in events if e["kind"] == "route"]
+        expect(events[-1]["kind"] == "completed" and routes == ["relay"], (routes, events[-1]))
+        s.server.call("POST", "/client-config", {"p2p_relay": "off"})
+        for p in (admin, jiwoo):
+            p.d.wait(lambda v: v.get("event") == "gateway://event"
+                     and v["payload"]["t"] == "client_config_changed", "configuration change")
+        before = sorted(p.name for p in jiwoo.downloads.iterdir())
+        events = receive(jiwoo, admin, record)
+        expect(events[-1]["kind"] == "failed", events[-3:])
+        expect(sorted(p.name for p in jiwoo.downloads.iterdir()) == before, "something stayed behind")
+        s.server.call("POST", "/client-config", {"p2p_relay": "auto"})
+        s.server.call("POST", "/signals/candidates", {"drop": False})
+
+        # Nine requests at once: the owner serves eight and turns one away as busy.
+        big = offer(admin, "big.bin", os.urandom(16 * 1024 * 1024))
+        start = jiwoo.mark()
+        ids = [jiwoo.d.invoke("p2p_receive", {"ownerId": admin.user, "file": big}) for _ in range(9)]
+        transfers = [jiwoo.d.wait(lambda v, n=n: v.get("id") == n, "answer", start=start)["ok"] for n in ids]
+        ends = [jiwoo.transfer(t, start)[-1] for t in transfers]
+        failed = [e for e in ends if e["kind"] == "failed"]
+        expect(len(failed) == 1, [e["kind"] for e in ends])
+        expect(sum(e["kind"] == "completed" for e in ends) == 8, [e["kind"] for e in ends])
+
+        # Withdrawn while it is being sent: the reception ends and leaves no partial file.
+        huge = offer(admin, "huge.bin", os.urandom(96 * 1024 * 1024))
+        start = jiwoo.mark()
+        got = jiwoo.d.call("p2p_receive", {"ownerId": admin.user, "file": huge})
+        jiwoo.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["id"] == got["ok"]
+                     and v["payload"]["kind"] == "progress", "progress", start=start)
+        expect(admin.d.call("p2p_unshare", {"offerId": huge["offer_id"]})["ok"] is None, "unshare")
+        end = jiwoo.transfer(got["ok"], start)[-1]
+        expect(end["kind"] in ("failed", "cancelled"), end)
+        expect(not list(jiwoo.downloads.glob("*.part")), "a partial file stayed")
+
+    def with_server_reset(case):
+        def run():
+            try:
+                case()
+            finally:
+                s.server.call("POST", "/client-config", {"p2p_relay": "auto"})
+                s.server.call("POST", "/signals/candidates", {"drop": False})
+        return run
+
+    s.run("a p2p send received directly and through the relay", with_server_reset(direct_then_relay))
+    s.run("candidates lost, a busy owner, a withdrawal during a send", with_server_reset(lost_candidates_and_busy_sender))
     s.run("offers kept across a restart, a failed send, a withdrawal", offers_survive_a_restart_and_withdraw)
     return s.finish()
 
