@@ -529,6 +529,10 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
     std::ofstream(original) << "12345";
     std::ofstream(home / "다른.txt") << "12345";
     std::ofstream(home / "dir" / "보고서.txt.bak") << "1234";
+    // The same name decomposed (NFD): it looks alike, but its bytes differ.
+    const std::string decomposed = "\xe1\x84\x87\xe1\x85\xa9\xe1\x84\x80\xe1\x85\xa9\xe1\x84\x89\xe1\x85\xa5.txt";
+    fs::create_directories(home / "nfd");
+    std::ofstream(home / "nfd" / decomposed) << "12345";
     sign_in();
     std::optional<p2p::P2pEngine> engine;
     {
@@ -579,6 +583,7 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
         {R"(["https://example.invalid/보고서.txt"])", "ok:null"},
         {"[\"" + (home / "다른.txt").string() + "\"]", wrong},
         {"[\"" + (home / "dir" / "보고서.txt").string() + "\"]", wrong},
+        {"[\"" + (home / "nfd" / decomposed).string() + "\"]", wrong},
         {"[\"" + (home / "없는.txt").string() + "\"]", R"(err:{"code":"file","message":"파일을 읽을 수 없습니다."})"},
     };
     for (const auto& p : picks) {
