@@ -6,9 +6,11 @@
 #include "support/await.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdlib>
 #include <fcntl.h>
@@ -69,12 +71,19 @@ public:
     ReportQueue queue;
 };
 
-template <class T> asio::awaitable<std::optional<T>> with_limit(asio::awaitable<T> op) {
+template <class T> asio::awaitable<std::optional<T>> race_limit(asio::awaitable<T> op) {
     asio::steady_timer timer(co_await asio::this_coro::executor, kStep);
     auto r = co_await (std::move(op) || timer.async_wait(asio::use_awaitable));
     if (r.index() == 0)
         co_return std::get<0>(std::move(r));
     co_return std::nullopt;
+}
+
+// The race runs on a strand: on the pool, one side's end and the other's cancellation could
+// meet on two threads.
+template <class T> asio::awaitable<std::optional<T>> with_limit(asio::awaitable<T> op) {
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    co_return co_await asio::co_spawn(strand, race_limit(std::move(op)), asio::use_awaitable);
 }
 
 Config loopback() {
