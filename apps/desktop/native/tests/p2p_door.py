@@ -13,7 +13,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from session_door import Door, Suite, expect, login_args, unusable  # noqa: E402
+from session_door import Door, Suite, expect, login_args, poll, unusable  # noqa: E402
 
 TRANSFER_DEADLINE = 60.0
 TERMINAL = ("completed", "failed", "cancelled")
@@ -93,6 +93,13 @@ def receive(peer, owner, record):
     return peer.transfer(got["ok"], start)
 
 
+def set_relay(s, policy, peers):
+    """Switches the relay policy and waits until every door has fetched the new configuration."""
+    s.server.call("POST", "/requests/clear")
+    s.server.call("POST", "/client-config", {"p2p_relay": policy})
+    poll(lambda: len(s.server.requests("GET", "/client-config")) >= len(peers), "configuration fetches")
+
+
 def sha256(path):
     return hashlib.sha256(path.read_bytes()).hexdigest()
 
@@ -122,16 +129,13 @@ def main():
         expect(not list(jiwoo.downloads.glob("*.part")), "a partial file stayed")
 
         # Through the server's relay when the configuration asks for it.
-        s.server.call("POST", "/client-config", {"p2p_relay": "always"})
-        for p in (admin, jiwoo):
-            p.d.wait(lambda v: v.get("event") == "gateway://event"
-                     and v["payload"]["t"] == "client_config_changed", "configuration change")
+        set_relay(s, "always", (admin, jiwoo))
         events = receive(jiwoo, admin, record)
         routes = [e["route"] for e in events if e["kind"] == "route"]
         expect(events[-1]["kind"] == "completed" and routes == ["relay"], events[-3:])
         expect(sha256(jiwoo.downloads / "보고서 (1).bin") == hashlib.sha256(data).hexdigest(),
                "the relayed file differs")
-        s.server.call("POST", "/client-config", {"p2p_relay": "auto"})
+        set_relay(s, "auto", (admin, jiwoo))
 
     def offers_survive_a_restart_and_withdraw():
         admin = Peer(s, "admin2", "admin", "kelvo-admin")
@@ -166,22 +170,6 @@ def main():
         jiwoo = Peer(s, "jiwoo3", "jiwoo", "kelvo-demo")
         data = os.urandom(256 * 1024)
         record = offer(admin, "c.bin", data)
-        # No candidates reach either side: "auto" moves to the relay, "off" fails.
-        s.server.call("POST", "/signals/candidates", {"drop": True})
-        events = receive(jiwoo, admin, record)
-        routes = [e["route"] for e in events if e["kind"] == "route"]
-        expect(events[-1]["kind"] == "completed" and routes == ["relay"], (routes, events[-1]))
-        s.server.call("POST", "/client-config", {"p2p_relay": "off"})
-        for p in (admin, jiwoo):
-            p.d.wait(lambda v: v.get("event") == "gateway://event"
-                     and v["payload"]["t"] == "client_config_changed", "configuration change")
-        before = sorted(p.name for p in jiwoo.downloads.iterdir())
-        events = receive(jiwoo, admin, record)
-        expect(events[-1]["kind"] == "failed", events[-3:])
-        expect(sorted(p.name for p in jiwoo.downloads.iterdir()) == before, "something stayed behind")
-        s.server.call("POST", "/client-config", {"p2p_relay": "auto"})
-        s.server.call("POST", "/signals/candidates", {"drop": False})
-
         # Nine requests at once: the owner serves eight and turns one away as busy.
         big = offer(admin, "big.bin", os.urandom(16 * 1024 * 1024))
         start = jiwoo.mark()
@@ -189,8 +177,21 @@ def main():
         transfers = [jiwoo.d.wait(lambda v, n=n: v.get("id") == n, "answer", start=start)["ok"] for n in ids]
         ends = [jiwoo.transfer(t, start)[-1] for t in transfers]
         failed = [e for e in ends if e["kind"] == "failed"]
-        expect(len(failed) == 1, [e["kind"] for e in ends])
+        expect(len(failed) == 1, [(e["kind"], e.get("error")) for e in ends])
         expect(sum(e["kind"] == "completed" for e in ends) == 8, [e["kind"] for e in ends])
+
+        # No candidates reach either side: "auto" moves to the relay, "off" fails.
+        s.server.call("POST", "/signals/candidates", {"drop": True})
+        events = receive(jiwoo, admin, record)
+        routes = [e["route"] for e in events if e["kind"] == "route"]
+        expect(events[-1]["kind"] == "completed" and routes == ["relay"], (routes, events[-1]))
+        set_relay(s, "off", (admin, jiwoo))
+        before = sorted(p.name for p in jiwoo.downloads.iterdir())
+        events = receive(jiwoo, admin, record)
+        expect(events[-1]["kind"] == "failed", events[-3:])
+        expect(sorted(p.name for p in jiwoo.downloads.iterdir()) == before, "something stayed behind")
+        set_relay(s, "auto", (admin, jiwoo))
+        s.server.call("POST", "/signals/candidates", {"drop": False})
 
         # Withdrawn while it is being sent: the reception ends and leaves no partial file.
         huge = offer(admin, "huge.bin", os.urandom(96 * 1024 * 1024))
