@@ -75,13 +75,18 @@ class Peer:
         return out
 
 
+record_message = []
+
+
 def offer(owner, name, data):
-    """Owner sends one file peer to peer; its offer record."""
+    """Owner sends one file peer to peer; its offer record (its message id goes to
+    record_message)."""
     token = owner.pick(name, data)
     got = owner.d.call("send_files", {"channelId": owner.channel, "tokens": [token], "mode": "p2p",
                                       "content": ""})
     expect("ok" in got, got)
     files = got["ok"]["p2p_files"]
+    record_message[:] = [got["ok"]["id"]]
     expect(len(files) == 1 and files[0]["filename"] == name and files[0]["size"] == len(data), files)
     return files[0]
 
@@ -141,6 +146,7 @@ def main():
         admin = Peer(s, "admin2", "admin", "kelvo-admin")
         jiwoo = Peer(s, "jiwoo2", "jiwoo", "kelvo-demo")
         record = offer(admin, "a.txt", b"kept offer\n")
+        sent_message = record_message[0]
         offers = admin.home / ".config" / "net.tamsel.kelvo" / ("p2p_offers_" + admin.user.replace("-", "") + ".json")
         stored = offers.read_text()
         expect(record["offer_id"] in stored, stored)
@@ -164,6 +170,33 @@ def main():
         expect(admin.d.call("p2p_unshare", {"offerId": record["offer_id"]})["ok"] is None, "unshare")
         expect(admin.d.call("p2p_shared")["ok"] == [], "shared after the withdrawal")
         expect(offers.read_text() == "{}", offers.read_text())
+
+        # Restarted: announced by a new message, or (with the flag) by the restart request.
+        def restart(offer_id):
+            file = dict(record, offer_id=offer_id, withdrawn=True)
+            got = admin.d.call("p2p_restart", {"target": {"file": file, "owner_id": admin.user,
+                                                          "message_id": message_id, "channel_id": admin.channel,
+                                                          "also_in_channel": False}})
+            expect(isinstance(got.get("ok"), str), got)
+            expect(admin.d.call("p2p_shared")["ok"] == [got["ok"]], "shared after the restart")
+            return got["ok"]
+        message_id = sent_message
+        s.server.call("POST", "/requests/clear")
+        s.server.call("POST", "/client-config", {"p2p_restart": True})
+        poll(lambda: s.server.requests("GET", "/client-config"), "configuration fetch")
+        first = restart(record["offer_id"])
+        posted = s.server.requests("POST", f"/p2p-offers/{record['offer_id']}/restart")
+        expect(len(posted) == 1 and posted[0]["body_text"] == json.dumps(
+            {"channel_id": admin.channel, "filename": "a.txt", "message_id": message_id,
+             "new_offer_id": first, "size": len(b"kept offer\n")}, separators=(",", ":"), ensure_ascii=False),
+            posted)
+        expect(admin.d.call("p2p_unshare", {"offerId": first})["ok"] is None, "unshare the restarted offer")
+        s.server.call("POST", "/requests/clear")
+        s.server.call("POST", "/client-config", {"p2p_restart": False})
+        poll(lambda: s.server.requests("GET", "/client-config"), "configuration fetch")
+        second = restart(first)
+        posted = s.server.requests("POST", f"/channels/{admin.channel}/messages")
+        expect(len(posted) == 1 and second in posted[0]["body_text"], posted)
 
     def lost_candidates_and_busy_sender():
         admin = Peer(s, "admin3", "admin", "kelvo-admin")
