@@ -5,7 +5,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,9 +19,7 @@ template <class T>
 T await(Runtime& rt, boost::asio::awaitable<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
     auto done = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
     if (done.wait_for(deadline) != std::future_status::ready) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::fprintf(stderr, "%s.%s: a task missed its deadline of %lld ms\n", test ? test->test_suite_name() : "?",
-                     test ? test->name() : "?", static_cast<long long>(deadline.count()));
+        std::fprintf(stderr, "a task missed its deadline of %lld ms\n", static_cast<long long>(deadline.count()));
         std::fflush(stderr);
         std::abort();
     }
