@@ -37,6 +37,8 @@ int desktop(Args args) {
             home = std::filesystem::path(v);
         } else if (a == "--default-server") {
             options.default_server = std::string(v);
+        } else if (a == "--p2p-bind") {
+            options.p2p_bind = std::string(v);
         } else if (a == "--update-pubkey") {
             options.update_pubkey = std::string(v);
         } else if (a == "--credentials") {
@@ -71,9 +73,11 @@ int desktop(Args args) {
     return status;
 }
 
-const Registrar reg{"desktop", "[--home DIR] [--default-server URL] [--update-pubkey B64] [--deadline-ms N] "
-                               "[--credentials secret-service] — the desktop core's headless door: "
-                               "bridge wire lines on stdin and stdout",
+const Registrar reg{"desktop",
+                    "[--home DIR] [--default-server URL] [--update-pubkey B64] [--p2p-bind ADDR] "
+                    "[--deadline-ms N] "
+                    "[--credentials secret-service] — the desktop core's headless door: "
+                    "bridge wire lines on stdin and stdout",
                     desktop};
 
 } // namespace

@@ -5,13 +5,15 @@ import type { IncomingMessage, Server, ServerResponse } from "node:http";
 import { randomBytes, timingSafeEqual } from "node:crypto";
 import type { AddressInfo } from "node:net";
 import type { Forced, Observer, RecordedRequest } from "./http.js";
-import type { Gateway, ServerEvent } from "./gateway.js";
+import type { Gateway, ServerEvent, UpgradePolicy } from "./gateway.js";
+import type { Store } from "./model.js";
 import type { Json } from "./records.js";
 import type { App } from "./rest/common.js";
 import { preferenceControl } from "./rest/preferences.js";
 import { parseUuid } from "./ids.js";
 import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
+import type { Relay } from "./relay.js";
 import { setProfile } from "./control_profile.js";
 import { decideRequest, mediaRoom, noteLine, noteSegments } from "./control_voice.js";
 import { fixNextLadder, seedMessages } from "./rest/conversation.js";
@@ -65,6 +67,45 @@ export class ControlError extends Error {
     }
 }
 
+function upgradePolicy(body: Record<string, unknown>): UpgradePolicy {
+    const mode = body["mode"];
+    if (mode === "accept" || mode === "hold") return { mode };
+    if (mode === "refuse" && typeof body["status"] === "number") return { mode, status: body["status"] };
+    throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
+}
+
+function isCount(v: unknown): v is number {
+    return typeof v === "number" && Number.isSafeInteger(v) && v >= 0;
+}
+
+function isIceServer(v: unknown): boolean {
+    if (v === null || typeof v !== "object" || Array.isArray(v)) return false;
+    const o = v as Record<string, unknown>;
+    const urls = o["urls"];
+    const optionalText = (k: string) => o[k] === undefined || o[k] === null || typeof o[k] === "string";
+    return Array.isArray(urls) && urls.every((u) => typeof u === "string") && optionalText("username") && optionalText("credential");
+}
+
+/** Changes the given keys of the client configuration; every key is checked before any is set. */
+function setClientConfig(store: Store, body: Record<string, unknown>): void {
+    const known = ["max_upload_bytes", "ice_servers", "p2p_relay", "p2p_relay_max_mb", "p2p_restart"];
+    const keys = Object.keys(body);
+    if (keys.length === 0 || keys.some((k) => !known.includes(k))) throw new ControlError(400, `keys must be among ${known.join(", ")}`);
+    const v = body;
+    if ("max_upload_bytes" in v && !isCount(v["max_upload_bytes"])) throw new ControlError(400, "max_upload_bytes must be a byte count");
+    if ("p2p_relay_max_mb" in v && !isCount(v["p2p_relay_max_mb"])) throw new ControlError(400, "p2p_relay_max_mb must be a count");
+    if ("p2p_relay" in v && !["auto", "always", "off"].includes(v["p2p_relay"] as string)) throw new ControlError(400, "p2p_relay must be auto, always or off");
+    if ("p2p_restart" in v && typeof v["p2p_restart"] !== "boolean") throw new ControlError(400, "p2p_restart must be a boolean");
+    if ("ice_servers" in v && !(Array.isArray(v["ice_servers"]) && v["ice_servers"].every(isIceServer))) {
+        throw new ControlError(400, "ice_servers must be a list of {urls, username?, credential?}");
+    }
+    if ("max_upload_bytes" in v) store.maxUploadBytes = v["max_upload_bytes"] as number;
+    if ("p2p_relay_max_mb" in v) store.p2pRelayMaxMb = v["p2p_relay_max_mb"] as number;
+    if ("p2p_relay" in v) store.p2pRelay = v["p2p_relay"] as "auto" | "always" | "off";
+    if ("p2p_restart" in v) store.p2pRestart = v["p2p_restart"] as boolean;
+    if ("ice_servers" in v) store.iceServers = v["ice_servers"] as Json[];
+}
+
 function readJson(req: IncomingMessage): Promise<Record<string, unknown>> {
     return new Promise((resolve, reject) => {
         const chunks: Buffer[] = [];
@@ -99,7 +140,8 @@ export class Control {
     readonly token = randomBytes(18).toString("base64url");
     private server: Server | null = null;
 
-    constructor(private readonly app: App, private readonly recorder: Recorder, private readonly updates: Updates) {}
+    constructor(private readonly app: App, private readonly recorder: Recorder, private readonly updates: Updates,
+        private readonly relay: Relay) {}
 
     async listen(port: number): Promise<string> {
         this.server = createServer((req, res) => void this.handle(req, res));
@@ -220,11 +262,15 @@ export class Control {
                 for (const c of conns) c.ws.close(code, typeof body["reason"] === "string" ? body["reason"] : "");
                 return { closed: conns.length };
             }
-            case "POST /gateway/upgrades": {
-                const mode = body["mode"];
-                if (mode === "accept" || mode === "hold") gateway.upgrades = { mode };
-                else if (mode === "refuse" && typeof body["status"] === "number") gateway.upgrades = { mode, status: body["status"] };
-                else throw new ControlError(400, "mode must be accept, hold, or refuse with a status");
+            case "POST /gateway/upgrades":
+                gateway.upgrades = upgradePolicy(body);
+                return { ok: true };
+            case "POST /relay/upgrades":
+                this.relay.upgrades = upgradePolicy(body);
+                return { ok: true };
+            case "POST /signals/candidates": {
+                if (typeof body["drop"] !== "boolean") throw new ControlError(400, "drop must be a boolean");
+                gateway.dropCandidates = body["drop"];
                 return { ok: true };
             }
             case "POST /gateway/roster": {
@@ -248,9 +294,7 @@ export class Control {
                 return { sent };
             }
             case "POST /client-config": {
-                const max = body["max_upload_bytes"];
-                if (typeof max !== "number" || !Number.isSafeInteger(max) || max < 0) throw new ControlError(400, "max_upload_bytes must be a byte count");
-                store.maxUploadBytes = max;
+                setClientConfig(store, body);
                 gateway.publish(() => ({ t: "client_config_changed" }));
                 return { ok: true };
             }

@@ -68,12 +68,29 @@ function rejectUpgrade(socket: Duplex, status: number, reason: string): void {
     socket.end(`HTTP/1.1 ${status} ${reason}\r\ncontent-type: application/json\r\ncontent-length: ${Buffer.byteLength(body)}\r\nconnection: close\r\n\r\n${body}`);
 }
 
+/**
+ * A signal as it would pass a network where no direct path opens: candidates are dropped and the
+ * candidate lines of descriptions removed. null when nothing is left to forward.
+ */
+export function withoutCandidates(signal: Json): Json | null {
+    if (signal === null || typeof signal !== "object" || Array.isArray(signal)) return signal;
+    if (signal["type"] === "candidate") return null;
+    const sdp = signal["sdp"];
+    if ((signal["type"] === "offer" || signal["type"] === "answer") && typeof sdp === "string") {
+        const kept = sdp.split(/(?<=\n)/).filter((line) => !line.startsWith("a=candidate:") && !line.startsWith("a=end-of-candidates"));
+        return { ...signal, sdp: kept.join("") };
+    }
+    return signal;
+}
+
 export class Gateway {
     readonly connections = new Set<Connection>();
     private readonly wss = new WebSocketServer({ noServer: true, perMessageDeflate: false });
     private readonly held = new Set<Duplex>();
     private readonly sweep: NodeJS.Timeout;
     upgrades: UpgradePolicy = { mode: "accept" };
+    /** Forward signals as if no direct path could open (see `withoutCandidates`). */
+    dropCandidates = false;
     /** Sent in place of the roster to new connections (a damaged or oversized payload), when set. */
     rosterOverride: Buffer | null = null;
 
@@ -228,8 +245,10 @@ export class Gateway {
                 const to = parseUuid(f["to"]);
                 const transfer = parseUuid(f["transfer_id"]);
                 if (!to || !transfer) break;
+                const signal = this.dropCandidates ? withoutCandidates(f["signal"] as Json) : (f["signal"] as Json);
+                if (signal === null) break;
                 this.publish((viewer) => viewer.id === to
-                    ? { t: "signal", d: { from: conn.account.id, transfer_id: transfer, signal: f["signal"] as Json } } : null);
+                    ? { t: "signal", d: { from: conn.account.id, transfer_id: transfer, signal } } : null);
                 break;
             }
             default:

@@ -1,6 +1,7 @@
 // In-memory state of the organisation: accounts, sessions, channels, messages and stored files.
 import { randomBytes } from "node:crypto";
 import { Perm, kAllPermissions, has, union, without } from "./perms.js";
+import type { Json } from "./records.js";
 
 export interface Profile {
     job_grade: string | null;
@@ -302,6 +303,11 @@ export class Store {
     /** Each user's own sidebar sections, in their order. */
     readonly sections = new Map<string, { id: string; name: string; position: number }[]>();
     maxUploadBytes = 50 * 1024 * 1024;
+    /** The peer-to-peer part of the client configuration, changed through the control API. */
+    iceServers: Json[] = [];
+    p2pRelay: "auto" | "always" | "off" = "auto";
+    p2pRelayMaxMb = 0;
+    p2pRestart = false;
 
     accountByLogin(login: string): Account | undefined {
         const wanted = login.trim().toLowerCase();

@@ -6,6 +6,7 @@ import type { Duplex } from "node:stream";
 import { WebSocketServer, WebSocket } from "ws";
 import { bearer, kApiPrefix, splitTarget } from "./http.js";
 import type { Store } from "./model.js";
+import type { UpgradePolicy } from "./gateway.js";
 import { parseUuid } from "./ids.js";
 
 export const kRelayPath = `${kApiPrefix}/p2p/relay`;
@@ -28,6 +29,9 @@ export class Relay {
     private readonly wss = new WebSocketServer({ noServer: true, perMessageDeflate: false });
     /** Transfer id (lower-case hyphenated) to its connected sides. */
     readonly pairs = new Map<string, Pair>();
+    /** How new relay connections are met: served, left unanswered, or refused with a status. */
+    upgrades: UpgradePolicy = { mode: "accept" };
+    private readonly held = new Set<Duplex>();
 
     constructor(private readonly store: Store) {}
 
@@ -37,6 +41,12 @@ export class Relay {
     }
 
     handleUpgrade(req: IncomingMessage, socket: Duplex, head: Buffer): void {
+        if (this.upgrades.mode === "hold") {
+            this.held.add(socket);
+            socket.on("close", () => this.held.delete(socket));
+            return;
+        }
+        if (this.upgrades.mode === "refuse") return rejectUpgrade(socket, this.upgrades.status, "Refused");
         const url = splitTarget(req.url ?? "/");
         const token = bearer(req);
         if (token === null || !this.store.accountByToken(token)) return rejectUpgrade(socket, 401, "Unauthorized");
@@ -75,6 +85,8 @@ export class Relay {
     }
 
     close(): void {
+        for (const socket of this.held) socket.destroy();
+        this.held.clear();
         for (const p of this.pairs.values()) for (const ws of [p.sender, p.receiver]) ws?.terminate();
         this.pairs.clear();
         this.wss.close();

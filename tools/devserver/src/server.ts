@@ -108,7 +108,7 @@ export async function start(options: StartOptions): Promise<Running> {
     await listen(v6, port, "::1").catch(() => servers.pop());
 
     const certificate = publishCertificate(tls.der, port, options.home ?? homedir());
-    const control = new Control(app, recorder, updates);
+    const control = new Control(app, recorder, updates, relay);
     const controlUrl = await control.listen(options.controlPort ?? 0);
     return {
         port, control: controlUrl, certificate, app,

@@ -51,6 +51,33 @@ describe("gateway", () => {
         g.close();
     });
 
+    test("signals reach the named user; with candidates dropped, candidates and their SDP lines are gone", async () => {
+        const a = await open(admin);
+        const j = await open(jiwoo);
+        const transfer = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a99";
+        const sdp = "v=0\r\na=candidate:1 1 UDP 1 127.0.0.1 5000 typ host\r\nm=application 9\r\na=end-of-candidates\r\n";
+        const signals = [
+            { type: "candidate", candidate: "candidate:1 1 UDP 1 127.0.0.1 5000 typ host", sdp_mid: "0", sdp_mline_index: 0 },
+            { type: "offer", sdp },
+            { type: "request", offer_id: transfer },
+        ];
+        const got = async (n: number) => {
+            await j.next(() => j.items.filter((i) => i.kind === "event" && i.t === "signal").length >= n);
+            return j.items.filter((i) => i.kind === "event" && i.t === "signal").map((i) => (i as { d: any }).d.signal);
+        };
+        for (const signal of signals) a.sendFrame({ op: "signal", to: Ids.jiwoo, transfer_id: transfer, signal });
+        assert.deepEqual(await got(3), signals);
+        await fx.control("POST", "/signals/candidates", { drop: true });
+        try {
+            for (const signal of signals) a.sendFrame({ op: "signal", to: Ids.jiwoo, transfer_id: transfer, signal });
+            assert.deepEqual((await got(5)).slice(3), [{ type: "offer", sdp: "v=0\r\nm=application 9\r\n" }, signals[2]]);
+        } finally {
+            await fx.control("POST", "/signals/candidates", { drop: false });
+        }
+        a.close();
+        j.close();
+    });
+
     test("heartbeat is acknowledged; typing reaches the others; frames are numbered", async () => {
         const a = await open(admin);
         const j = await open(jiwoo);

@@ -78,4 +78,24 @@ describe("relay", () => {
         first.ws.close();
         await first.until(1);
     });
+
+    test("a relay told to refuse answers its status; one told to hold never answers", async () => {
+        await fx.control("POST", "/relay/upgrades", { mode: "refuse", status: 503 });
+        try {
+            await assert.rejects(connect(admin, randomUUID(), "sender"), /upgrade answered 503/);
+            await fx.control("POST", "/relay/upgrades", { mode: "hold" });
+            const ws = new WebSocket(`wss://localhost:${admin.port}/api/v1/p2p/relay/${randomUUID()}?side=sender`, { ca: admin.ca, headers: { authorization: `Bearer ${admin.token}` }, handshakeTimeout: 300 });
+            const outcome = await new Promise<string>((resolve) => {
+                ws.on("open", () => resolve("open"));
+                ws.on("unexpected-response", () => resolve("answered"));
+                ws.on("error", (e) => resolve(e.message));
+            });
+            assert.match(outcome, /timed out/);
+        } finally {
+            await fx.control("POST", "/relay/upgrades", { mode: "accept" });
+        }
+        const s = await connect(admin, randomUUID(), "sender");
+        s.ws.close();
+        await s.until(1);
+    });
 });

@@ -249,6 +249,44 @@ describe("messages", () => {
         assert.equal(await withdraw(jiwoo), 404, "already withdrawn");
     });
 
+    test("a withdrawn P2P offer is restarted by its owner under a new id in its message", async () => {
+        const offer = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4b00";
+        const fresh = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4b01";
+        const file = { offer_id: offer, filename: "보고서.pdf", content_type: "application/pdf", size: 7, withdrawn: false };
+        const sent = (await jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "", p2p_files: [file] })).json as { id: string };
+        assert.equal((await jiwoo.sealed("DELETE", `/p2p-offers/${offer}`)).status, 204);
+        const body = (over: Record<string, unknown> = {}) => ({ channel_id: Ids.general, filename: "보고서.pdf", message_id: sent.id, new_offer_id: fresh, size: 7, ...over });
+        const restart = (c: Client, b: unknown, id = offer) => c.sealed("POST", `/p2p-offers/${id}/restart`, b).then((a) => a.status);
+        assert.equal(await restart(admin, body()), 404, "not the owner");
+        assert.equal(await restart(jiwoo, body(), fresh), 404, "not in that message");
+        assert.equal(await restart(jiwoo, body({ size: 8 })), 400, "another file");
+        assert.equal(await restart(jiwoo, body({ new_offer_id: "nope" })), 400);
+        const g = await admin.gateway();
+        await g.event("ready");
+        const answer = await jiwoo.sealed("POST", `/p2p-offers/${offer}/restart`, body());
+        assert.equal(answer.status, 200);
+        const update = await g.event("message_update");
+        g.close();
+        assert.equal(update.d.id, sent.id);
+        assert.deepEqual(update.d.p2p_files, [{ ...file, offer_id: fresh }]);
+        assert.equal(await restart(jiwoo, body()), 404, "the old id is gone");
+        assert.equal((await jiwoo.sealed("DELETE", `/p2p-offers/${fresh}`)).status, 204, "the new id is offered");
+    });
+
+    test("the client configuration's peer-to-peer keys are set through the control API", async () => {
+        const ice = [{ urls: ["stun:127.0.0.1:3478"] }, { urls: ["turn:127.0.0.1:3478"], username: "u", credential: "c" }];
+        await fx.control("POST", "/client-config", { ice_servers: ice, p2p_relay: "always", p2p_relay_max_mb: 100, p2p_restart: true });
+        try {
+            const got = (await jiwoo.sealed("GET", "/client-config")).json as Record<string, unknown>;
+            assert.deepEqual({ ...got, max_upload_bytes: 0 }, { max_upload_bytes: 0, ice_servers: ice, p2p_relay: "always", p2p_relay_max_mb: 100, p2p_restart: true });
+            for (const bad of [{ p2p_relay: "sometimes" }, { ice_servers: [{ urls: "stun:x" }] }, { p2p_restart: 1 }, { unknown: 1 }, {}]) {
+                assert.match((await fx.control("POST", "/client-config", bad)).error, /must/, JSON.stringify(bad));
+            }
+        } finally {
+            await fx.control("POST", "/client-config", { ice_servers: [], p2p_relay: "auto", p2p_relay_max_mb: 0, p2p_restart: false });
+        }
+    });
+
     test("an upload above the limit (set through the control API) is refused", async () => {
         await fx.control("POST", "/client-config", { max_upload_bytes: 10 });
         try {

@@ -43,6 +43,8 @@ int run(platform::Platform& platform, RunOptions options) {
     if (options.default_server)
         settings.default_server = update::baked(*options.default_server);
     settings.update_pubkey = options.update_pubkey;
+    if (options.p2p_bind)
+        settings.p2p_bind = *options.p2p_bind;
     AppState state;
     client::LoginChoice login_choice;
     update::Pending pending;

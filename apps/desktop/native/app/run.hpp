@@ -7,10 +7,9 @@
 #include "context/app_context.hpp"
 #include "platform/platform.hpp"
 
-#include <spdlog/common.h>
-
 #include <functional>
 #include <optional>
+#include <spdlog/common.h>
 #include <string>
 
 namespace qz::desktop {
@@ -20,6 +19,7 @@ struct RunOptions {
     spdlog::sink_ptr log_sink;                 // where log lines go (the program: stdout)
     std::optional<std::string> default_server; // replaces the built-in one for this run
     std::optional<std::string> update_pubkey;  // replaces the context's update key (the door)
+    std::optional<std::string> p2p_bind;       // replaces "0.0.0.0:0" for transfers (the door)
     ThreadCreate create_thread = pthread_create;
 };
 

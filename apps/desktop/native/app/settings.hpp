@@ -14,6 +14,9 @@ struct Settings {
     std::optional<std::string> default_server;
     // In place of the context's update key (the door's --update-pubkey); none: the context's.
     std::optional<std::string> update_pubkey;
+    // Where the transfers' WebRTC stack binds its UDP sockets and TCP listeners; the door's
+    // --p2p-bind keeps tests on loopback.
+    std::string p2p_bind = "0.0.0.0:0";
     std::filesystem::path config_dir;    // $XDG_CONFIG_HOME/<identifier>
     std::filesystem::path cache_dir;     // $XDG_CACHE_HOME/<identifier>
     std::filesystem::path data_dir;      // $XDG_DATA_HOME/<identifier>

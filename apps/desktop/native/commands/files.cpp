@@ -27,40 +27,6 @@ constexpr std::string_view kMainWindow = "main";
 constexpr std::array<std::string_view, 5> kPictureTypes{"image/png", "image/gif", "image/bmp",
                                                         "image/jpeg", "image/webp"};
 
-// The dialog's answer, awaited on the runtime while the dialog runs on the main thread. A
-// dialog that drops its callback without calling it counts as cancelled.
-asio::awaitable<std::vector<std::string>> ask_for_files(AppHandle& app) {
-    using Picked = std::optional<std::vector<std::string>>;
-    using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Picked)>;
-    auto channel = std::make_shared<Channel>(app.executor, 1);
-    struct Once {
-        explicit Once(std::shared_ptr<Channel> c) : channel(std::move(c)) {}
-        Once(const Once&) = delete;
-        Once& operator=(const Once&) = delete;
-        std::shared_ptr<Channel> channel;
-        ~Once() {
-            if (channel)
-                channel->try_send(boost::system::error_code(), std::nullopt);
-        }
-        void answer(Picked p) {
-            if (auto c = std::exchange(channel, nullptr))
-                c->try_send(boost::system::error_code(), std::move(p));
-        }
-    };
-    // Made in place: a copy's destructor would answer "cancelled" before the dialog does.
-    auto once = std::make_shared<Once>(channel);
-    app.platform.shell.post([&app, once]() mutable {
-        const bool has_main = app.platform.shell.window(kMainWindow) != nullptr;
-        app.platform.dialogs.pick_files(has_main ? kMainWindow : std::string_view(),
-                                        std::string(kPickTitle), true,
-                                        [once](Picked p) { once->answer(std::move(p)); });
-        once.reset();
-    });
-    once.reset();
-    auto picked = co_await channel->async_receive(asio::use_awaitable);
-    co_return picked ? std::move(*picked) : std::vector<std::string>{};
-}
-
 bool is_picture(std::string_view type) {
     return std::find(kPictureTypes.begin(), kPictureTypes.end(), type) != kPictureTypes.end();
 }
@@ -82,7 +48,8 @@ bool visible_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
-client::DownloadSource source_of(const Uuid& id, std::optional<bool> library, std::optional<Uuid> notice) {
+client::DownloadSource source_of(const Uuid& id, std::optional<bool> library,
+                                 std::optional<Uuid> notice) {
     if (notice)
         return {client::DownloadSource::NoticeFile{*notice, id}};
     if (library.value_or(false))
@@ -104,8 +71,43 @@ Result<fs::path, Answer> finished_download(AppHandle& app, const Call& call) {
 
 } // namespace
 
+// The dialog's answer, awaited on the runtime while the dialog runs on the main thread. A
+// dialog that drops its callback without calling it counts as cancelled.
+asio::awaitable<std::vector<std::string>> ask_for_files(AppHandle& app, std::string title,
+                                                        bool multiple) {
+    using Picked = std::optional<std::vector<std::string>>;
+    using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Picked)>;
+    auto channel = std::make_shared<Channel>(app.executor, 1);
+    struct Once {
+        explicit Once(std::shared_ptr<Channel> c) : channel(std::move(c)) {}
+        Once(const Once&) = delete;
+        Once& operator=(const Once&) = delete;
+        std::shared_ptr<Channel> channel;
+        ~Once() {
+            if (channel)
+                channel->try_send(boost::system::error_code(), std::nullopt);
+        }
+        void answer(Picked p) {
+            if (auto c = std::exchange(channel, nullptr))
+                c->try_send(boost::system::error_code(), std::move(p));
+        }
+    };
+    // Made in place: a copy's destructor would answer "cancelled" before the dialog does.
+    auto once = std::make_shared<Once>(channel);
+    app.platform.shell.post([&app, once, title = std::move(title), multiple]() mutable {
+        const bool has_main = app.platform.shell.window(kMainWindow) != nullptr;
+        app.platform.dialogs.pick_files(has_main ? kMainWindow : std::string_view(),
+                                        std::move(title), multiple,
+                                        [once](Picked p) { once->answer(std::move(p)); });
+        once.reset();
+    });
+    once.reset();
+    auto picked = co_await channel->async_receive(asio::use_awaitable);
+    co_return picked ? std::move(*picked) : std::vector<std::string>{};
+}
+
 boost::asio::awaitable<Answer> pick_files(AppHandle& app, Call) {
-    auto entries = co_await ask_for_files(app);
+    auto entries = co_await ask_for_files(app, std::string(kPickTitle), true);
     co_return ok(app.state.files->register_files(local_paths(entries)));
 }
 
@@ -235,7 +237,8 @@ boost::asio::awaitable<Answer> preview_document(AppHandle& app, Call call) {
     auto client = co_await api(app.state);
     if (!client)
         co_return Answer::error(client.error());
-    auto got = co_await client->attachment_bytes(source_of(id, library, notice), files::kLargestPreview);
+    auto got =
+        co_await client->attachment_bytes(source_of(id, library, notice), files::kLargestPreview);
     if (!got)
         co_return Answer::error(CmdError::from(got.error()));
     co_return Answer::raw(std::move(got->bytes));
@@ -247,7 +250,8 @@ boost::asio::awaitable<Answer> open_download(AppHandle& app, Call call) {
         co_return std::move(path).error();
     const std::string kCannotOpen = "파일을 열 수 없습니다: ";
     if (files::runs_when_opened(*path))
-        co_return Answer::error(CmdError::from(kCannotOpen + std::string(files::kRefusedExecutable)));
+        co_return Answer::error(
+            CmdError::from(kCannotOpen + std::string(files::kRefusedExecutable)));
     // The path's own bytes: a lossy text form could name another file.
     if (auto opened = app.platform.opener.open_path(*path); !opened)
         co_return Answer::error(CmdError::from(kCannotOpen + opened.error()));

@@ -36,7 +36,8 @@ class ApiClient;
 
 namespace qz::desktop {
 struct AppState;
-}
+struct AppHandle;
+} // namespace qz::desktop
 
 namespace qz::desktop::commands {
 
@@ -220,6 +221,11 @@ private:
 // A copy of the signed-in session's API client (the lock is held for the copy only), or
 // "unauthorized".
 boost::asio::awaitable<qz::Result<client::ApiClient, CmdError>> api(AppState& state);
+
+// The native file dialog's entries, asked on the main thread (attached to "main" when that
+// window exists) and awaited here; empty when the user closes it.
+boost::asio::awaitable<std::vector<std::string>> ask_for_files(AppHandle& app, std::string title,
+                                                               bool multiple);
 
 // Whether someone is signed in right now (the lock is held for the look only).
 boost::asio::awaitable<bool> signed_in(AppState& state);

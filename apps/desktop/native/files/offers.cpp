@@ -2,9 +2,11 @@
 
 #include "app/handle.hpp"
 #include "app/logging.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
+#include "qz/protocol/json/record.hpp"
 #include "session/stored_login.hpp"
 
-#include "qz/client/p2p/p2p_offers.hpp"
+#include <mutex>
 
 namespace qz::desktop::files {
 
@@ -21,7 +23,23 @@ void persist_offers(const AppHandle& app, const protocol::Uuid& user,
     const auto path = offers_file(app, user);
     if (!path)
         return;
-    auto text = client::p2p::write_offers(engine.shared());
+    // One writer at a time, snapshot and write together, so that the newest snapshot stays.
+    static std::mutex writing;
+    std::lock_guard lock(writing);
+    // An entry with no JSON form (a path that is not UTF-8, a time before 1970) is left out on
+    // its own: dropping the whole write would lose every later withdrawal. Its path is never
+    // logged next to its offer id.
+    client::p2p::OfferList offers;
+    for (auto& [id, file] : engine.shared()) {
+        if (auto writable = protocol::json::check_writable(file); !writable) {
+            logger("qz_desktop_lib::files")
+                ->warn("could not serialize P2P offers offer_id={} error=\"{}\"",
+                       protocol::to_string(id), writable.error().to_string());
+            continue;
+        }
+        offers.emplace_back(id, std::move(file));
+    }
+    auto text = client::p2p::write_offers(offers);
     if (!text) {
         logger("qz_desktop_lib::files")
             ->warn("could not serialize P2P offers error=\"{}\"", text.error().to_string());

@@ -5,6 +5,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <exception>
 #include <system_error>
 #include <unistd.h>
 
@@ -163,7 +164,15 @@ Result<protocol::Uuid, std::string> start_p2p_receive(AppHandle& app, const std:
     auto destination = reserve_destination(*folder, filename);
     if (!destination)
         return unexpected(std::move(destination).error());
-    const auto id = receive(*destination);
+    protocol::Uuid id;
+    try {
+        id = receive(*destination);
+    } catch (const std::exception& e) {
+        // Nobody will ever own the reservation.
+        std::error_code ec;
+        std::filesystem::remove(client::files::part_path(*destination), ec);
+        return unexpected(std::string(e.what()));
+    }
     app.state.files->set_path(id, *destination);
     return id;
 }

@@ -192,8 +192,11 @@ Session Session::start(const AppHandle& app, client::ApiClient api, Uuid user_id
     send.blocking = app.blocking;
     tasks.send = p2p::sending_task(std::move(send));
     tasks.receive = p2p::receiving_task(app.blocking);
+    p2p::P2pConfig p2p_config;
+    p2p_config.udp_addrs = {app.settings.p2p_bind};
+    p2p_config.tcp_addrs = {app.settings.p2p_bind};
     p2p::P2pEngine engine(
-        app.executor, p2p::P2pConfig{},
+        app.executor, std::move(p2p_config),
         [cell](p2p::OutgoingSignal s) {
             if (auto sender = cell->get())
                 sender->send(protocol::gateway::ClientFrame{protocol::gateway::ClientFrame::Signal{
@@ -260,6 +263,7 @@ const p2p::P2pEngine& Session::p2p() const { return state_->p2p; }
 std::optional<protocol::api::ClientConfig> Session::client_config() const {
     return state_->client_config->get();
 }
+std::shared_ptr<const void> Session::identity() const { return state_->client_config; }
 std::deque<std::pair<Uuid, p2p::SharedFile>>& Session::withdrawn() { return state_->withdrawn; }
 const Uuid& Session::user_id() const { return state_->user_id; }
 

@@ -48,6 +48,9 @@ public:
     const client::p2p::P2pEngine& p2p() const;
     // The configuration last fetched; none before the first success.
     std::optional<protocol::api::ClientConfig> client_config() const;
+    // The configuration cell itself: every sign-in makes a new one, so a command that sees
+    // another cell knows that another session took this one's place.
+    std::shared_ptr<const void> identity() const;
     std::deque<std::pair<protocol::Uuid, client::p2p::SharedFile>>& withdrawn();
     const protocol::Uuid& user_id() const;
 

@@ -3,16 +3,24 @@
 // session whose client was signed in directly. What went out is read from the server's record.
 #include "app/logging.hpp"
 #include "commands/rest.hpp"
+#include "files/install.hpp"
+#include "files/offers.hpp"
 #include "support/app_fixture.hpp"
 #include "support/await.hpp"
 #include "support/devserver_suite.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <type_traits>
 
@@ -434,6 +442,321 @@ TEST_F(RestCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
         EXPECT_THAT(answer, ::testing::Not(HasSubstr("918273")));
     }
     EXPECT_TRUE(recorded().empty());
+}
+
+TEST_F(RestCommands, OfferCommandsListWithdrawAndReceive) {
+    namespace fs = std::filesystem;
+    namespace p2p = client::p2p;
+    EXPECT_EQ(ok_of("p2p_shared", "{}"), "[]");
+    for (auto [name, args] : {std::pair{"p2p_unshare", R"({"offerId":"$M"})"},
+                              std::pair{"p2p_receive", R"({"ownerId":"$J","file":{"offer_id":"$M","filename":"a.txt","content_type":"text/plain","size":1}})"}})
+        EXPECT_EQ(call(name, args), R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
+
+    const fs::path home = fs::temp_directory_path() / ("qz-offers-" + protocol::to_string(protocol::uuid_v4()));
+    f.settings.config_dir = home / "config";
+    f.settings.downloads_dir = home / "Downloads";
+    std::ostringstream logged;
+    install_logging(*LogFilter::parse("warn"), std::make_shared<spdlog::sinks::ostream_sink_mt>(logged));
+    sign_in();
+    std::optional<p2p::P2pEngine> engine;
+    {
+        auto slot = f.state.session.try_lock();
+        engine = (**slot)->p2p();
+    }
+    const auto offer = [](int n) {
+        return *protocol::parse_uuid("0190a1b2-c3d4-4e5f-8a9b-" + std::to_string(100000000000 + n));
+    };
+    // An entry with no JSON form (a path that is not UTF-8) is left out of the file on its own.
+    engine->share(offer(1), p2p::SharedFile{home / "kept.txt", "kept.txt", 4, std::nullopt});
+    engine->share(offer(2), p2p::SharedFile{home / "\xff.txt", "bad.txt", 4, std::nullopt});
+    for (int n = 3; n <= 103; ++n)
+        engine->share(offer(n), p2p::SharedFile{home / "w.txt", "w.txt", 1, std::nullopt});
+    auto shared = ok_of("p2p_shared", "{}");
+    EXPECT_EQ(std::count(shared.begin(), shared.end(), ','), 102);
+
+    // The dev server never heard of these offers: its 404 counts as withdrawn.
+    for (int n = 3; n <= 103; ++n)
+        ASSERT_EQ(call("p2p_unshare", R"({"offerId":")" + protocol::to_string(offer(n)) + "\"}"), "ok:null");
+    EXPECT_EQ(sent().size(), 101u);
+    const auto file = *files::offers_file(f.app, *protocol::parse_uuid(kAdmin));
+    std::ifstream in(file);
+    const std::string stored{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(stored, "{\"" + protocol::to_string(offer(1)) + R"(":{"path":")" + (home / "kept.txt").string() +
+                          R"(","filename":"kept.txt","size":4,"upload":null}})");
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    EXPECT_THAT(logged.str(), HasSubstr("could not serialize P2P offers offer_id=" + protocol::to_string(offer(2))));
+    EXPECT_THAT(logged.str(), ::testing::Not(HasSubstr("\xff.txt")));
+    // The stream goes with this test; later lines go nowhere.
+    install_logging(*LogFilter::parse("warn"), std::make_shared<spdlog::sinks::null_sink_mt>());
+    {
+        auto slot = f.state.session.try_lock();
+        auto& withdrawn = (**slot)->withdrawn();
+        ASSERT_EQ(withdrawn.size(), 100u);
+        EXPECT_EQ(withdrawn.front().first, offer(103));
+        EXPECT_EQ(withdrawn.back().first, offer(4));
+    }
+
+    // Any other refusal is the answer; the local withdrawal stands.
+    fail_next(R"({"status":500,"body":{"code":"internal","message":"고장"}})");
+    EXPECT_EQ(call("p2p_unshare", R"({"offerId":")" + protocol::to_string(offer(1)) + "\"}"),
+              R"(err:{"code":"internal","message":"고장"})");
+    EXPECT_FALSE(engine->is_shared(offer(1)));
+
+    const auto id = ok_of("p2p_receive", R"({"ownerId":"$J","file":{"offer_id":"$M","filename":"../보고서.txt","content_type":"text/plain","size":0}})");
+    EXPECT_EQ(id.size(), 38u);
+    // The hostile name stays inside the downloads folder: the reservation is there alone.
+    std::vector<std::string> reserved;
+    for (const auto& e : fs::directory_iterator(f.settings.downloads_dir))
+        reserved.push_back(e.path().filename().string());
+    ASSERT_EQ(reserved.size(), 1u);
+    EXPECT_THAT(reserved[0], ::testing::EndsWith(".part"));
+    EXPECT_THAT(reserved[0], ::testing::Not(HasSubstr("..")));
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(home), {}).size(), 2u);
+    {
+        auto slot = f.state.session.try_lock();
+        (**slot).reset(); // the engine stops the reception and drops its partial file
+    }
+    fs::remove_all(home);
+}
+
+TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
+    namespace fs = std::filesystem;
+    namespace p2p = client::p2p;
+    const fs::path home = fs::temp_directory_path() / ("qz-restart-" + protocol::to_string(protocol::uuid_v4()));
+    fs::create_directories(home / "dir" / "보고서.txt");
+    f.settings.config_dir = home / "config";
+    const fs::path original = home / "보고서.txt";
+    std::ofstream(original) << "12345";
+    std::ofstream(home / "다른.txt") << "12345";
+    std::ofstream(home / "dir" / "보고서.txt.bak") << "1234";
+    // The same name decomposed (NFD): it looks alike, but its bytes differ.
+    const std::string decomposed = "\xe1\x84\x87\xe1\x85\xa9\xe1\x84\x80\xe1\x85\xa9\xe1\x84\x89\xe1\x85\xa5.txt";
+    fs::create_directories(home / "nfd");
+    std::ofstream(home / "nfd" / decomposed) << "12345";
+    sign_in();
+    std::optional<p2p::P2pEngine> engine;
+    {
+        auto slot = f.state.session.try_lock();
+        engine = (**slot)->p2p();
+    }
+    const std::string old_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4c00";
+    const auto target = [&](bool withdrawn, std::string_view owner) {
+        return R"({"target":{"file":{"offer_id":")" + old_id +
+               R"(","filename":"보고서.txt","content_type":"text/plain","size":5,"withdrawn":)" +
+               (withdrawn ? "true" : "false") + R"(},"owner_id":")" + std::string(owner) +
+               R"(","message_id":"$M","channel_id":"$G","also_in_channel":false}})";
+    };
+    const std::string refused = R"(err:{"code":"file","message":"내가 공유 중지한 파일만 재시작할 수 있습니다."})";
+    EXPECT_EQ(call("p2p_restart", target(false, kAdmin)), refused);
+    EXPECT_EQ(call("p2p_restart", target(true, kJiwoo)), refused);
+    EXPECT_THAT(f.platform_lines(), ::testing::Not(HasSubstr("dialog_pick")));
+
+    // Withdrawn here with the file untouched: offered again without a dialog, announced by a
+    // new message (this server does not take restart requests by default).
+    struct stat st {};
+    ::stat(original.c_str(), &st);
+    const p2p::SystemTime mtime{std::chrono::duration_cast<p2p::SystemTime::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+    engine->share(*protocol::parse_uuid(old_id),
+                  p2p::SharedFile{original, "보고서.txt", 5,
+                                  p2p::UploadTarget{*protocol::parse_uuid(kGeneral), std::nullopt, false, mtime}});
+    EXPECT_EQ(call("p2p_restart", target(true, kAdmin)), refused) << "still served";
+    EXPECT_EQ(ok_of("p2p_unshare", R"({"offerId":")" + old_id + "\"}"), "null");
+    recorded();
+    const std::string fresh = ok_of("p2p_restart", target(true, kAdmin));
+    ASSERT_EQ(fresh.size(), 38u);
+    EXPECT_TRUE(engine->is_shared(*protocol::parse_uuid(fresh.substr(1, 36))));
+    auto posted = sent();
+    ASSERT_EQ(posted.size(), 2u); // the configuration, then the message
+    EXPECT_THAT(posted[1], StartsWith(ids("POST /api/v1/channels/$G/messages {\"content\":\"\"")));
+    EXPECT_THAT(posted[1], HasSubstr(R"("p2p_files":[{"offer_id":)" + fresh +
+                                     R"(,"filename":"보고서.txt","content_type":"text/plain","size":5,"withdrawn":false)"));
+    EXPECT_THAT(f.platform_lines(), ::testing::Not(HasSubstr("dialog_pick")));
+
+    // Asked again, the dialog picks the source; its answers that do not fit are refused.
+    const std::string wrong = R"(err:{"code":"file","message":"기존 파일과 이름 및 크기가 같은 원본을 선택해 주세요."})";
+    struct Pick {
+        std::string entries;
+        std::string answer;
+    } picks[] = {
+        {"\"cancel\"", "ok:null"},
+        {R"(["https://example.invalid/보고서.txt"])", "ok:null"},
+        {"[\"" + (home / "다른.txt").string() + "\"]", wrong},
+        {"[\"" + (home / "dir" / "보고서.txt").string() + "\"]", wrong},
+        {"[\"" + (home / "nfd" / decomposed).string() + "\"]", wrong},
+        {"[\"" + (home / "없는.txt").string() + "\"]", R"(err:{"code":"file","message":"파일을 읽을 수 없습니다."})"},
+    };
+    for (const auto& p : picks) {
+        ASSERT_TRUE(f.dialogs.script(json::Document::parse(R"({"pick":)" + p.entries + "}")->root()));
+        EXPECT_EQ(call("p2p_restart", target(true, kAdmin)), p.answer) << p.entries;
+    }
+    EXPECT_THAT(f.platform_lines(), HasSubstr(R"("title":"원본 파일 선택 · 보고서.txt")"));
+
+    // With restart requests on, the server refuses one for a message it does not have: the new
+    // offer is withdrawn again.
+    server_->control_post("/client-config", R"({"p2p_restart":true})");
+    ASSERT_TRUE(f.dialogs.script(json::Document::parse("{\"pick\":[\"" + original.string() + "\"]}")->root()));
+    const auto before = engine->shared().size();
+    EXPECT_THAT(call("p2p_restart", target(true, kAdmin)), StartsWith(R"(err:{"code":"not_found")"));
+    EXPECT_EQ(engine->shared().size(), before);
+    // The configuration refresh that the switch announces may come after the request.
+    posted = sent();
+    const auto restart = std::find_if(posted.rbegin(), posted.rend(), [](const std::string& line) {
+        return line.starts_with("POST /api/v1/p2p-offers/");
+    });
+    ASSERT_NE(restart, posted.rend());
+    EXPECT_THAT(*restart, StartsWith("POST /api/v1/p2p-offers/" + old_id + "/restart {\"channel_id\":"));
+    server_->control_post("/client-config", R"({"p2p_restart":false})");
+    {
+        auto slot = f.state.session.try_lock();
+        (**slot).reset();
+    }
+    fs::remove_all(home);
+}
+
+TEST_F(RestCommands, SendFilesThroughTheServerOrPeerToPeer) {
+    namespace fs = std::filesystem;
+    namespace p2p = client::p2p;
+    const fs::path home = fs::temp_directory_path() / ("qz-send-" + protocol::to_string(protocol::uuid_v4()));
+    fs::create_directories(home);
+    f.settings.config_dir = home / "config";
+    std::ofstream(home / "a.txt") << "aaaa";
+    std::ofstream(home / "b.png") << "png!";
+    const auto token = [&](const char* name) {
+        return protocol::to_string(f.state.files->register_files({home / name}).at(0).token);
+    };
+    const auto args = [&](std::vector<std::string> tokens, std::vector<std::string> images, std::string_view mode) {
+        const auto list = [](const std::vector<std::string>& v) {
+            std::string out = "[";
+            for (const auto& t : v)
+                out += (out.size() > 1 ? ",\"" : "\"") + t + "\"";
+            return out + "]";
+        };
+        return R"({"channelId":"$G","tokens":)" + list(tokens) + R"(,"imageTokens":)" + list(images) +
+               R"(,"mode":")" + std::string(mode) + R"(","content":"파일"})";
+    };
+    const std::string a = token("a.txt");
+    const std::string image = token("b.png");
+
+    // No files to send comes first, before the sign-in and whatever the images are.
+    for (const char* mode : {"server", "p2p"})
+        EXPECT_EQ(call("send_files", args({}, {image}, mode)),
+                  R"(err:{"code":"file","message":"보낼 파일이 없습니다"})");
+    EXPECT_EQ(call("send_files", args({a}, {}, "p2p")), R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
+    sign_in();
+    EXPECT_EQ(call("send_files", args({kMissing}, {}, "p2p")),
+              R"(err:{"code":"file","message":"선택한 파일을 찾을 수 없습니다. 다시 선택해 주세요."})");
+    EXPECT_TRUE(sent().empty());
+
+    std::optional<p2p::P2pEngine> engine;
+    {
+        auto slot = f.state.session.try_lock();
+        engine = (**slot)->p2p();
+    }
+    const auto offers_file = *files::offers_file(f.app, *protocol::parse_uuid(kAdmin));
+
+    // A refused message withdraws the new offers; the uploaded image stays on the server and
+    // nothing is stored; every token still resolves.
+    fail_next(R"({"method":"POST","path":"/api/v1/channels/$G/messages","status":500,"body":{"code":"internal","message":"고장"}})");
+    EXPECT_EQ(call("send_files", args({a, a}, {image}, "p2p")), R"(err:{"code":"internal","message":"고장"})");
+    EXPECT_TRUE(engine->shared().empty());
+    EXPECT_FALSE(fs::exists(offers_file));
+    auto posted = sent();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_THAT(posted[0], StartsWith(ids("POST /api/v1/channels/$G/attachments")));
+
+    // The same file twice: two offers, each with its own id, in token order.
+    auto message = json::Document::parse(ok_of("send_files", args({a, a}, {image}, "p2p")));
+    ASSERT_TRUE(message);
+    const auto& offered = message->root().find("p2p_files")->as_array();
+    ASSERT_EQ(offered.size(), 2u);
+    const std::string first = text(offered[0], "offer_id"), second = text(offered[1], "offer_id");
+    EXPECT_NE(first, second);
+    ASSERT_EQ(message->root().find("attachments")->as_array().size(), 1u);
+    posted = sent();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_THAT(posted[1], StartsWith(ids("POST /api/v1/channels/$G/messages {\"content\":\"파일\",\"embeds\":[],\"reply_to\":null,\"attachment_ids\":[\"")));
+    EXPECT_THAT(posted[1], HasSubstr(R"("p2p_files":[{"offer_id":")" + first +
+                                     R"(","filename":"a.txt","content_type":"text/plain","size":4,"withdrawn":false},{"offer_id":")" + second));
+    EXPECT_THAT(posted[1], ::testing::EndsWith(R"(],"thread_id":null,"also_in_channel":false,"buttons":[]})"));
+    const auto shared = engine->shared();
+    ASSERT_EQ(shared.size(), 2u);
+    for (const auto& [id, file] : shared) {
+        EXPECT_EQ(file.path, home / "a.txt");
+        ASSERT_TRUE(file.upload);
+        EXPECT_EQ(file.upload->channel_id, *protocol::parse_uuid(kGeneral));
+        EXPECT_FALSE(file.upload->also_in_channel);
+    }
+    std::ifstream in(offers_file);
+    const std::string stored{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_THAT(stored, HasSubstr(first));
+    EXPECT_THAT(stored, HasSubstr(second));
+    // Sent, the tokens are gone, the images' too.
+    for (const auto& t : {a, image})
+        EXPECT_THAT(call("send_files", args({t}, {}, "server")), HasSubstr("선택한 파일을 찾을 수 없습니다"));
+
+    // Through the server: the images take no part and stay registered.
+    const std::string b = token("b.png"), c = token("a.txt");
+    message = json::Document::parse(ok_of("send_files", args({c}, {b}, "server")));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->root().find("attachments")->as_array().size(), 1u);
+    EXPECT_TRUE(message->root().find("p2p_files")->as_array().empty());
+    EXPECT_TRUE(f.state.files->resolve({*protocol::parse_uuid(b)}));
+    EXPECT_FALSE(f.state.files->resolve({*protocol::parse_uuid(c)}));
+    EXPECT_EQ(engine->shared().size(), 2u);
+    {
+        auto slot = f.state.session.try_lock();
+        (**slot).reset();
+    }
+    fs::remove_all(home);
+}
+
+TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("qz-send-" + protocol::to_string(protocol::uuid_v4()));
+    fs::create_directories(home);
+    f.settings.config_dir = home / "config";
+    std::ofstream(home / "a.txt") << "aaaa";
+    std::ofstream(home / "big.png") << std::string(32 << 20, 'p');
+    files::install(f.app); // upload progress reaches the page
+    const auto a = f.state.files->register_files({home / "a.txt"}).at(0).token;
+    const auto image = f.state.files->register_files({home / "big.png"}).at(0).token;
+    sign_in();
+    const std::string args = R"({"channelId":"$G","tokens":[")" + protocol::to_string(a) + R"("],"imageTokens":[")" +
+                             protocol::to_string(image) + R"("],"mode":"p2p","content":""})";
+    auto answer = std::async(std::launch::async, [&] { return call("send_files", args); });
+    // Another sign-in takes the session's place while the image uploads.
+    f.page->wait_until(
+        [](const std::vector<std::string>& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("\"kind\":\"progress\"") != std::string::npos;
+            });
+        },
+        std::chrono::seconds(10));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        auto slot = f.state.session.try_lock();
+        if (slot) {
+            (**slot).reset();
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::yield();
+    }
+    sign_in();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto got = answer.get();
+    if (got.starts_with("ok:"))
+        GTEST_SKIP() << "the upload finished before the session changed";
+    EXPECT_EQ(got, R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
+    {
+        auto slot = f.state.session.try_lock();
+        ASSERT_TRUE(slot && **slot);
+        EXPECT_TRUE((**slot)->p2p().shared().empty());
+        (**slot).reset();
+    }
+    EXPECT_FALSE(fs::exists(*files::offers_file(f.app, *protocol::parse_uuid(kAdmin))));
+    EXPECT_TRUE(f.state.files->resolve({a}));
+    fs::remove_all(home);
 }
 
 } // namespace

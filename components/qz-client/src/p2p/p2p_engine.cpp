@@ -1,6 +1,6 @@
-#include "qz/client/p2p/p2p.hpp"
-
 #include "p2p/p2p_common.hpp"
+#include "qz/client/files.hpp"
+#include "qz/client/p2p/p2p.hpp"
 
 #include <algorithm>
 
@@ -89,9 +89,9 @@ asio::awaitable<std::optional<SessionMsg>> SessionRx::recv() {
 // ---------------------------------------------------------------------------------------------
 
 Inner::Inner(asio::any_io_executor executor, P2pConfig config, SignalCallback on_signal,
-             EventCallback on_event, TransferTasks tasks)
+             EventCallback on_event, TransferTasks tasks, std::shared_ptr<Clock> clock)
     : executor_(std::move(executor)), config_(std::move(config)), on_signal_(std::move(on_signal)),
-      on_event_(std::move(on_event)), tasks_(std::move(tasks)) {}
+      on_event_(std::move(on_event)), tasks_(std::move(tasks)), clock_(std::move(clock)) {}
 
 P2pConfig Inner::config() const {
     std::lock_guard lock(config_mutex_);
@@ -142,9 +142,9 @@ bool Inner::remove_session(const Uuid& transfer_id) {
 // ---------------------------------------------------------------------------------------------
 
 P2pEngine::P2pEngine(asio::any_io_executor executor, P2pConfig config, SignalCallback on_signal,
-                     EventCallback on_event, TransferTasks tasks)
+                     EventCallback on_event, TransferTasks tasks, std::shared_ptr<Clock> clock)
     : inner_(std::make_shared<Inner>(std::move(executor), std::move(config), std::move(on_signal),
-                                     std::move(on_event), std::move(tasks))) {}
+                                     std::move(on_event), std::move(tasks), std::move(clock))) {}
 
 void P2pEngine::set_relay_endpoint(std::optional<RelayEndpoint> relay) {
     std::lock_guard lock(inner_->config_mutex_);
@@ -197,8 +197,10 @@ bool P2pEngine::is_sending(const Uuid& offer_id) const {
 Uuid P2pEngine::receive(const Uuid& owner, const P2pFile& file, std::filesystem::path destination) {
     auto [tx, rx] = make_session_queue(inner_->executor_);
     Uuid id;
+    bool shut_down = false;
     {
         std::lock_guard lock(inner_->sessions_mutex_);
+        shut_down = inner_->shut_down_;
         // A random id that is already taken would hijack another transfer: draw again.
         do {
             id = protocol::uuid_v4();
@@ -208,8 +210,12 @@ Uuid P2pEngine::receive(const Uuid& owner, const P2pFile& file, std::filesystem:
     }
     inner_->on_event(transfer::Started{id, transfer::TransferMode::p2p, TransferDirection::receive,
                                        file.filename, file.size, owner, file.offer_id});
-    if (!inner_->tasks_.receive) {
-        inner_->finish(id, Outcome::failed(std::string(kNoReceivingTask)));
+    if (shut_down || !inner_->tasks_.receive) {
+        // No task will ever own the reserved partial file.
+        std::error_code ec;
+        std::filesystem::remove(files::part_path(destination), ec);
+        inner_->finish(id, shut_down ? Outcome::cancelled()
+                                     : Outcome::failed(std::string(kNoReceivingTask)));
         return id;
     }
     Finalize nothing_to_do = []() -> asio::awaitable<Result<void, std::string>> {
@@ -284,6 +290,7 @@ void P2pEngine::shutdown() {
         dropped.swap(inner_->shared_);
     }
     std::lock_guard lock(inner_->sessions_mutex_);
+    inner_->shut_down_ = true;
     for (const auto& [id, entry] : inner_->sessions_)
         (void)entry.tx.send(session_msg::Cancel{});
 }

@@ -15,7 +15,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -31,22 +30,10 @@ namespace sig = protocol::gateway::rtc;
 namespace transfer = protocol::transfer;
 namespace texts = receive_texts;
 using namespace boost::asio::experimental::awaitable_operators;
-using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
 using protocol::gateway::RejectReason;
 
 namespace {
-
-// Time the owner has to answer the request; ignored messages do not extend it.
-constexpr auto kAnswerWait = std::chrono::seconds(20);
-// Time for the header on a direct attempt without fallback, and on the relay.
-constexpr auto kHeaderWait = std::chrono::seconds(30);
-constexpr auto kTick = std::chrono::milliseconds(200);
-// A lost link after the header is given this long before the transfer fails, so that a
-// "cancel" from the owner that crosses it still gives its own text.
-constexpr auto kLinkLostGrace = std::chrono::seconds(1);
-constexpr auto kStallLimit = std::chrono::seconds(60);
-// How long the link's last events are read after "ok", so the sender can read it first.
-constexpr auto kDrainWait = std::chrono::seconds(3);
 
 constexpr auto kToken = asio::as_tuple(asio::use_awaitable);
 
@@ -130,9 +117,10 @@ using AttemptEnd = std::variant<Outcome, SwitchToRelay>;
 class Receiver {
 public:
     Receiver(Session& session, P2pFile offer, std::filesystem::path destination,
-             asio::any_io_executor blocking)
+             asio::any_io_executor blocking, const ReceiveLimits& limits)
         : s_(session), offer_(std::move(offer)), destination_(std::move(destination)),
-          part_(files::part_path(destination_)), blocking_(std::move(blocking)) {}
+          part_(files::part_path(destination_)), blocking_(std::move(blocking)), limits_(limits),
+          clock_(session.engine()->clock()) {}
 
     asio::awaitable<Outcome> run_receiver() {
         s_.set_total(offer_.size);
@@ -164,22 +152,20 @@ private:
         s_.set_relay_explanation(relay_explanation(config_, offer_.size));
         signal(sig::Request{offer_.offer_id});
 
-        const auto deadline = Clock::now() + kAnswerWait;
-        asio::steady_timer timer(co_await asio::this_coro::executor);
+        const auto deadline = clock_->now() + limits_.answer_wait;
         std::string offer_sdp;
         for (;;) {
             // With both ready, either may go first.
             const bool deadline_first = (rng()() & 1U) != 0;
-            if (deadline_first && Clock::now() >= deadline)
+            if (deadline_first && clock_->now() >= deadline)
                 co_return Outcome::failed(std::string(texts::kNoAnswer));
             auto msg = s_.messages().try_recv();
             if (!msg) {
                 if (s_.messages().closed())
                     co_return Outcome::cancelled();
-                if (Clock::now() >= deadline)
+                if (clock_->now() >= deadline)
                     co_return Outcome::failed(std::string(texts::kNoAnswer));
-                timer.expires_at(deadline);
-                (void)co_await (s_.messages().ready() || timer.async_wait(asio::use_awaitable));
+                (void)co_await (s_.messages().ready() || clock_->sleep_until(deadline));
                 continue;
             }
             if (std::holds_alternative<session_msg::Cancel>(*msg))
@@ -236,9 +222,9 @@ private:
 
         const bool fallback = use_ == RelayUse::fallback;
         const auto header_by =
-            Clock::now() +
+            clock_->now() +
             (fallback ? std::chrono::duration_cast<Clock::duration>(config_.direct_timeout)
-                      : std::chrono::duration_cast<Clock::duration>(kHeaderWait));
+                      : std::chrono::duration_cast<Clock::duration>(limits_.header_wait));
         auto ended = co_await receive_over(std::nullopt, std::nullopt, header_by, fallback);
         if (auto* sw = std::get_if<SwitchToRelay>(&ended)) {
             if (sw->tell_owner)
@@ -250,13 +236,13 @@ private:
     }
 
     asio::awaitable<Outcome> receive_relayed() {
-        auto relay = co_await connect_relay(*config_.relay, s_.transfer_id(), "receiver");
+        auto relay = co_await connect_relay(*config_.relay, s_.transfer_id(), "receiver", clock_);
         if (!relay)
             co_return Outcome::failed(std::move(relay.error()));
         std::optional<Link> link = std::move(relay->link);
         std::optional<LinkRx> events = std::move(relay->events);
         auto ended = co_await receive_over(std::move(link), std::move(events),
-                                           Clock::now() + kHeaderWait, false);
+                                           clock_->now() + limits_.header_wait, false);
         if (std::holds_alternative<SwitchToRelay>(ended))
             co_return Outcome::failed(std::string(texts::kRelayTwice));
         co_return std::get<Outcome>(std::move(ended));
@@ -265,7 +251,7 @@ private:
     // One link attempt: the direct path (no link until the owner's data channel arrives) or
     // the relay link.
     asio::awaitable<AttemptEnd> receive_over(std::optional<Link> link, std::optional<LinkRx> events,
-                                             Clock::time_point deadline, bool fallback) {
+                                             TimePoint deadline, bool fallback) {
         const auto ex = co_await asio::this_coro::executor;
         const bool relay_link = link.has_value();
         Attempt a(blocking_, offer_.size, destination_, part_, std::move(link));
@@ -274,10 +260,8 @@ private:
         a.fallback = fallback;
         a.relay_link = relay_link;
         a.deadline = deadline;
-        a.last_activity = Clock::now();
+        a.last_activity = clock_->now();
         a.next_tick = a.last_activity;
-        asio::steady_timer timer(ex);
-
         std::optional<AttemptEnd> end;
         while (!end) {
             std::array<int, 4> order{0, 1, 2, 3};
@@ -309,8 +293,8 @@ private:
                     }
                     break;
                 default:
-                    if (Clock::now() >= a.next_tick) {
-                        a.next_tick = Clock::now() + kTick;
+                    if (clock_->now() >= a.next_tick) {
+                        a.next_tick = clock_->now() + limits_.tick;
                         end = co_await on_tick(a);
                         handled = true;
                     }
@@ -321,14 +305,13 @@ private:
             }
             if (handled)
                 continue;
-            timer.expires_at(a.next_tick);
             if (a.feed) {
                 auto feed = a.feed;
                 (void)co_await (s_.messages().ready() || s_.pc_event_ready() || feed->ready() ||
-                                timer.async_wait(asio::use_awaitable));
+                                clock_->sleep_until(a.next_tick));
             } else {
                 (void)co_await (s_.messages().ready() || s_.pc_event_ready() ||
-                                timer.async_wait(asio::use_awaitable));
+                                clock_->sleep_until(a.next_tick));
             }
         }
         if (a.feed)
@@ -348,15 +331,15 @@ private:
         bool relay_link = false;
         bool header_seen = false;
         bool progress = false;
-        Clock::time_point deadline;
-        std::optional<Clock::time_point> lost_at;
-        Clock::time_point last_activity;
-        Clock::time_point next_tick;
+        TimePoint deadline;
+        std::optional<TimePoint> lost_at;
+        TimePoint last_activity;
+        TimePoint next_tick;
     };
 
     void stop_listening(Attempt& a) {
         if (!a.lost_at)
-            a.lost_at = Clock::now();
+            a.lost_at = clock_->now();
         if (a.feed) {
             a.feed->stop();
             a.feed.reset();
@@ -408,7 +391,7 @@ private:
 
     asio::awaitable<std::optional<AttemptEnd>> on_link_event(Attempt& a,
                                                              std::optional<LinkEvent> ev) {
-        a.last_activity = Clock::now();
+        a.last_activity = clock_->now();
         if (!ev || ev->kind == LinkEvent::Kind::closed) {
             if (a.header_seen) {
                 stop_listening(a);
@@ -467,25 +450,23 @@ private:
     asio::awaitable<void> drain_link(Attempt& a) {
         if (!a.feed)
             co_return;
-        const auto until = Clock::now() + kDrainWait;
-        asio::steady_timer timer(co_await asio::this_coro::executor);
+        const auto until = clock_->now() + limits_.drain;
         for (;;) {
             if (auto ev = a.feed->try_take()) {
                 if (!*ev || (*ev)->kind == LinkEvent::Kind::closed)
                     co_return;
                 continue;
             }
-            if (Clock::now() >= until)
+            if (clock_->now() >= until)
                 co_return;
-            timer.expires_at(until);
             auto feed = a.feed;
-            (void)co_await (feed->ready() || timer.async_wait(asio::use_awaitable));
+            (void)co_await (feed->ready() || clock_->sleep_until(until));
         }
     }
 
     asio::awaitable<std::optional<AttemptEnd>> on_tick(Attempt& a) {
         co_await s_.report_received(a.file.received(), a.link, a.progress);
-        const auto now = Clock::now();
+        const auto now = clock_->now();
         if (!a.header_seen && now > a.deadline) {
             if (a.fallback)
                 co_return SwitchToRelay{true};
@@ -493,9 +474,9 @@ private:
                 co_return Outcome::failed(std::string(texts::kSenderNoRelay));
             co_return Outcome::failed(s_.relay_explanation());
         }
-        if (a.lost_at && now - *a.lost_at > kLinkLostGrace)
+        if (a.lost_at && now - *a.lost_at > limits_.lost_grace)
             co_return Outcome::failed(std::string(texts::kLinkLost));
-        if (a.header_seen && !a.lost_at && now - a.last_activity > kStallLimit)
+        if (a.header_seen && !a.lost_at && now - a.last_activity > limits_.stall)
             co_return Outcome::failed(std::string(texts::kStalled));
         co_return std::nullopt;
     }
@@ -505,6 +486,8 @@ private:
     std::filesystem::path destination_;
     std::filesystem::path part_;
     asio::any_io_executor blocking_;
+    ReceiveLimits limits_;
+    std::shared_ptr<Clock> clock_;
     P2pConfig config_;
     RelayUse use_ = RelayUse::none;
 };
@@ -550,33 +533,45 @@ asio::awaitable<void> receive_with_finalize(std::shared_ptr<Inner> engine, Uuid 
                                             Uuid owner, P2pFile file,
                                             std::filesystem::path destination, SessionRx messages,
                                             Finalize finalize, asio::any_io_executor blocking,
-                                            PcFactory make_pc) {
+                                            PcFactory make_pc, ReceiveLimits limits) {
     Outcome outcome;
+    bool threw = false;
+    const auto part = files::part_path(destination);
     {
         Session session(engine, transfer_id, owner, std::move(messages), std::move(make_pc));
         session.set_finisher(std::move(finalize));
         try {
-            Receiver receiver(session, std::move(file), std::move(destination),
-                              std::move(blocking));
+            Receiver receiver(session, std::move(file), std::move(destination), blocking, limits);
             outcome = co_await receiver.run_receiver();
         } catch (const std::exception& e) {
             // The transfer still ends with one terminal event.
             log().warn("receiving task failed error=\"{}\"", e.what());
             outcome = Outcome::failed(std::string("internal: ") + e.what());
+            threw = true;
         }
+    }
+    if (threw) {
+        // The failure skipped the receiver's own clean-up: nothing half-written stays.
+        auto remove = [part] {
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            return ec;
+        };
+        (void)co_await qz::client::detail::on_blocking_pool(blocking, std::move(remove));
     }
     engine->finish(transfer_id, std::move(outcome));
 }
 
-TransferTasks::Receive receiving_task(asio::any_io_executor blocking, PcFactory make_pc) {
-    return [blocking = std::move(blocking), make_pc = std::move(make_pc)](
-               std::shared_ptr<Inner> engine, Uuid transfer_id, Uuid owner, P2pFile file,
-               std::filesystem::path destination, SessionRx messages, Finalize finalize) {
+TransferTasks::Receive receiving_task(asio::any_io_executor blocking, PcFactory make_pc,
+                                      ReceiveLimits limits) {
+    return [blocking = std::move(blocking), make_pc = std::move(make_pc),
+            limits](std::shared_ptr<Inner> engine, Uuid transfer_id, Uuid owner, P2pFile file,
+                    std::filesystem::path destination, SessionRx messages, Finalize finalize) {
         auto strand = asio::make_strand(engine->executor());
         asio::co_spawn(strand,
                        receive_with_finalize(std::move(engine), transfer_id, owner, std::move(file),
                                              std::move(destination), std::move(messages),
-                                             std::move(finalize), blocking, make_pc),
+                                             std::move(finalize), blocking, make_pc, limits),
                        asio::detached);
     };
 }

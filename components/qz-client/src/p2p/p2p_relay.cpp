@@ -10,7 +10,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -184,7 +183,8 @@ asio::awaitable<void> relay_reader(ReaderState s) {
 }
 
 asio::awaitable<qz::Result<RelayLink, std::string>>
-connect_on_strand(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::string side) {
+connect_on_strand(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::string side,
+                  std::shared_ptr<Clock> clock) {
     auto handshake = Handshake::create();
     if (!handshake)
         co_return qz::unexpected(std::string(texts::kRelayNoKey));
@@ -203,9 +203,9 @@ connect_on_strand(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::s
         co_return qz::unexpected(tls.error().display());
 
     auto ex = co_await asio::this_coro::executor;
-    asio::steady_timer limit(ex, kRelayConnectLimit);
+    const auto limit = clock->now() + kRelayConnectLimit;
     const gateway::detail::UpgradeHeader headers[] = {{"authorization", endpoint.authorization}};
-    auto raced = co_await (gateway::detail::open(*url, *tls, headers) || limit.async_wait(kToken));
+    auto raced = co_await (gateway::detail::open(*url, *tls, headers) || clock->sleep_until(limit));
     if (raced.index() == 1)
         co_return qz::unexpected(std::string(texts::kRelayTimedOut));
     auto& opened = std::get<0>(raced);
@@ -242,18 +242,21 @@ std::string relay_address(const RelayEndpoint& endpoint, const qz::protocol::Uui
     return out;
 }
 
-asio::awaitable<qz::Result<RelayLink, std::string>>
-connect_relay(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::string side) {
+asio::awaitable<qz::Result<RelayLink, std::string>> connect_relay(RelayEndpoint endpoint,
+                                                                  qz::protocol::Uuid transfer_id,
+                                                                  std::string side,
+                                                                  std::shared_ptr<Clock> clock) {
     // The socket, its writer and its reader share one strand: one read and one write at a time.
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
     // co_spawn wants a default-constructible result.
-    auto on_strand =
-        [](RelayEndpoint e, qz::protocol::Uuid id,
-           std::string sd) -> asio::awaitable<std::optional<qz::Result<RelayLink, std::string>>> {
-        co_return co_await connect_on_strand(std::move(e), id, std::move(sd));
+    auto on_strand = [](RelayEndpoint e, qz::protocol::Uuid id, std::string sd,
+                        std::shared_ptr<Clock> c)
+        -> asio::awaitable<std::optional<qz::Result<RelayLink, std::string>>> {
+        co_return co_await connect_on_strand(std::move(e), id, std::move(sd), std::move(c));
     };
     auto result = co_await asio::co_spawn(
-        strand, on_strand(std::move(endpoint), transfer_id, std::move(side)), asio::use_awaitable);
+        strand, on_strand(std::move(endpoint), transfer_id, std::move(side), std::move(clock)),
+        asio::use_awaitable);
     co_return std::move(*result);
 }
 

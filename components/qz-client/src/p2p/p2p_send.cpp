@@ -10,7 +10,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -27,7 +27,7 @@ namespace asio = boost::asio;
 namespace sig = protocol::gateway::rtc;
 namespace transfer = protocol::transfer;
 using namespace boost::asio::experimental::awaitable_operators;
-using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
 using protocol::gateway::RejectReason;
 
 namespace {
@@ -178,7 +178,7 @@ using Attempt = std::variant<Outcome, Switch>;
 class Sender {
 public:
     Sender(Session& session, SharedFile file, const SendLimits& limits)
-        : s_(session), file_(std::move(file)), limits_(limits) {}
+        : s_(session), file_(std::move(file)), limits_(limits), clock_(session.engine()->clock()) {}
 
     asio::awaitable<std::optional<Outcome>>
     run(const Uuid& offer_id, const std::optional<asio::any_io_executor>& blocking) {
@@ -240,7 +240,7 @@ private:
         const auto wait = fallback ? std::chrono::duration_cast<Clock::duration>(
                                          config.direct_timeout + limits_.fallback_extra)
                                    : std::chrono::duration_cast<Clock::duration>(limits_.link_wait);
-        const auto deadline = Clock::now() + wait;
+        const auto deadline = clock_->now() + wait;
         auto ex = co_await asio::this_coro::executor;
         LinkRx events = pump(ex, channel);
         Link link = Link::data_channel(channel);
@@ -292,11 +292,12 @@ private:
         if (!config.relay)
             co_return Outcome::failed(std::string(texts::kRelayOff)); // both plans rule this out
         auto endpoint = *config.relay;
-        auto relay = co_await connect_relay(std::move(endpoint), s_.transfer_id(), "sender");
+        auto relay =
+            co_await connect_relay(std::move(endpoint), s_.transfer_id(), "sender", clock_);
         if (!relay)
             co_return Outcome::failed(std::move(relay.error()));
         const auto deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(limits_.link_wait);
+            clock_->now() + std::chrono::duration_cast<Clock::duration>(limits_.link_wait);
         Attempt attempt = co_await send_over(std::move(relay->link), std::move(relay->events), true,
                                              deadline, false);
         if (std::holds_alternative<Switch>(attempt))
@@ -309,7 +310,7 @@ private:
         Link link;
         bool relay = false;
         bool fallback = false;
-        Clock::time_point deadline;
+        TimePoint deadline;
         std::shared_ptr<Inbox<LinkEvent>> link_events;
         bool listening = true;
         std::shared_ptr<Inbox<WriteResult>> results;
@@ -318,14 +319,14 @@ private:
         bool writer_started = false;
         bool writer_finished = false;
         bool peer_confirmed = false;
-        std::optional<Clock::time_point> lost_at;
+        std::optional<TimePoint> lost_at;
         std::uint64_t last_counter = 0;
-        Clock::time_point last_activity;
-        Clock::time_point next_tick;
+        TimePoint last_activity;
+        TimePoint next_tick;
     };
 
-    asio::awaitable<Attempt> send_over(Link link, LinkRx events, bool relay,
-                                       Clock::time_point deadline, bool fallback) {
+    asio::awaitable<Attempt> send_over(Link link, LinkRx events, bool relay, TimePoint deadline,
+                                       bool fallback) {
         auto ex = co_await asio::this_coro::executor;
         Attempting a{std::move(link),
                      relay,
@@ -341,14 +342,13 @@ private:
                      false,
                      std::nullopt,
                      0,
-                     Clock::now(),
-                     Clock::now()};
+                     clock_->now(),
+                     clock_->now()};
         // Ends the link forwarder and aborts the writer whenever this attempt ends.
         const CloseOnExit stop_helpers{a.stop};
         asio::co_spawn(ex, forward_link(std::move(events), a.link_events, a.stop), asio::detached);
 
         auto idle = std::make_shared<Bell>(ex, 1);
-        asio::steady_timer ticker(ex);
         for (;;) {
             std::optional<Attempt> end;
             bool reacted = false;
@@ -389,9 +389,9 @@ private:
                     }
                     break;
                 case 4:
-                    if (Clock::now() >= a.next_tick) {
+                    if (clock_->now() >= a.next_tick) {
                         reacted = true;
-                        a.next_tick = Clock::now() + limits_.tick;
+                        a.next_tick = clock_->now() + limits_.tick;
                         end = on_tick(a);
                     }
                     break;
@@ -406,14 +406,13 @@ private:
                 }
                 continue;
             }
-            ticker.expires_at(a.next_tick);
             if (a.listening)
                 (void)co_await (s_.messages().ready() || s_.pc_event_ready() ||
                                 a.link_events->ready() || a.results->ready() ||
-                                ticker.async_wait(kToken));
+                                clock_->sleep_until(a.next_tick));
             else
                 (void)co_await (s_.messages().ready() || s_.pc_event_ready() || never(idle) ||
-                                a.results->ready() || ticker.async_wait(kToken));
+                                a.results->ready() || clock_->sleep_until(a.next_tick));
         }
     }
 
@@ -457,7 +456,7 @@ private:
         if (!a.writer_started)
             return Switch{true};
         if (!a.lost_at)
-            a.lost_at = Clock::now();
+            a.lost_at = clock_->now();
         return std::nullopt;
     }
 
@@ -471,7 +470,7 @@ private:
             if (a.relay && !a.writer_started)
                 return Outcome::failed(std::string(kRelayPeerFailed));
             if (!a.lost_at)
-                a.lost_at = Clock::now();
+                a.lost_at = clock_->now();
             a.listening = false;
             return std::nullopt;
         case LinkEvent::Kind::binary:
@@ -486,7 +485,7 @@ private:
         if (auto* progress = std::get_if<control::Progress>(&*message)) {
             if (progress->bytes > s_.last_reported() && progress->bytes < s_.total() &&
                 progress->bytes <= a.sent->load(std::memory_order_relaxed)) {
-                a.last_activity = Clock::now();
+                a.last_activity = clock_->now();
                 s_.report_progress(progress->bytes);
             }
         } else if (std::holds_alternative<control::Ok>(*message)) {
@@ -503,8 +502,10 @@ private:
         event(transfer::Route{s_.transfer_id(), a.relay ? transfer::TransferRoute::relay
                                                         : transfer::TransferRoute::direct});
         const std::size_t chunk = a.relay ? kRelayChunkSize : kDirectChunkSize;
+        // Its own strand: the file reads do not hold up the transfer's strand, and its race
+        // against the stop bell stays on one thread at a time.
         asio::co_spawn(
-            s_.engine()->executor(),
+            asio::make_strand(s_.engine()->executor()),
             [file = file_, link = a.link, chunk, sent = a.sent, results = a.results,
              stop = a.stop]() -> asio::awaitable<void> {
                 auto done =
@@ -527,14 +528,14 @@ private:
             if (!a.fallback)
                 return Outcome::failed(std::move(result.message));
             if (!a.lost_at)
-                a.lost_at = Clock::now();
+                a.lost_at = clock_->now();
             return std::nullopt;
         }
         return std::nullopt;
     }
 
     std::optional<Attempt> on_tick(Attempting& a) {
-        const auto now = Clock::now();
+        const auto now = clock_->now();
         if (const auto counter = a.sent->load(std::memory_order_relaxed);
             counter != a.last_counter) {
             a.last_counter = counter;
@@ -556,6 +557,7 @@ private:
     Session& s_;
     SharedFile file_;
     SendLimits limits_;
+    std::shared_ptr<Clock> clock_;
 };
 
 } // namespace
@@ -587,7 +589,8 @@ asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string 
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
         if (n == 0) {
             if (std::ferror(file.get()))
-                co_return WriteResult{Kind::local_failure, text_of(kReadFailed, system_text(errno))};
+                co_return WriteResult{Kind::local_failure,
+                                      text_of(kReadFailed, system_text(errno))};
             if (total != size)
                 co_return WriteResult{Kind::local_failure, std::string(kFileChanged)};
             const auto sum = digest.finish();
@@ -643,8 +646,10 @@ TransferTasks::Send sending_task(SendOptions options) {
     return
         [options = std::move(options)](std::shared_ptr<Inner> engine, Uuid transfer_id, Uuid peer,
                                        Uuid offer_id, SharedFile file, SessionRx messages) {
-            auto ex = engine->executor();
-            asio::co_spawn(ex,
+            // One strand per transfer: the branches of every race below share it, so that a
+            // branch's end and the cancellation of the others never run on two threads at once.
+            auto strand = asio::make_strand(engine->executor());
+            asio::co_spawn(strand,
                            handle_request(std::move(engine), transfer_id, peer, offer_id,
                                           std::move(file), std::move(messages), options),
                            asio::detached);

@@ -10,7 +10,6 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel_error.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -153,9 +152,10 @@ qz::Result<void, std::string> Session::build_pc() {
 
 asio::awaitable<std::optional<std::string>> Session::local_sdp(const rtc::PeerConnection& pc) {
     auto flag = gathered_;
-    asio::steady_timer deadline(co_await asio::this_coro::executor, kGatherWait);
+    const auto& clock = engine_->clock();
+    const auto deadline = clock->now() + kGatherWait;
     while (!flag->settled()) {
-        auto woke = co_await (flag->bell.async_receive(kToken) || deadline.async_wait(kToken));
+        auto woke = co_await (flag->bell.async_receive(kToken) || clock->sleep_until(deadline));
         if (woke.index() == 1 || std::get<0>(std::get<0>(woke)))
             break; // out of time, or the bell is gone: take the SDP as it stands
     }
@@ -242,8 +242,9 @@ asio::awaitable<std::string> Session::receiver_error(const std::optional<Link>& 
     auto ex = co_await asio::this_coro::executor;
     auto sent = std::make_shared<Bell>(ex, 1);
     asio::co_spawn(ex, send_then_ring(*link, control::Error{text}, sent), asio::detached);
-    asio::steady_timer limit(ex, kReceiverErrorWait);
-    (void)co_await (sent->async_receive(kToken) || limit.async_wait(kToken));
+    const auto& clock = engine_->clock();
+    (void)co_await (sent->async_receive(kToken) ||
+                    clock->sleep_until(clock->now() + kReceiverErrorWait));
     co_return text;
 }
 

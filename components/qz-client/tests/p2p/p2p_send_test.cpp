@@ -7,6 +7,7 @@
 #include "support/await.hpp"
 #include "support/devserver.hpp"
 #include "support/ids.hpp"
+#include "support/p2p_fakes.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -33,6 +34,8 @@ using namespace std::chrono_literals;
 
 template <class T> using StackResult = qz::Result<T, std::string>;
 
+using test::FakeChannel;
+using test::FakePc;
 using test::id;
 const Uuid kTransfer = id(0x10);
 const Uuid kPeer = id(0x02);
@@ -59,104 +62,6 @@ Bytes pattern(std::size_t n) {
         b[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
     return b;
 }
-
-// A data channel whose events the test feeds and whose messages it reads.
-struct FakeChannel : rtc::DataChannel {
-    using Events =
-        asio::experimental::concurrent_channel<void(boost::system::error_code, LinkEvent)>;
-    explicit FakeChannel(const asio::any_io_executor& ex)
-        : events_(std::make_shared<Events>(ex, 64)) {}
-
-    std::mutex mutex;
-    std::condition_variable sent;
-    std::vector<std::string> texts;
-    std::vector<Bytes> chunks;
-
-    bool wait_texts(std::size_t n) {
-        std::unique_lock lock(mutex);
-        return sent.wait_for(lock, 15s, [&] { return texts.size() >= n; });
-    }
-
-    void push(LinkEvent e) { (void)events_->try_send(boost::system::error_code{}, std::move(e)); }
-
-    std::string label() const override { return "qz-file"; }
-    std::unique_ptr<LinkEventSource> events() override {
-        struct Source : LinkEventSource {
-            std::shared_ptr<Events> ch;
-            asio::awaitable<std::optional<LinkEvent>> next() override {
-                auto [ec, e] = co_await ch->async_receive(asio::as_tuple(asio::use_awaitable));
-                if (ec)
-                    co_return std::nullopt;
-                co_return std::move(e);
-            }
-        };
-        auto s = std::make_unique<Source>();
-        s->ch = events_;
-        return s;
-    }
-    void close() override { events_->close(); }
-    asio::awaitable<StackResult<void>> send_text(std::string text) override {
-        {
-            std::lock_guard lock(mutex);
-            texts.push_back(std::move(text));
-        }
-        sent.notify_all();
-        co_return StackResult<void>{};
-    }
-    asio::awaitable<StackResult<void>> send_binary(Bytes data) override {
-        std::lock_guard lock(mutex);
-        chunks.push_back(std::move(data));
-        co_return StackResult<void>{};
-    }
-
-private:
-    std::shared_ptr<Events> events_;
-};
-
-// A peer connection that offers at once and records the answer it is given.
-struct FakePc : rtc::PeerConnection {
-    explicit FakePc(std::shared_ptr<FakeChannel> c) : channel(std::move(c)) {}
-    std::shared_ptr<FakeChannel> channel;
-    std::mutex mutex;
-    std::optional<rtc::SessionDescription> local;
-    std::vector<std::string> remotes;
-    std::optional<std::string> label;
-    bool closed = false;
-
-    asio::awaitable<StackResult<rtc::SessionDescription>> create_offer() override {
-        co_return rtc::SessionDescription{rtc::SdpType::offer, "v=0 offer"};
-    }
-    asio::awaitable<StackResult<rtc::SessionDescription>> create_answer() override {
-        co_return qz::unexpected(std::string("unused"));
-    }
-    asio::awaitable<StackResult<void>> set_local_description(rtc::SessionDescription d) override {
-        std::lock_guard lock(mutex);
-        local = std::move(d);
-        co_return StackResult<void>{};
-    }
-    asio::awaitable<StackResult<void>> set_remote_description(rtc::SessionDescription d) override {
-        std::lock_guard lock(mutex);
-        remotes.push_back(d.sdp);
-        co_return StackResult<void>{};
-    }
-    asio::awaitable<StackResult<void>> add_ice_candidate(rtc::IceCandidate) override {
-        co_return StackResult<void>{};
-    }
-    std::optional<rtc::SessionDescription> local_description() const override { return local; }
-    StackResult<std::shared_ptr<rtc::DataChannel>>
-    create_data_channel(const std::string& l, const rtc::DataChannelInit&) override {
-        label = l;
-        return std::shared_ptr<rtc::DataChannel>(channel);
-    }
-    rtc::PeerConnectionState connection_state() const override {
-        return rtc::PeerConnectionState::new_;
-    }
-    asio::awaitable<void> close() override {
-        std::lock_guard lock(mutex);
-        closed = true;
-        co_return;
-    }
-};
 
 class SendTest : public ::testing::Test {
 protected:

@@ -7,14 +7,22 @@
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
-#include <stdexcept>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qz::client::test {
 
+// A task that misses its deadline ends the test program at once: left running, it would go on
+// touching the caller's frame and the fixture after they are gone, and crash or hang later
+// with nothing pointing back here.
 template <class T>
 T await(Runtime& rt, boost::asio::awaitable<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
     auto done = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
-    if (done.wait_for(deadline) != std::future_status::ready) throw std::runtime_error("task missed its deadline");
+    if (done.wait_for(deadline) != std::future_status::ready) {
+        std::fprintf(stderr, "a task missed its deadline of %lld ms\n", static_cast<long long>(deadline.count()));
+        std::fflush(stderr);
+        std::abort();
+    }
     return done.get();
 }
 

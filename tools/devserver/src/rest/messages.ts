@@ -63,7 +63,7 @@ function publishToChannel(app: App, c: Channel, build: () => ServerEvent): void 
     app.gateway.publish((viewer) => (app.store.canSee(viewer, c) ? build() : null));
 }
 
-function announce(app: App, c: Channel, t: string, m: Message): void {
+export function announce(app: App, c: Channel, t: string, m: Message): void {
     publishToChannel(app, c, () => ({ t, d: messageRecord(app.store, m) }));
 }
 

@@ -12,10 +12,10 @@ export function userRoutes(app: App): Route[] {
             method: "GET", pattern: "/client-config", mode: "sealed", auth: true,
             handler: () => ok({
                 max_upload_bytes: app.store.maxUploadBytes,
-                ice_servers: [],
-                p2p_relay: "auto",
-                p2p_relay_max_mb: 0,
-                p2p_restart: false,
+                ice_servers: app.store.iceServers,
+                p2p_relay: app.store.p2pRelay,
+                p2p_relay_max_mb: app.store.p2pRelayMaxMb,
+                p2p_restart: app.store.p2pRestart,
             }),
         },
         {

@@ -83,6 +83,7 @@ public:
         o.log_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         o.default_server = options_.default_server;
         o.update_pubkey = options_.update_pubkey;
+        o.p2p_bind = options_.p2p_bind;
         return qz::desktop::run(platform_, std::move(o));
     }
 

@@ -29,6 +29,7 @@ namespace qz::desktop::fake {
 struct DoorOptions {
     std::optional<std::string> default_server;
     std::optional<std::string> update_pubkey; // in place of the context's update key
+    std::optional<std::string> p2p_bind;      // the transfers' local address (--p2p-bind)
     // A real credential store in place of the scripted one (--credentials secret-service).
     platform::CredentialStore* credentials = nullptr;
     std::chrono::milliseconds deadline{30000};

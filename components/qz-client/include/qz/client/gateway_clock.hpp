@@ -1,56 +1,12 @@
 #pragma once
-// Time and wake-ups of the gateway task. The task reads the time and sleeps only through a
-// `Clock`, so tests can run its 30 s heartbeats and back-off waits in virtual time.
+// The gateway task's clock: the client's shared `Clock` under the names the gateway has used.
 
-#include <boost/asio/awaitable.hpp>
-
-#include <chrono>
-#include <memory>
-#include <mutex>
-#include <vector>
+#include "qz/client/clock.hpp"
 
 namespace qz::client::gateway {
 
-namespace detail {
-struct Wakeable;
-}
-
-class Clock {
-public:
-    using time_point = std::chrono::steady_clock::time_point;
-    using duration = std::chrono::steady_clock::duration;
-
-    virtual ~Clock() = default;
-    virtual time_point now() const = 0;
-    // Completes at `deadline` (at once when it has passed). Cancelling the wait makes it
-    // throw operation_aborted.
-    virtual boost::asio::awaitable<void> sleep_until(time_point deadline) = 0;
-};
-
-// The machine's steady clock.
-std::shared_ptr<Clock> steady_clock();
-
-// A clock that moves only when told to. Sleepers wake on the executor they slept on.
-class ManualClock final : public Clock {
-public:
-    ManualClock();
-    ~ManualClock() override;
-
-    time_point now() const override;
-    boost::asio::awaitable<void> sleep_until(time_point deadline) override;
-
-    // Moves the time forward and wakes every sleeper whose deadline is reached.
-    void advance(duration by);
-    // The deadlines being waited for at this moment, earliest first.
-    std::vector<time_point> sleeping() const;
-    // Waits (in real time, up to `limit`) until somebody sleeps until `deadline`.
-    bool wait_for_sleeper(time_point deadline, std::chrono::milliseconds limit) const;
-
-private:
-    struct Sleeper;
-    mutable std::mutex mutex_;
-    time_point now_;
-    std::vector<std::shared_ptr<Sleeper>> sleepers_;
-};
+using client::Clock;
+using client::ManualClock;
+using client::steady_clock;
 
 } // namespace qz::client::gateway

@@ -14,6 +14,7 @@
 // callbacks may call back into the engine.
 
 #include "qz/client/api.hpp"
+#include "qz/client/clock.hpp"
 #include "qz/client/p2p/p2p_offers.hpp"
 #include "qz/client/p2p/rtc.hpp"
 #include "qz/protocol/api_responses.hpp"
@@ -194,7 +195,7 @@ using EventCallback = std::function<void(TransferEvent)>;
 class Inner {
 public:
     Inner(boost::asio::any_io_executor executor, P2pConfig config, SignalCallback on_signal,
-          EventCallback on_event, TransferTasks tasks);
+          EventCallback on_event, TransferTasks tasks, std::shared_ptr<Clock> clock);
 
     // A copy of the current settings.
     P2pConfig config() const;
@@ -209,6 +210,8 @@ public:
 
     // The shared runtime the engine and its transfers run on.
     const boost::asio::any_io_executor& executor() const { return executor_; }
+    // Every wait of every transfer runs on this clock.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
 private:
     friend class P2pEngine;
@@ -222,7 +225,9 @@ private:
     std::unordered_map<Uuid, SharedFile> shared_;
     mutable std::mutex sessions_mutex_;
     std::unordered_map<Uuid, SessionEntry> sessions_;
+    bool shut_down_ = false; // under sessions_mutex_: receptions start no task any more
     TransferTasks tasks_;
+    std::shared_ptr<Clock> clock_;
 };
 
 // Text of the failure when a reception is started on an engine without a receiving task.
@@ -234,7 +239,8 @@ public:
     // An empty registry and session table. Without a send starter every request is answered
     // "reject" "unavailable"; without a receive starter a reception fails at once.
     P2pEngine(boost::asio::any_io_executor executor, P2pConfig config, SignalCallback on_signal,
-              EventCallback on_event, TransferTasks tasks = {});
+              EventCallback on_event, TransferTasks tasks = {},
+              std::shared_ptr<Clock> clock = steady_clock());
 
     void set_relay_endpoint(std::optional<RelayEndpoint> relay);
     // ICE servers, relay policy and relay size limit from the server's configuration.
@@ -249,14 +255,16 @@ public:
     bool is_sending(const Uuid& offer_id) const;
 
     // Registers a reception of `owner`'s offer, emits "started" and starts the receiving task;
-    // the new transfer id.
+    // the new transfer id. When no task can start, the reception ends at once and its partial
+    // file (`files::part_path(destination)`) is deleted.
     Uuid receive(const Uuid& owner, const P2pFile& file, std::filesystem::path destination);
     // True when the cancel request reached a running transfer.
     bool cancel(const Uuid& transfer_id);
     // A signal from `from` for `transfer_id`: a "request" may start a send, anything else goes
     // to the transfer when `from` is its peer, or is dropped.
     void handle_signal(const Uuid& from, const Uuid& transfer_id, RtcSignal signal);
-    // Empties the registry and asks every running transfer to stop.
+    // Empties the registry and asks every running transfer to stop; a reception registered
+    // afterwards ends at once as cancelled.
     void shutdown();
 
     const std::shared_ptr<Inner>& inner() const { return inner_; }

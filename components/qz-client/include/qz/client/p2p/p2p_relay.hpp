@@ -9,6 +9,7 @@
 //     // relay->events yields open once the keys are agreed, then text and binary, then closed.
 
 #include "qz/client/api.hpp"
+#include "qz/client/clock.hpp"
 #include "qz/client/p2p/p2p_link.hpp"
 #include "qz/protocol/result.hpp"
 #include "qz/protocol/uuid.hpp"
@@ -37,8 +38,9 @@ std::string relay_address(const RelayEndpoint& endpoint, const qz::protocol::Uui
 // Opens the relay socket of one transfer for one side ("sender" or "receiver"; any other text
 // counts as the receiver) and starts its writer and reader. Returns once the socket is open;
 // the key agreement follows, and its end is the link's open event. The failure is the text
-// shown to the user.
+// shown to the user. The connect limit runs on `clock`.
 boost::asio::awaitable<qz::Result<RelayLink, std::string>>
-connect_relay(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::string side);
+connect_relay(RelayEndpoint endpoint, qz::protocol::Uuid transfer_id, std::string side,
+              std::shared_ptr<Clock> clock = steady_clock());
 
 } // namespace qz::client::p2p
