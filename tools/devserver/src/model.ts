@@ -296,6 +296,8 @@ export class Store {
     readonly employment = new Map<string, Employment>();
     /** Offer ids their owners have withdrawn. */
     readonly withdrawnOffers = new Set<string>();
+    /** Transfer id to the offer its "request" signal asked for, as the gateway forwarded it. */
+    readonly transferOffers = new Map<string, string>();
     maxUploadBytes = 50 * 1024 * 1024;
     /** The peer-to-peer part of the client configuration, changed through the control API. */
     iceServers: Json[] = [];
