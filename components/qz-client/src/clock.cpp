@@ -32,44 +32,58 @@ std::shared_ptr<Clock> steady_clock() {
     return clock;
 }
 
-struct ManualClock::Sleeper {
-    time_point deadline;
+namespace {
+struct Sleeper {
+    Clock::time_point deadline;
     std::shared_ptr<waking::Wakeable> wake;
+};
+} // namespace
+
+struct ManualClock::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable slept;
+    time_point now;
+    std::uint64_t sleeps = 0;
+    std::vector<std::shared_ptr<Sleeper>> sleepers;
 };
 
 // Starts far from the epoch so that instants before "now" stay representable.
-ManualClock::ManualClock() : now_(std::chrono::hours(24 * 365)) {}
+ManualClock::ManualClock() : state_(std::make_shared<State>()) {
+    state_->now = time_point(std::chrono::hours(24 * 365));
+}
 ManualClock::~ManualClock() = default;
 
 Clock::time_point ManualClock::now() const {
-    std::lock_guard lock(mutex_);
-    return now_;
+    std::lock_guard lock(state_->mutex);
+    return state_->now;
 }
 
 asio::awaitable<void> ManualClock::sleep_until(time_point deadline) {
+    // Owned by the frame: nothing below reaches back into `this`.
+    auto state = state_;
     auto ex = co_await asio::this_coro::executor;
     auto sleeper =
         std::make_shared<Sleeper>(Sleeper{deadline, std::make_shared<waking::Wakeable>(ex)});
     {
-        std::lock_guard lock(mutex_);
-        if (deadline <= now_)
+        std::lock_guard lock(state->mutex);
+        if (deadline <= state->now)
             co_return;
-        sleepers_.push_back(sleeper);
-        ++sleeps_;
+        state->sleepers.push_back(sleeper);
+        ++state->sleeps;
     }
-    slept_.notify_all();
+    state->slept.notify_all();
     waking::OnExit leave{[&] {
-        std::lock_guard lock(mutex_);
-        std::erase(sleepers_, sleeper);
+        std::lock_guard lock(state->mutex);
+        std::erase(state->sleepers, sleeper);
     }};
     co_await waking::wait(sleeper->wake);
 }
 
 void ManualClock::advance(duration by) {
-    std::lock_guard lock(mutex_);
-    now_ += by;
-    std::erase_if(sleepers_, [&](const std::shared_ptr<Sleeper>& s) {
-        if (s->deadline > now_)
+    std::lock_guard lock(state_->mutex);
+    state_->now += by;
+    std::erase_if(state_->sleepers, [&](const std::shared_ptr<Sleeper>& s) {
+        if (s->deadline > state_->now)
             return false;
         s->wake->wake();
         return true;
@@ -77,9 +91,9 @@ void ManualClock::advance(duration by) {
 }
 
 std::vector<Clock::time_point> ManualClock::sleeping() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     std::vector<time_point> out;
-    for (const auto& s : sleepers_)
+    for (const auto& s : state_->sleepers)
         out.push_back(s->deadline);
     std::sort(out.begin(), out.end());
     return out;
@@ -99,10 +113,10 @@ bool ManualClock::wait_for_sleeper(time_point deadline, std::chrono::millisecond
 
 std::optional<Clock::time_point>
 ManualClock::next_sleeper_after(time_point after, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(state_->mutex);
     std::optional<time_point> found;
-    slept_.wait_for(lock, limit, [&] {
-        for (const auto& s : sleepers_)
+    state_->slept.wait_for(lock, limit, [&] {
+        for (const auto& s : state_->sleepers)
             if (s->deadline > after && (!found || s->deadline < *found))
                 found = s->deadline;
         return found.has_value();
@@ -111,13 +125,13 @@ ManualClock::next_sleeper_after(time_point after, std::chrono::milliseconds limi
 }
 
 std::uint64_t ManualClock::sleeps() const {
-    std::lock_guard lock(mutex_);
-    return sleeps_;
+    std::lock_guard lock(state_->mutex);
+    return state_->sleeps;
 }
 
 bool ManualClock::wait_for_sleeps(std::uint64_t count, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(mutex_);
-    return slept_.wait_for(lock, limit, [&] { return sleeps_ > count; });
+    std::unique_lock lock(state_->mutex);
+    return state_->slept.wait_for(lock, limit, [&] { return state_->sleeps > count; });
 }
 
 } // namespace qz::client

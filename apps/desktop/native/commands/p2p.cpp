@@ -1,9 +1,11 @@
 // Sending files and the peer-to-peer offer commands.
+#include "app/handle.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/records.hpp"
-#include "commands/unbuilt.hpp"
 #include "files/offers.hpp"
 #include "files/transfers.hpp"
+#include "paste/paste.hpp"
+#include "qz/protocol/api_message_requests.hpp"
 #include "qz/protocol/models/attachment.hpp"
 
 #include <chrono>
@@ -22,6 +24,7 @@ constexpr std::string_view kUnreadable = "파일을 읽을 수 없습니다.";
 constexpr std::string_view kNotTheOriginal =
     "기존 파일과 이름 및 크기가 같은 원본을 선택해 주세요.";
 constexpr std::string_view kSourceTitle = "원본 파일 선택 · ";
+constexpr std::string_view kNothingToSend = "보낼 파일이 없습니다";
 
 // The file's modification time, when the system tells it.
 std::optional<client::p2p::SystemTime> modified_time(const std::filesystem::path& path) {
@@ -71,10 +74,97 @@ protocol::json::Value restart_body(const RestartTarget& target, const Uuid& new_
 } // namespace
 
 boost::asio::awaitable<Answer> send_files(AppHandle& app, Call call) {
-    co_return co_await unbuilt_signed_in(
-        app, call, key<Uuid>("channelId"), key<std::vector<Uuid>>("tokens"),
-        opt<std::vector<Uuid>>("imageTokens"), key<SendMode>("mode"), key<std::string>("content"),
-        opt<Uuid>("replyTo"), opt<Uuid>("threadId"), opt<bool>("alsoInChannel"));
+    Args a(call);
+    auto channel = a.get<Uuid>("channelId");
+    auto tokens = a.get<std::vector<Uuid>>("tokens");
+    auto image_tokens = a.opt<std::vector<Uuid>>("imageTokens").value_or(std::vector<Uuid>{});
+    auto mode = a.get<SendMode>("mode");
+    auto content = a.get<std::string>("content");
+    auto reply_to = a.opt<Uuid>("replyTo");
+    auto thread_id = a.opt<Uuid>("threadId");
+    auto also_in_channel = a.opt<bool>("alsoInChannel").value_or(false);
+    if (!a)
+        co_return a.failure();
+    auto resolved = app.state.files->resolve(tokens);
+    if (!resolved)
+        co_return Answer::error(CmdError::from(resolved.error()));
+    if (resolved->empty())
+        co_return Answer::error(CmdError::from(std::string(kNothingToSend)));
+
+    std::optional<client::ApiClient> api;
+    // The sign-in this send belongs to: offers go only into its engine.
+    std::shared_ptr<const void> identity;
+    {
+        auto slot = co_await app.state.session.lock();
+        if (!*slot)
+            co_return Answer::error(unauthorized());
+        api = (**slot).api();
+        identity = (**slot).identity();
+    }
+    protocol::api::CreateMessageRequest message;
+    message.content = std::move(content);
+    message.reply_to = reply_to;
+    message.thread_id = thread_id;
+    message.also_in_channel = also_in_channel;
+
+    if (mode == SendMode::server) {
+        auto ids = co_await files::upload_all(app, *api, channel, std::move(*resolved));
+        if (!ids)
+            co_return Answer::error(CmdError::from(ids.error()));
+        message.attachment_ids = std::move(*ids);
+        auto sent = co_await api->send_message(channel, message);
+        if (!sent)
+            co_return Answer::error(CmdError::from(sent.error()));
+        app.state.files->forget(tokens);
+        co_return ok(*sent);
+    }
+
+    if (!image_tokens.empty()) {
+        auto images = app.state.files->resolve(image_tokens);
+        if (!images)
+            co_return Answer::error(CmdError::from(images.error()));
+        auto ids = co_await files::upload_all(app, *api, channel, std::move(*images));
+        if (!ids)
+            co_return Answer::error(CmdError::from(ids.error()));
+        message.attachment_ids = std::move(*ids);
+    }
+
+    std::optional<client::p2p::P2pEngine> engine;
+    Uuid user;
+    {
+        auto slot = co_await app.state.session.lock();
+        // Another sign-in during the uploads: its engine and offers file are not ours to fill.
+        if (!*slot || (**slot).identity() != identity)
+            co_return Answer::error(unauthorized());
+        engine = (**slot).p2p();
+        user = (**slot).user_id();
+    }
+    std::vector<Uuid> offered;
+    for (auto& [path, picked] : *resolved) {
+        const Uuid offer = protocol::uuid_v4();
+        client::p2p::SharedFile file{path, picked.name, picked.size, std::nullopt};
+        if (auto at = modified_time(path))
+            file.upload = client::p2p::UploadTarget{channel, thread_id, also_in_channel, *at};
+        engine->share(offer, std::move(file));
+        offered.push_back(offer);
+        message.p2p_files.push_back(protocol::P2pFile{offer, picked.name, picked.content_type,
+                                                      picked.size, false, std::nullopt});
+    }
+    auto sent = co_await api->send_message(channel, message);
+    if (!sent) {
+        for (const auto& offer : offered)
+            engine->unshare(offer);
+        co_return Answer::error(CmdError::from(sent.error()));
+    }
+    files::persist_offers(app, user, *engine);
+    app.state.files->with_staging([&](paste::Staging& staging) {
+        // The staged copy of a pasted file now backs an offer: it stays on disk.
+        for (const auto& token : tokens)
+            staging.remove(token, true);
+    });
+    app.state.files->forget(image_tokens);
+    app.state.files->forget(tokens);
+    co_return ok(*sent);
 }
 
 boost::asio::awaitable<Answer> p2p_receive(AppHandle& app, Call call) {

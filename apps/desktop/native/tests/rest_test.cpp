@@ -3,6 +3,7 @@
 // session whose client was signed in directly. What went out is read from the server's record.
 #include "app/logging.hpp"
 #include "commands/rest.hpp"
+#include "files/install.hpp"
 #include "files/offers.hpp"
 #include "support/app_fixture.hpp"
 #include "support/await.hpp"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
@@ -527,6 +529,10 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
     std::ofstream(original) << "12345";
     std::ofstream(home / "다른.txt") << "12345";
     std::ofstream(home / "dir" / "보고서.txt.bak") << "1234";
+    // The same name decomposed (NFD): it looks alike, but its bytes differ.
+    const std::string decomposed = "\xe1\x84\x87\xe1\x85\xa9\xe1\x84\x80\xe1\x85\xa9\xe1\x84\x89\xe1\x85\xa5.txt";
+    fs::create_directories(home / "nfd");
+    std::ofstream(home / "nfd" / decomposed) << "12345";
     sign_in();
     std::optional<p2p::P2pEngine> engine;
     {
@@ -577,6 +583,7 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
         {R"(["https://example.invalid/보고서.txt"])", "ok:null"},
         {"[\"" + (home / "다른.txt").string() + "\"]", wrong},
         {"[\"" + (home / "dir" / "보고서.txt").string() + "\"]", wrong},
+        {"[\"" + (home / "nfd" / decomposed).string() + "\"]", wrong},
         {"[\"" + (home / "없는.txt").string() + "\"]", R"(err:{"code":"file","message":"파일을 읽을 수 없습니다."})"},
     };
     for (const auto& p : picks) {
@@ -604,6 +611,151 @@ TEST_F(RestCommands, RestartOffersAWithdrawnFileAgain) {
         auto slot = f.state.session.try_lock();
         (**slot).reset();
     }
+    fs::remove_all(home);
+}
+
+TEST_F(RestCommands, SendFilesThroughTheServerOrPeerToPeer) {
+    namespace fs = std::filesystem;
+    namespace p2p = client::p2p;
+    const fs::path home = fs::temp_directory_path() / ("qz-send-" + protocol::to_string(protocol::uuid_v4()));
+    fs::create_directories(home);
+    f.settings.config_dir = home / "config";
+    std::ofstream(home / "a.txt") << "aaaa";
+    std::ofstream(home / "b.png") << "png!";
+    const auto token = [&](const char* name) {
+        return protocol::to_string(f.state.files->register_files({home / name}).at(0).token);
+    };
+    const auto args = [&](std::vector<std::string> tokens, std::vector<std::string> images, std::string_view mode) {
+        const auto list = [](const std::vector<std::string>& v) {
+            std::string out = "[";
+            for (const auto& t : v)
+                out += (out.size() > 1 ? ",\"" : "\"") + t + "\"";
+            return out + "]";
+        };
+        return R"({"channelId":"$G","tokens":)" + list(tokens) + R"(,"imageTokens":)" + list(images) +
+               R"(,"mode":")" + std::string(mode) + R"(","content":"파일"})";
+    };
+    const std::string a = token("a.txt");
+    const std::string image = token("b.png");
+
+    // No files to send comes first, before the sign-in and whatever the images are.
+    for (const char* mode : {"server", "p2p"})
+        EXPECT_EQ(call("send_files", args({}, {image}, mode)),
+                  R"(err:{"code":"file","message":"보낼 파일이 없습니다"})");
+    EXPECT_EQ(call("send_files", args({a}, {}, "p2p")), R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
+    sign_in();
+    EXPECT_EQ(call("send_files", args({kMissing}, {}, "p2p")),
+              R"(err:{"code":"file","message":"선택한 파일을 찾을 수 없습니다. 다시 선택해 주세요."})");
+    EXPECT_TRUE(sent().empty());
+
+    std::optional<p2p::P2pEngine> engine;
+    {
+        auto slot = f.state.session.try_lock();
+        engine = (**slot)->p2p();
+    }
+    const auto offers_file = *files::offers_file(f.app, *protocol::parse_uuid(kAdmin));
+
+    // A refused message withdraws the new offers; the uploaded image stays on the server and
+    // nothing is stored; every token still resolves.
+    fail_next(R"({"method":"POST","path":"/api/v1/channels/$G/messages","status":500,"body":{"code":"internal","message":"고장"}})");
+    EXPECT_EQ(call("send_files", args({a, a}, {image}, "p2p")), R"(err:{"code":"internal","message":"고장"})");
+    EXPECT_TRUE(engine->shared().empty());
+    EXPECT_FALSE(fs::exists(offers_file));
+    auto posted = sent();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_THAT(posted[0], StartsWith(ids("POST /api/v1/channels/$G/attachments")));
+
+    // The same file twice: two offers, each with its own id, in token order.
+    auto message = json::Document::parse(ok_of("send_files", args({a, a}, {image}, "p2p")));
+    ASSERT_TRUE(message);
+    const auto& offered = message->root().find("p2p_files")->as_array();
+    ASSERT_EQ(offered.size(), 2u);
+    const std::string first = text(offered[0], "offer_id"), second = text(offered[1], "offer_id");
+    EXPECT_NE(first, second);
+    ASSERT_EQ(message->root().find("attachments")->as_array().size(), 1u);
+    posted = sent();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_THAT(posted[1], StartsWith(ids("POST /api/v1/channels/$G/messages {\"content\":\"파일\",\"embeds\":[],\"reply_to\":null,\"attachment_ids\":[\"")));
+    EXPECT_THAT(posted[1], HasSubstr(R"("p2p_files":[{"offer_id":")" + first +
+                                     R"(","filename":"a.txt","content_type":"text/plain","size":4,"withdrawn":false},{"offer_id":")" + second));
+    EXPECT_THAT(posted[1], ::testing::EndsWith(R"(],"thread_id":null,"also_in_channel":false,"buttons":[]})"));
+    const auto shared = engine->shared();
+    ASSERT_EQ(shared.size(), 2u);
+    for (const auto& [id, file] : shared) {
+        EXPECT_EQ(file.path, home / "a.txt");
+        ASSERT_TRUE(file.upload);
+        EXPECT_EQ(file.upload->channel_id, *protocol::parse_uuid(kGeneral));
+        EXPECT_FALSE(file.upload->also_in_channel);
+    }
+    std::ifstream in(offers_file);
+    const std::string stored{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_THAT(stored, HasSubstr(first));
+    EXPECT_THAT(stored, HasSubstr(second));
+    // Sent, the tokens are gone, the images' too.
+    for (const auto& t : {a, image})
+        EXPECT_THAT(call("send_files", args({t}, {}, "server")), HasSubstr("선택한 파일을 찾을 수 없습니다"));
+
+    // Through the server: the images take no part and stay registered.
+    const std::string b = token("b.png"), c = token("a.txt");
+    message = json::Document::parse(ok_of("send_files", args({c}, {b}, "server")));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->root().find("attachments")->as_array().size(), 1u);
+    EXPECT_TRUE(message->root().find("p2p_files")->as_array().empty());
+    EXPECT_TRUE(f.state.files->resolve({*protocol::parse_uuid(b)}));
+    EXPECT_FALSE(f.state.files->resolve({*protocol::parse_uuid(c)}));
+    EXPECT_EQ(engine->shared().size(), 2u);
+    {
+        auto slot = f.state.session.try_lock();
+        (**slot).reset();
+    }
+    fs::remove_all(home);
+}
+
+TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("qz-send-" + protocol::to_string(protocol::uuid_v4()));
+    fs::create_directories(home);
+    f.settings.config_dir = home / "config";
+    std::ofstream(home / "a.txt") << "aaaa";
+    std::ofstream(home / "big.png") << std::string(32 << 20, 'p');
+    files::install(f.app); // upload progress reaches the page
+    const auto a = f.state.files->register_files({home / "a.txt"}).at(0).token;
+    const auto image = f.state.files->register_files({home / "big.png"}).at(0).token;
+    sign_in();
+    const std::string args = R"({"channelId":"$G","tokens":[")" + protocol::to_string(a) + R"("],"imageTokens":[")" +
+                             protocol::to_string(image) + R"("],"mode":"p2p","content":""})";
+    auto answer = std::async(std::launch::async, [&] { return call("send_files", args); });
+    // Another sign-in takes the session's place while the image uploads.
+    f.page->wait_until(
+        [](const std::vector<std::string>& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("\"kind\":\"progress\"") != std::string::npos;
+            });
+        },
+        std::chrono::seconds(10));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        auto slot = f.state.session.try_lock();
+        if (slot) {
+            (**slot).reset();
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::yield();
+    }
+    sign_in();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto got = answer.get();
+    if (got.starts_with("ok:"))
+        GTEST_SKIP() << "the upload finished before the session changed";
+    EXPECT_EQ(got, R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
+    {
+        auto slot = f.state.session.try_lock();
+        ASSERT_TRUE(slot && **slot);
+        EXPECT_TRUE((**slot)->p2p().shared().empty());
+        (**slot).reset();
+    }
+    EXPECT_FALSE(fs::exists(*files::offers_file(f.app, *protocol::parse_uuid(kAdmin))));
+    EXPECT_TRUE(f.state.files->resolve({a}));
     fs::remove_all(home);
 }
 

@@ -8,11 +8,17 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qz::client::detail {
 
-// Initialises GStreamer once; later calls give the first call's outcome.
+// Initialises GStreamer once; later calls give the first call's outcome. From then on its
+// debug output passes through redact_ice_credentials.
 qz::Result<void, std::string> gst_ready();
+
+// `text` with the user part of every "turn:"/"turns:" address (user name and credential)
+// replaced by "***".
+std::string redact_ice_credentials(std::string_view text);
 
 // Runs fn on the GLib thread, in submission order; never waits for it. Inline when called
 // from that thread.

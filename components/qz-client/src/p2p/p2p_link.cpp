@@ -52,13 +52,21 @@ namespace detail {
 
 namespace {
 
-asio::awaitable<bool> send_or_end(std::shared_ptr<RelayOutQueue> q, RelayOut item) {
-    if (!q->items.is_open())
-        co_return false;
+asio::awaitable<bool> race_send(std::shared_ptr<RelayOutQueue> q, RelayOut item) {
     auto raced =
         co_await (q->items.async_send(boost::system::error_code{}, std::move(item), kToken) ||
                   q->ended.async_receive(kToken));
     co_return raced.index() == 0 && !std::get<0>(std::get<0>(raced));
+}
+
+asio::awaitable<bool> send_or_end(std::shared_ptr<RelayOutQueue> q, RelayOut item) {
+    if (!q->items.is_open())
+        co_return false;
+    // The race runs on the queue's strand whatever the caller's executor: on a pool of threads
+    // one side's end and the other's cancellation could meet on two threads at once.
+    auto ex = q->items.get_executor();
+    co_return co_await asio::co_spawn(ex, race_send(std::move(q), std::move(item)),
+                                      asio::use_awaitable);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
@@ -501,8 +502,10 @@ private:
         event(transfer::Route{s_.transfer_id(), a.relay ? transfer::TransferRoute::relay
                                                         : transfer::TransferRoute::direct});
         const std::size_t chunk = a.relay ? kRelayChunkSize : kDirectChunkSize;
+        // Its own strand: the file reads do not hold up the transfer's strand, and its race
+        // against the stop bell stays on one thread at a time.
         asio::co_spawn(
-            s_.engine()->executor(),
+            asio::make_strand(s_.engine()->executor()),
             [file = file_, link = a.link, chunk, sent = a.sent, results = a.results,
              stop = a.stop]() -> asio::awaitable<void> {
                 auto done =
@@ -643,8 +646,10 @@ TransferTasks::Send sending_task(SendOptions options) {
     return
         [options = std::move(options)](std::shared_ptr<Inner> engine, Uuid transfer_id, Uuid peer,
                                        Uuid offer_id, SharedFile file, SessionRx messages) {
-            auto ex = engine->executor();
-            asio::co_spawn(ex,
+            // One strand per transfer: the branches of every race below share it, so that a
+            // branch's end and the cancellation of the others never run on two threads at once.
+            auto strand = asio::make_strand(engine->executor());
+            asio::co_spawn(strand,
                            handle_request(std::move(engine), transfer_id, peer, offer_id,
                                           std::move(file), std::move(messages), options),
                            asio::detached);

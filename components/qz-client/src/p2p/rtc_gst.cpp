@@ -3,6 +3,7 @@
 // calls through the connection's strand, operation results and channel events through
 // channels that are safe to fill from any thread.
 #include "p2p/gst_driver.hpp"
+#include "p2p/p2p_common.hpp"
 #include "qz/client/p2p/rtc.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -199,6 +200,14 @@ std::optional<std::string> gst_ice_uri(const std::string& url, const IceServer& 
                rest;
     }
     return std::nullopt;
+}
+
+// The host of a "stun://host:port" address, without the port.
+std::string stun_host(std::string_view uri) {
+    uri.remove_prefix(std::min(uri.size(), std::string_view("stun://").size()));
+    if (uri.starts_with('['))
+        return std::string(uri.substr(0, uri.find(']') + 1));
+    return std::string(uri.substr(0, uri.find(':')));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -892,6 +901,7 @@ Err<void> configure_ice(GstElement* webrtc, const Config& config) {
     if (!binding)
         return fail(std::move(binding).error());
     bool stun_set = false;
+    std::vector<std::string> unused_stun;
     for (const auto& server : config.ice_servers) {
         for (const auto& url : server.urls) {
             bool turn = false;
@@ -907,8 +917,19 @@ Err<void> configure_ice(GstElement* webrtc, const Config& config) {
                 // The agent takes one STUN server; the first one wins.
                 g_object_set(webrtc, "stun-server", uri->c_str(), nullptr);
                 stun_set = true;
+            } else {
+                unused_stun.push_back(stun_host(*uri));
             }
         }
+    }
+    if (!unused_stun.empty()) {
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            std::string hosts;
+            for (const auto& h : unused_stun)
+                hosts += (hosts.empty() ? "" : ", ") + h;
+            p2p::detail::log().debug("p2p: one STUN server is used; also configured: {}", hosts);
+        });
     }
     GstObject* ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);

@@ -10,6 +10,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -476,15 +478,16 @@ TEST_F(P2pEngineTest, TaskAwaitsItsQueue) {
 
     auto task = [&]() -> asio::awaitable<std::vector<std::string>> {
         std::vector<std::string> seen;
-        auto ex = co_await asio::this_coro::executor;
+        // The races run on a strand, as the transfer tasks do.
+        auto ex = asio::make_strand(co_await asio::this_coro::executor);
         auto race = [&](std::chrono::milliseconds limit) -> asio::awaitable<void> {
             asio::steady_timer timer(ex, limit);
             auto won = co_await (rx.ready() || timer.async_wait(asio::use_awaitable));
             seen.push_back(won.index() == 0 ? "ready" : "timer");
         };
-        co_await race(std::chrono::milliseconds(20));
+        co_await asio::co_spawn(ex, race(std::chrono::milliseconds(20)), asio::use_awaitable);
         engine.handle_signal(kBob, transfer_id, sig::Offer{"v=0"});
-        co_await race(std::chrono::seconds(20));
+        co_await asio::co_spawn(ex, race(std::chrono::seconds(20)), asio::use_awaitable);
         other = std::thread([&] {
             engine.handle_signal(kBob, transfer_id, sig::Relay{});
             engine.inner()->finish(transfer_id, Outcome::done());

@@ -5,7 +5,11 @@
 #include "support/await.hpp"
 #include "support/devserver.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace qz::client::p2p {
 namespace {
@@ -148,6 +152,31 @@ TEST_F(RelayConnect, RefusalsGiveTheirTexts) {
             EXPECT_EQ(second.error(), "전송 세션이 만료되었습니다. 다시 받아 보세요.");
         }
     }());
+}
+
+TEST_F(RelayConnect, ARelayThatHoldsTimesOutAtItsLimitInVirtualTime) {
+    server->control_post("/relay/upgrades", R"({"mode":"hold"})");
+    auto clock = std::make_shared<ManualClock>();
+    const auto start = clock->now();
+    // A future wants a default-constructible result.
+    auto attempt = [](RelayEndpoint e, std::shared_ptr<Clock> c)
+        -> asio::awaitable<std::optional<qz::Result<RelayLink, std::string>>> {
+        co_return co_await connect_relay(std::move(e), qz::protocol::uuid_v4(), "sender", std::move(c));
+    };
+    auto done = asio::co_spawn(runtime.executor(), attempt(endpoint, clock), asio::use_future);
+    // The connection is held open; only the limit ends the wait, on its first instant.
+    ASSERT_TRUE(clock->wait_for_sleeper(start + kRelayConnectLimit, std::chrono::seconds(10)));
+    clock->advance(kRelayConnectLimit - std::chrono::milliseconds(1));
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the held connection was not given up";
+    auto got = *done.get();
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "서버 중계에 연결하지 못했습니다 (시간 초과).");
+    // Given up, the attempt no longer waits on the clock.
+    EXPECT_TRUE(clock->sleeping().empty());
+    server->control_post("/relay/upgrades", R"({"mode":"accept"})");
 }
 
 } // namespace

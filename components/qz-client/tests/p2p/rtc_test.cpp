@@ -1,16 +1,22 @@
 // Two peer connections in one process on loopback: offer, answer and candidates are passed
 // directly between them, and the "qz-file" channel carries text and binary messages.
+#include "p2p/gst_driver.hpp"
 #include "qz/client/p2p/rtc.hpp"
 #include "qz/client/runtime.hpp"
 #include "support/await.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,12 +71,19 @@ public:
     ReportQueue queue;
 };
 
-template <class T> asio::awaitable<std::optional<T>> with_limit(asio::awaitable<T> op) {
+template <class T> asio::awaitable<std::optional<T>> race_limit(asio::awaitable<T> op) {
     asio::steady_timer timer(co_await asio::this_coro::executor, kStep);
     auto r = co_await (std::move(op) || timer.async_wait(asio::use_awaitable));
     if (r.index() == 0)
         co_return std::get<0>(std::move(r));
     co_return std::nullopt;
+}
+
+// The race runs on a strand: on the pool, one side's end and the other's cancellation could
+// meet on two threads.
+template <class T> asio::awaitable<std::optional<T>> with_limit(asio::awaitable<T> op) {
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    co_return co_await asio::co_spawn(strand, race_limit(std::move(op)), asio::use_awaitable);
 }
 
 Config loopback() {
@@ -404,6 +417,56 @@ TEST_F(Rtc, SettingsThatCannotBeUsedFailTheBuild) {
         PeerConnection::create(rt_.executor(), c, std::make_shared<QueueHandler>(rt_.executor()));
     ASSERT_TRUE(pc) << pc.error();
     await(rt_, (*pc)->close());
+}
+
+TEST(IceCredentials, RedactedFromText) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"adding turn://u%40x:p%40ss@127.0.0.1:3478 now", "adding turn://***@127.0.0.1:3478 now"},
+        {"turns:a:b@h:5349, stun://h:1", "turns:***@h:5349, stun://h:1"},
+        {"uri \"turn://u:p@[::1]:3478?transport=tcp\"", "uri \"turn://***@[::1]:3478?transport=tcp\""},
+        {"turn://host-only:3478", "turn://host-only:3478"},
+        {"nothing here", "nothing here"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(detail::redact_ice_credentials(in), out) << in;
+}
+
+TEST_F(Rtc, TurnCredentialsStayOutOfGStreamerDebugOutput) {
+    ASSERT_TRUE(detail::gst_ready());
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("qz-gst-log-" + std::to_string(::getpid()) + ".txt");
+    // GStreamer writes its debug lines to stderr: catch them in a file for the build below.
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    gst_debug_set_active(TRUE);
+    gst_debug_set_threshold_for_name("webrtc*", GST_LEVEL_MEMDUMP);
+    gst_debug_set_threshold_for_name("nice*", GST_LEVEL_MEMDUMP);
+    {
+        Config c;
+        c.udp_addrs = {"127.0.0.1:0"};
+        c.tcp_addrs = {};
+        c.ice_servers = {{{"turn:127.0.0.1:3478?transport=udp", "turns:127.0.0.1:5349"}, "kelvo-user", "s3cr3t-pw"}};
+        auto pc = PeerConnection::create(rt_.executor(), c, std::make_shared<QueueHandler>(rt_.executor()));
+        if (pc)
+            await(rt_, (*pc)->close());
+        EXPECT_TRUE(pc) << pc.error();
+    }
+    gst_debug_unset_threshold_for_name("webrtc*");
+    gst_debug_unset_threshold_for_name("nice*");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream in(path);
+    const std::string logged{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    EXPECT_EQ(logged.find("s3cr3t"), std::string::npos);
+    EXPECT_EQ(logged.find("kelvo-user"), std::string::npos);
+    // The agent did print the servers, in their redacted form.
+    EXPECT_NE(logged.find("***@127.0.0.1"), std::string::npos) << logged.substr(0, 2000);
 }
 
 } // namespace

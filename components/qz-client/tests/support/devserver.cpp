@@ -12,7 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +76,7 @@ std::unique_ptr<DevServer> DevServer::start() {
     // Tests start servers side by side, and the first start may compile the server: one start
     // at a time, until its server listens.
     int lock = open((std::string(root != nullptr ? root : ".") + "/tools/devserver/package.json").c_str(), O_RDONLY | O_CLOEXEC);
+    // Held only until that start's server listens or its bounded wait below gives up.
     if (lock >= 0)
         flock(lock, LOCK_EX);
     struct Unlock {
@@ -97,12 +101,20 @@ std::unique_ptr<DevServer> DevServer::start() {
     close(out[1]);
     std::unique_ptr<DevServer> server(new DevServer());
     server->pid_ = pid;
+    // The first start may compile the server: generous, but bounded.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
+    char c = 0;
+    while (c != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1 || read(out[0], &c, 1) != 1)
+            break;
+        if (c != '\n')
+            line += c;
+    }
     close(out[0]);
-    if (line.empty())
+    if (line.empty() || c != '\n')
         throw std::runtime_error("the dev server did not start");
     server->port_ = static_cast<unsigned>(std::stoul(field(line, "port")));
     server->control_ = field(line, "control");
@@ -135,7 +147,13 @@ DevServer::~DevServer() {
     if (pid_ > 0) {
         kill(-pid_, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        // A server that ignores the request is killed rather than waited for.
+        for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
     }
 }
 

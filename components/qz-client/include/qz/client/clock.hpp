@@ -53,12 +53,10 @@ public:
     bool wait_for_sleeps(std::uint64_t count, std::chrono::milliseconds limit) const;
 
 private:
-    struct Sleeper;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable slept_;
-    time_point now_;
-    std::uint64_t sleeps_ = 0;
-    std::vector<std::shared_ptr<Sleeper>> sleepers_;
+    // Shared with every sleep, so that a sleep unwound after the clock is gone (a task torn
+    // down with its runtime) still finds its bookkeeping.
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace qz::client
