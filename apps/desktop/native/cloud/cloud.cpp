@@ -124,11 +124,15 @@ SignalTx::~SignalTx() { close(); }
 void SignalTx::close() {
     if (!state_)
         return;
+    bool ring = false;
     {
         std::lock_guard g(state_->mutex);
         state_->sender_gone = true;
+        ring = !state_->receiver_gone;
     }
-    state_->bell.try_send(boost::system::error_code());
+    // A waiter that is gone may be a frame torn down at shutdown: nothing to wake.
+    if (ring)
+        state_->bell.try_send(boost::system::error_code());
     state_.reset();
 }
 
@@ -261,9 +265,11 @@ struct Outcome {
     protocol::Attachment attachment;
 };
 
-asio::awaitable<void> wait(const AppHandle& app, std::shared_ptr<Cloud> registry, Receiver receiver,
-                           Uuid owner, protocol::P2pFile file, SignalRx queue, Uuid transfer) {
-    auto& clock = *registry->clock();
+// Holds the registry weakly: a waiter torn down at shutdown must not be the one to end it.
+asio::awaitable<void> wait(const AppHandle& app, std::weak_ptr<Cloud> registry,
+                           std::shared_ptr<client::Clock> clock_ptr, Receiver receiver, Uuid owner,
+                           protocol::P2pFile file, SignalRx queue, Uuid transfer) {
+    auto& clock = *clock_ptr;
     bool progress_seen = false;
     Outcome outcome;
     for (bool waiting = true; waiting;) {
@@ -306,7 +312,8 @@ asio::awaitable<void> wait(const AppHandle& app, std::shared_ptr<Cloud> registry
             },
             *got.item);
     }
-    registry->remove_request(transfer);
+    if (auto live = registry.lock())
+        live->remove_request(transfer);
 
     switch (outcome.what) {
     case Outcome::What::ready: {
@@ -378,7 +385,7 @@ Result<void, std::string> request_with(const AppHandle& app, Receiver receiver, 
     emit(app, event(CloudEvent::Kind::waiting, file.offer_id));
     receiver.out(owner, transfer, rtc::CloudRequest{file.offer_id});
     asio::co_spawn(app.executor,
-                   wait(app, std::move(registry), std::move(receiver), owner, file, std::move(rx), transfer),
+                   wait(app, registry, registry->clock(), std::move(receiver), owner, file, std::move(rx), transfer),
                    asio::detached);
     return {};
 }

@@ -7,6 +7,7 @@
 #include "files/transfers.hpp"
 #include "qz/client/files.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 
