@@ -14,7 +14,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from session_door import Suite, expect, unusable  # noqa: E402
+from session_door import Suite, expect, poll, unusable  # noqa: E402
 from p2p_door import Peer, TRANSFER_DEADLINE, offer  # noqa: E402
 
 CLOUD_TERMINAL = ("ready", "failed", "cancelled")
@@ -131,7 +131,8 @@ def main():
         expect(mine.get("err") == {"code": "file", "message": "이미 클라우드에 올리는 중입니다."}, mine)
         expect(jiwoo.d.call("p2p_cloud_cancel", {"offerId": oid})["ok"] is True, "cancel again")
         expect(admin.transfer(up["id"], a1)[-1]["kind"] == "completed", "the kept upload")
-        expect(admin.d.call("p2p_shared")["ok"] == [], "withdrawn after the upload")
+        # The offer goes once the upload is linked, just after the upload's own end.
+        poll(lambda: admin.d.call("p2p_shared")["ok"] == [], "withdrawn after the upload")
 
         # "cancel_transfer" on the owner's own upload.
         other = offer(admin, "둘째.bin", big)
