@@ -283,6 +283,32 @@ TEST_F(CloudTest, SignOutCancelsPendingRequests) {
     ASSERT_TRUE(sent.wait_for(4));
 }
 
+TEST_F(CloudTest, CommandsReadTheirArgumentsAndAnswerSignedOut) {
+    const std::string file = R"({"offer_id":"0190a1b2-c3d4-7e5f-8a9b-000000000001","filename":"a","content_type":"t","size":1})";
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string answer_has;
+    } cases[] = {
+        {"p2p_cloud_receive", R"({"ownerId":"nope","file":)" + file + "}", "invalid args `ownerId`"},
+        {"p2p_cloud_receive", R"({"ownerId":"0190a1b2-c3d4-7e5f-8a9b-000000000100","file":{"filename":"a"}})",
+         "invalid args `file`"},
+        {"p2p_cloud_receive", R"({"ownerId":"0190a1b2-c3d4-7e5f-8a9b-000000000100","file":)" + file + "}",
+         R"("err":{"code":"file","message":"로그인이 필요합니다"})"},
+        {"p2p_upload", "{}", "invalid args `offerId`"},
+        {"p2p_upload", R"({"offerId":"0190a1b2-c3d4-7e5f-8a9b-000000000001"})",
+         R"("err":{"code":"file","message":"로그인이 필요합니다"})"},
+        {"cancel_transfer", "{}", "invalid args `transferId`"},
+        {"cancel_transfer", R"({"transferId":"0190a1b2-c3d4-7e5f-8a9b-000000000001"})", R"("ok":null)"},
+        {"p2p_cloud_cancel", R"({"offerId":"0190a1b2-c3d4-7e5f-8a9b-000000000001"})", R"("ok":false)"},
+    };
+    std::uint64_t n = 1;
+    for (const auto& c : cases)
+        EXPECT_THAT(f.call(n++, c.name, c.args), HasSubstr(c.answer_has)) << c.name << " " << c.args;
+    EXPECT_TRUE(sent.lines().empty());
+    EXPECT_TRUE(events("cloud://event").empty());
+}
+
 // ---- The owner's side ----
 
 // An upload body that reports the chunks the test lets through, one at a time. Each upload
