@@ -15,7 +15,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from session_door import Suite, expect, poll, unusable  # noqa: E402
-from p2p_door import Peer, TRANSFER_DEADLINE, offer  # noqa: E402
+from p2p_door import Peer, TRANSFER_DEADLINE, offer, receive, set_relay  # noqa: E402
 
 CLOUD_TERMINAL = ("ready", "failed", "cancelled")
 
@@ -143,7 +143,30 @@ def main():
         answer = admin.d.wait(lambda v: v.get("id") == n, "p2p_upload answer", start=a2)
         expect(answer.get("err") == {"code": "file", "message": "업로드를 취소했습니다"}, answer)
 
+    def relay_link_rules():
+        admin = in_dm(Peer(s, "admin3", "admin", "kelvo-admin"))
+        jiwoo = Peer(s, "jiwoo3", "jiwoo", "kelvo-demo")
+        record = offer(admin, "링크.bin", os.urandom(2 * 1024 * 1024))
+        set_relay(s, "always", (admin, jiwoo))
+        refusals = [
+            ({"policy": "off"}, "서버 경유 전송이 꺼져 있습니다 (관리자 설정)."),
+            ({"max_mb": 1}, "파일이 서버 경유 전송 한도보다 커서 서버를 거쳐 보낼 수 없습니다 (관리자 설정)."),
+            ({"max_pairs": 0}, "서버가 처리 중인 중계 전송이 많습니다. 잠시 후 다시 시도하세요."),
+        ]
+        try:
+            for rules, text in refusals:
+                s.server.call("POST", "/relay", rules)
+                end = receive(jiwoo, admin, record)[-1]
+                expect(end["kind"] == "failed" and end.get("error") == text, (rules, end))
+                expect(not list(jiwoo.downloads.glob("*")), "something stayed in Downloads")
+                expect(s.server.call("GET", "/relay")["pairs"] == [], "a pair stayed")
+                s.server.call("POST", "/relay", {"policy": None, "max_mb": None, "max_pairs": None})
+        finally:
+            s.server.call("POST", "/relay", {"policy": None, "max_mb": None, "max_pairs": None})
+            set_relay(s, "auto", (admin, jiwoo))
+
     s.run("two requesters, one upload, one attachment", two_requesters_one_upload)
+    s.run("the relay link follows the server's rules", relay_link_rules)
     s.run("cancels from the requester and the owner", cancels)
     return s.finish()
 
