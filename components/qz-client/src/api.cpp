@@ -313,6 +313,13 @@ ApiClient::withdraw_p2p_offer(const protocol::Uuid& offer) const {
     return delete_("/p2p-offers/" + protocol::to_string(offer));
 }
 
+asio::awaitable<qz::Result<protocol::Message, ClientError>>
+ApiClient::cloud_p2p_offer(const protocol::Uuid& offer, const protocol::Uuid& attachment) const {
+    const json::Value body(json::Object{{"attachment_id", protocol::to_string(attachment)}});
+    return send<protocol::Message>(
+        json_request("POST", "/p2p-offers/" + protocol::to_string(offer) + "/cloud", std::nullopt, body));
+}
+
 asio::awaitable<qz::Result<void, ClientError>> ApiClient::logout() const {
     return send_empty(req("POST", "/auth/logout"));
 }

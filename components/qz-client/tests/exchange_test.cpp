@@ -269,4 +269,34 @@ TEST_F(ExchangeTest, OperationsReadTheirRecords) {
     EXPECT_EQ(server->seen()[4].plaintext, "");
 }
 
+TEST_F(ExchangeTest, CloudLinkPostsTheAttachmentAndReadsTheMessage) {
+    const std::string message =
+        R"({"id":"0190f0f0-0000-7000-8000-000000000001","channel_id":"5f0e3c2a-8b41-4d7e-9a10-)"
+        R"(000000000100","author":{"user_id":"5f0e3c2a-8b41-4d7e-9a10-000000000001","webhook_id":null,)"
+        R"("name":"J","avatar_url":null,"is_bot":false},"content":"","embeds":[],"mentions":[],)"
+        R"("mention_everyone":false,"reply_to":null,"attachments":[],"p2p_files":[],)"
+        R"("created_at":"2026-12-31T00:00:00Z","edited_at":null,"thread_id":null,)"
+        R"("also_in_channel":false,"thread":null,"reactions":[],"mention_here":false,"buttons":[]})";
+    std::string next = message;
+    serve([&](const Recorded&) { return ok(next); });
+    auto c = client();
+    const auto offer = *qz::protocol::parse_uuid("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5c");
+    const auto attachment = *qz::protocol::parse_uuid("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5d");
+    auto linked = await(rt, c.cloud_p2p_offer(offer, attachment));
+    ASSERT_TRUE(linked) << linked.error().display();
+    EXPECT_EQ(qz::protocol::to_string(linked->id), "0190f0f0-0000-7000-8000-000000000001");
+
+    next = R"({"attachment_id":"x"})";
+    auto unreadable = await(rt, c.cloud_p2p_offer(offer, attachment));
+    ASSERT_FALSE(unreadable);
+    EXPECT_THAT(unreadable.error().display(), ::testing::StartsWith("잘못된 응답: "));
+
+    auto reqs = server->requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].target, "/api/v1/p2p-offers/0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5c/cloud");
+    EXPECT_EQ(server->seen()[0].plaintext,
+              R"({"attachment_id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5d"})");
+}
+
 } // namespace

@@ -265,6 +265,23 @@ export class Control {
             case "POST /gateway/upgrades":
                 gateway.upgrades = upgradePolicy(body);
                 return { ok: true };
+            case "POST /relay": {
+                const rules = { ...this.relay.rules };
+                if ("policy" in body) {
+                    if (body["policy"] !== null && !["auto", "always", "off"].includes(body["policy"] as string)) throw new ControlError(400, "policy must be auto, always, off or null");
+                    rules.policy = body["policy"] as typeof rules.policy;
+                }
+                for (const key of ["max_mb", "max_pairs"] as const) {
+                    if (!(key in body)) continue;
+                    const v = body[key];
+                    if (v !== null && !isCount(v)) throw new ControlError(400, `${key} must be a count or null`);
+                    rules[key] = v as number | null;
+                }
+                this.relay.rules = rules;
+                return { ok: true, ...rules };
+            }
+            case "GET /relay":
+                return { ...this.relay.rules, pairs: this.relay.list() };
             case "POST /relay/upgrades":
                 this.relay.upgrades = upgradePolicy(body);
                 return { ok: true };

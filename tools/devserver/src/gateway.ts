@@ -247,6 +247,16 @@ export class Gateway {
                 if (!to || !transfer) break;
                 const signal = this.dropCandidates ? withoutCandidates(f["signal"] as Json) : (f["signal"] as Json);
                 if (signal === null) break;
+                const type = typeof signal === "object" && signal !== null && !Array.isArray(signal) ? signal["type"] : null;
+                if (type === "request") {
+                    const offer = parseUuid((signal as Record<string, unknown>)["offer_id"]);
+                    if (offer !== null) this.store.transferOffers.set(transfer, offer);
+                }
+                // A request nobody can take is answered at once, as if the owner said so.
+                if ((type === "request" || type === "cloud_request") && !this.isReady(to)) {
+                    conn.send({ t: "signal", d: { from: to, transfer_id: transfer, signal: { type: "reject", reason: "offline" } } });
+                    break;
+                }
                 this.publish((viewer) => viewer.id === to
                     ? { t: "signal", d: { from: conn.account.id, transfer_id: transfer, signal } } : null);
                 break;
@@ -259,6 +269,12 @@ export class Gateway {
     private onGone(conn: Connection): void {
         if (!this.connections.delete(conn)) return;
         if (conn.ready && !this.presenceOf(conn.account.id).online) this.announcePresence(conn.account.id);
+    }
+
+    /** Whether the user has a connection that got its "ready". */
+    isReady(userId: string): boolean {
+        for (const c of this.connections) if (c.account.id === userId && c.ready) return true;
+        return false;
     }
 
     /** Sends each ready connection the event built for its user (null: nothing for that user). */

@@ -302,6 +302,8 @@ export class Store {
     readonly withdrawnOffers = new Set<string>();
     /** Each user's own sidebar sections, in their order. */
     readonly sections = new Map<string, { id: string; name: string; position: number }[]>();
+    /** Transfer id to the offer its "request" signal asked for, as the gateway forwarded it. */
+    readonly transferOffers = new Map<string, string>();
     maxUploadBytes = 50 * 1024 * 1024;
     /** The peer-to-peer part of the client configuration, changed through the control API. */
     iceServers: Json[] = [];

@@ -21,8 +21,17 @@ interface Pair {
     paired: boolean;
 }
 
+const kRefusalReason: Record<number, string> = { 403: "Forbidden", 413: "Payload Too Large", 503: "Service Unavailable" };
+
 function rejectUpgrade(socket: Duplex, status: number, reason: string): void {
     socket.end(`HTTP/1.1 ${status} ${reason}\r\ncontent-length: 0\r\nconnection: close\r\n\r\n`);
+}
+
+/** Rules the socket serves; unset ones follow the server's configuration. */
+export interface RelayRules {
+    policy: "auto" | "always" | "off" | null;
+    max_mb: number | null;
+    max_pairs: number | null;
 }
 
 export class Relay {
@@ -32,8 +41,41 @@ export class Relay {
     /** How new relay connections are met: served, left unanswered, or refused with a status. */
     upgrades: UpgradePolicy = { mode: "accept" };
     private readonly held = new Set<Duplex>();
+    rules: RelayRules = { policy: null, max_mb: null, max_pairs: null };
 
     constructor(private readonly store: Store) {}
+
+    /** The offered size of the transfer's offer, as its message gives it; null when unknown. */
+    private offeredSize(transfer: string): number | null {
+        const offer = this.store.transferOffers.get(transfer);
+        if (offer === undefined) return null;
+        for (const m of this.store.messages.values()) {
+            for (const f of m.p2p_files) {
+                if (typeof f !== "object" || f === null) continue;
+                const entry = f as Record<string, unknown>;
+                if (parseUuid(entry["offer_id"]) === offer && typeof entry["size"] === "number") return entry["size"];
+            }
+        }
+        return null;
+    }
+
+    /** The status refusing a new relay connection of `id`, or null to serve it. */
+    private refusal(id: string): number | null {
+        const policy = this.rules.policy ?? this.store.p2pRelay;
+        if (policy === "off") return 403;
+        const maxMb = this.rules.max_mb ?? this.store.p2pRelayMaxMb;
+        const size = this.offeredSize(id);
+        if (maxMb > 0 && size !== null && size > maxMb * 1024 * 1024) return 413;
+        if (this.rules.max_pairs !== null && !this.pairs.has(id) && this.pairs.size >= this.rules.max_pairs) return 503;
+        return null;
+    }
+
+    /** The pairs now, for the control API. */
+    list(): { transfer_id: string; sender: boolean; receiver: boolean; paired: boolean }[] {
+        return [...this.pairs].map(([id, p]) => ({
+            transfer_id: id, sender: p.sender !== undefined, receiver: p.receiver !== undefined, paired: p.paired,
+        }));
+    }
 
     /** Whether an upgrade request is for the relay rather than the gateway. */
     handles(req: IncomingMessage): boolean {
@@ -56,6 +98,8 @@ export class Relay {
         const pair = this.pairs.get(id) ?? { paired: false };
         // One connection per side; a second one is a session that is already taken or over.
         if (pair[side] !== undefined || pair.paired) return rejectUpgrade(socket, 404, "Not Found");
+        const refused = this.refusal(id);
+        if (refused !== null) return rejectUpgrade(socket, refused, kRefusalReason[refused] ?? "Refused");
         this.wss.handleUpgrade(req, socket, head, (ws) => this.join(id, side, pair, ws));
     }
 

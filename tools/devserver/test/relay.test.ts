@@ -5,6 +5,7 @@ import { WebSocket } from "ws";
 import { startSignedIn } from "./support/fixture.js";
 import type { Fixture } from "./support/fixture.js";
 import type { Client } from "./support/client.js";
+import { Ids } from "../src/seed.js";
 
 let fx: Fixture;
 let admin: Client;
@@ -77,6 +78,50 @@ describe("relay", () => {
         await assert.rejects(connect(jiwoo, id, "sender"), /upgrade answered 404/);
         first.ws.close();
         await first.until(1);
+    });
+
+    test("serves its rules: 403 when off, 413 above the offer's limit, 503 past the pairs; lists its pairs", async () => {
+        // The transfer's offer is learnt from the "request" the gateway forwards.
+        const offer = randomUUID();
+        const big = randomUUID();
+        await admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: "", p2p_files: [{ offer_id: offer, filename: "big.bin", content_type: "application/octet-stream", size: 2 * 1024 * 1024 + 1 }] });
+        const a = await admin.gateway();
+        const j = await jiwoo.gateway();
+        await a.event("ready");
+        await j.event("ready");
+        j.sendFrame({ op: "signal", to: Ids.admin, transfer_id: big, signal: { type: "request", offer_id: offer } });
+        await a.event("signal");
+        try {
+            await fx.control("POST", "/relay", { policy: "off" });
+            await assert.rejects(connect(admin, randomUUID(), "sender"), /upgrade answered 403/);
+            await fx.control("POST", "/relay", { policy: null, max_mb: 2 });
+            await assert.rejects(connect(jiwoo, big, "receiver"), /upgrade answered 413/);
+            await fx.control("POST", "/relay", { max_mb: 3, max_pairs: 1 });
+            const s = await connect(admin, big, "sender");
+            const r = await connect(jiwoo, big, "receiver");
+            await assert.rejects(connect(admin, randomUUID(), "sender"), /upgrade answered 503/);
+            const listed = await fx.control("GET", "/relay");
+            assert.deepEqual(listed.pairs, [{ transfer_id: big, sender: true, receiver: true, paired: true }]);
+            assert.equal((await fx.control("POST", "/relay", { max_pairs: -1 })).error, "max_pairs must be a count or null");
+            s.ws.close();
+            await r.until(2);
+        } finally {
+            await fx.control("POST", "/relay", { policy: null, max_mb: null, max_pairs: null });
+            a.close();
+            j.close();
+        }
+    });
+
+    test("a request to a user who is not connected is rejected as offline at once", async () => {
+        const j = await jiwoo.gateway();
+        await j.event("ready");
+        for (const type of ["request", "cloud_request"]) {
+            const transfer = randomUUID();
+            j.sendFrame({ op: "signal", to: Ids.admin, transfer_id: transfer, signal: { type, offer_id: randomUUID() } });
+            const got = await j.next((i) => i.kind === "event" && i.t === "signal" && i.d.transfer_id === transfer);
+            assert.deepEqual(got.kind === "event" && got.d, { from: Ids.admin, transfer_id: transfer, signal: { type: "reject", reason: "offline" } });
+        }
+        j.close();
     });
 
     test("a relay told to refuse answers its status; one told to hold never answers", async () => {

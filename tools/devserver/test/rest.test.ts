@@ -273,6 +273,39 @@ describe("messages", () => {
         assert.equal((await jiwoo.sealed("DELETE", `/p2p-offers/${fresh}`)).status, 204, "the new id is offered");
     });
 
+    test("an offer's server copy is the owner's own unlinked upload in its channel", async () => {
+        const offer = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4c00";
+        const file = { offer_id: offer, filename: "설계.pdf", content_type: "application/pdf", size: 3, withdrawn: false };
+        const sent = (await jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "", p2p_files: [file] })).json as { id: string };
+        const upload = async (c: Client, channel: string = Ids.general) => {
+            const data = Buffer.from("pdf");
+            const up = await c.raw("POST", `/api/v1/channels/${channel}/attachments?filename=x.pdf`, { authorization: `Bearer ${c.token}`, "content-type": "application/pdf", "content-length": "3" }, data);
+            return (JSON.parse(up.body.toString()) as { id: string }).id;
+        };
+        const link = (c: Client, attachment: unknown, id = offer) => c.sealed("POST", `/p2p-offers/${id}/cloud`, { attachment_id: attachment });
+        const mine = await upload(jiwoo);
+        assert.equal((await link(admin, await upload(admin))).status, 404, "not the owner");
+        assert.equal((await link(jiwoo, mine, "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4c01")).status, 404, "unknown offer");
+        for (const bad of [await upload(admin), await upload(jiwoo, Ids.random), "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4c02", "nope"]) {
+            const a = await link(jiwoo, bad);
+            assert.deepEqual([a.status, (a.json as any).code], [400, "bad_attachment"], String(bad));
+        }
+        const g = await admin.gateway();
+        await g.event("ready");
+        const answer = await link(jiwoo, mine);
+        assert.equal(answer.status, 200);
+        const update = await g.event("message_update");
+        g.close();
+        for (const m of [answer.json as any, update.d]) {
+            assert.equal(m.id, sent.id);
+            assert.deepEqual(m.attachments.map((a: { id: string }) => a.id), [mine]);
+            assert.equal(m.p2p_files[0].cloud_attachment_id, mine);
+        }
+        assert.equal((await link(jiwoo, mine)).status, 400, "already linked");
+        assert.equal((await jiwoo.sealed("DELETE", `/p2p-offers/${offer}`)).status, 204);
+        assert.equal((await link(jiwoo, await upload(jiwoo))).status, 404, "withdrawn");
+    });
+
     test("the client configuration's peer-to-peer keys are set through the control API", async () => {
         const ice = [{ urls: ["stun:127.0.0.1:3478"] }, { urls: ["turn:127.0.0.1:3478"], username: "u", credential: "c" }];
         await fx.control("POST", "/client-config", { ice_servers: ice, p2p_relay: "always", p2p_relay_max_mb: 100, p2p_restart: true });

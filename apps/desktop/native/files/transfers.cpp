@@ -54,31 +54,50 @@ upload_one(client::ApiClient api, protocol::Uuid channel, fs::path path, std::st
     co_return done;
 }
 
+asio::awaitable<Result<protocol::Attachment, std::string>>
+upload_tracked(const AppHandle& app, const protocol::Uuid& id, const PickedFile& file,
+               const protocol::Uuid& file_id, UploadBody body, std::function<void(std::uint64_t)> also,
+               std::function<void(const AbortHandle&)> abortable) {
+    const auto& registry = app.state.files;
+    registry->track(id, Transfer{});
+    registry->emit(started(id, transfer::TransferDirection::send, file.name, file.size, file_id));
+    ProgressEmitter emitter(registry, id, file.size);
+    std::function<void(std::uint64_t)> progress = emitter;
+    if (also)
+        progress = [emitter, also = std::move(also)](std::uint64_t bytes) mutable {
+            emitter(bytes);
+            also(bytes);
+        };
+    auto task = Task<Result<protocol::Attachment, ClientError>>::spawn(app.executor, body(std::move(progress)));
+    registry->set_abort(id, task.handle());
+    if (abortable)
+        abortable(task.handle());
+    auto outcome = co_await task.join();
+    if (!outcome) {
+        registry->emit(transfer::Cancelled{id});
+        co_return unexpected(std::string(kUploadCancelled));
+    }
+    if (!*outcome) {
+        const std::string text = outcome->error().display();
+        registry->emit(transfer::Failed{id, text});
+        co_return unexpected(file.name + ": " + text);
+    }
+    registry->emit(transfer::Completed{id});
+    co_return std::move(**outcome);
+}
+
 asio::awaitable<Result<std::vector<protocol::Uuid>, std::string>>
 upload_all(AppHandle& app, client::ApiClient api, protocol::Uuid channel,
            std::vector<Files::Resolved> files) {
-    const auto& registry = app.state.files;
     std::vector<protocol::Uuid> ids;
     for (auto& [path, file] : files) {
-        const auto id = protocol::uuid_v4();
-        registry->track(id, Transfer{});
-        registry->emit(started(id, transfer::TransferDirection::send, file.name, file.size, file.token));
-        ProgressEmitter progress(registry, id, file.size);
-        auto task = Task<Result<protocol::Attachment, ClientError>>::spawn(
-            app.executor, upload_one(api, channel, path, file.name, file.content_type, progress));
-        registry->set_abort(id, task.handle());
-        auto outcome = co_await task.join();
-        if (!outcome) {
-            registry->emit(transfer::Cancelled{id});
-            co_return unexpected(std::string(kUploadCancelled));
-        }
-        if (!*outcome) {
-            const std::string text = outcome->error().display();
-            registry->emit(transfer::Failed{id, text});
-            co_return unexpected(file.name + ": " + text);
-        }
-        registry->emit(transfer::Completed{id});
-        ids.push_back((*outcome)->id);
+        auto body = [&api, &channel, &path, &file](std::function<void(std::uint64_t)> progress) {
+            return upload_one(api, channel, path, file.name, file.content_type, std::move(progress));
+        };
+        auto done = co_await upload_tracked(app, protocol::uuid_v4(), file, file.token, body);
+        if (!done)
+            co_return unexpected(std::move(done).error());
+        ids.push_back(done->id);
     }
     co_return ids;
 }
@@ -101,7 +120,7 @@ Result<fs::path, std::string> reserve_destination(const fs::path& folder, std::s
     return std::move(*reserved);
 }
 
-Result<protocol::Uuid, std::string> start_download(AppHandle& app, client::ApiClient api,
+Result<protocol::Uuid, std::string> start_download(const AppHandle& app, client::ApiClient api,
                                                    const protocol::Attachment& attachment,
                                                    client::DownloadSource source) {
     auto folder = downloads_dir(app);

@@ -55,6 +55,20 @@ boost::asio::awaitable<Result<protocol::Attachment, client::ClientError>>
 upload_one(client::ApiClient api, protocol::Uuid channel, std::filesystem::path path,
            std::string name, std::string content_type, std::function<void(std::uint64_t)> progress);
 
+// The task body of one upload, given the per-chunk callback it must call.
+using UploadBody = std::function<boost::asio::awaitable<Result<protocol::Attachment, client::ClientError>>(
+    std::function<void(std::uint64_t)> progress)>;
+
+// One upload as its own abortable task, tracked under `id` with its "started" (naming
+// `file_id`), progress (then `also`, when given) and ending events; the attachment, or
+// "{name}: {error}" / kUploadCancelled. `abortable` gets the task's handle once the registry
+// holds it, for a caller whose own reasons to abort may have come earlier.
+boost::asio::awaitable<Result<protocol::Attachment, std::string>>
+upload_tracked(const AppHandle& app, const protocol::Uuid& id, const PickedFile& file,
+               const protocol::Uuid& file_id, UploadBody body,
+               std::function<void(std::uint64_t)> also = {},
+               std::function<void(const AbortHandle&)> abortable = {});
+
 // Uploads the files one after the other, each as its own abortable task; the attachment ids
 // in order, or "{name}: {error}" / kUploadCancelled at the first that does not complete.
 boost::asio::awaitable<Result<std::vector<protocol::Uuid>, std::string>>
@@ -69,7 +83,7 @@ Result<std::filesystem::path, std::string> reserve_destination(const std::filesy
 
 // Reserves the destination, emits "started" and spawns the download and its watcher; the
 // transfer id, or the folder or reservation failure (then nothing was emitted or left).
-Result<protocol::Uuid, std::string> start_download(AppHandle& app, client::ApiClient api,
+Result<protocol::Uuid, std::string> start_download(const AppHandle& app, client::ApiClient api,
                                                    const protocol::Attachment& attachment,
                                                    client::DownloadSource source);
 

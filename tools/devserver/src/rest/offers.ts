@@ -1,7 +1,8 @@
 // Files offered peer to peer: the server only knows them as entries of the owner's messages.
 // Withdrawing one is final (a second withdrawal, like an unknown offer, is "not found"); a
 // withdrawn offer can be restarted by its owner under a new id in the same message.
-import { badRequest, noContent, notFound, objectBody, ok } from "../http.js";
+import { ApiError, badRequest, noContent, notFound, objectBody, ok } from "../http.js";
+import { Text } from "../texts.js";
 import type { Route } from "../http.js";
 import { parseUuid } from "../ids.js";
 import type { Message } from "../model.js";
@@ -41,6 +42,37 @@ export function offerRoutes(app: App): Route[] {
                 if (app.store.withdrawnOffers.has(offer) || !offeredBy(app, me(ctx).id, offer)) throw notFound();
                 app.store.withdrawnOffers.add(offer);
                 return noContent();
+            },
+        },
+        {
+            // The owner's server copy of his own offer: an upload of his in the offer's channel
+            // that no message holds yet joins the offer's message.
+            method: "POST", pattern: "/p2p-offers/{offer}/cloud", mode: "sealed", auth: true,
+            handler: (ctx) => {
+                const offer = uuidParam(ctx, "offer");
+                const body = objectBody(ctx);
+                const attachmentId = parseUuid(body["attachment_id"]);
+                const who = me(ctx);
+                let m: Message | null = null;
+                let entry: Entry | null = null;
+                if (!app.store.withdrawnOffers.has(offer)) {
+                    for (const candidate of app.store.messages.values()) {
+                        if (candidate.author_id !== who.id || candidate.deleted !== null) continue;
+                        entry = entryOf(candidate, offer);
+                        if (entry !== null) { m = candidate; break; }
+                    }
+                }
+                if (m === null || entry === null) throw notFound();
+                const c = visibleChannel(app, who, m.channel_id);
+                const att = attachmentId === null ? undefined : app.store.attachments.get(attachmentId);
+                if (!att || att.channel_id !== m.channel_id || att.uploader_id !== who.id || att.message_id !== null) {
+                    throw new ApiError(400, "bad_attachment", Text.badAttachment);
+                }
+                att.message_id = m.id;
+                m.attachments.push(att.id);
+                entry["cloud_attachment_id"] = att.id;
+                announce(app, c, "message_update", m);
+                return ok(messageRecord(app.store, m));
             },
         },
         {

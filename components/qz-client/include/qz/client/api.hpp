@@ -144,6 +144,9 @@ public:
     client_config() const;
     boost::asio::awaitable<qz::Result<void, ClientError>>
     withdraw_p2p_offer(const protocol::Uuid& offer) const;
+    // Links an uploaded attachment to the offer as its server copy; the offer's message.
+    boost::asio::awaitable<qz::Result<protocol::Message, ClientError>>
+    cloud_p2p_offer(const protocol::Uuid& offer, const protocol::Uuid& attachment) const;
     boost::asio::awaitable<qz::Result<void, ClientError>> logout() const;
 
     // One page of a channel's messages, in the server's order.
