@@ -8,7 +8,9 @@ door_start() {
     door_log=$(mktemp)
     coproc DOOR { "$PROBE" desktop --home "$HOME" --deadline-ms 5000 "$@" 2>"$door_log.err"; }
     door_in=${DOOR[1]}
-    door_out=${DOOR[0]}
+    # Our own copy of the read end: bash closes the coprocess's descriptors once it has ended,
+    # which would drop lines the door wrote just before it exited (as it does on a restart).
+    exec {door_out}<&"${DOOR[0]}"
     door_pid=$DOOR_PID
 }
 door_send() { printf '%s\n' "$1" >&"$door_in"; }
@@ -29,6 +31,7 @@ door_stop() {
     while IFS= read -r -t 20 line <&"$door_out"; do printf '%s\n' "$line" >>"$door_log"; done
     wait "$door_pid" 2>/dev/null
     door_rc=$?
+    exec {door_out}<&-
 }
 door_clean() { rm -f "$door_log" "$door_log.err"; }
 

@@ -114,6 +114,17 @@ class Door:
                                          "\n  ".join(l[:200] for l in self.lines[-15:]))
                 self.cv.wait(left)
 
+    def logged(self, text, timeout=DEADLINE):
+        """Whether a log line holding the text arrives in time: stderr is read on its own thread."""
+        end = time.monotonic() + timeout
+        with self.cv:
+            while not any(text in l for l in self.err):
+                left = end - time.monotonic()
+                if left <= 0:
+                    return False
+                self.cv.wait(left)
+            return True
+
     def call(self, name, args=None):
         n = self.invoke(name, args)
         return self.wait(lambda v: v.get("id") == n, f"answer to {name}")
@@ -393,7 +404,7 @@ def main():
         expect(len(s.server.requests("POST", "/auth/logout")) == 1, "new token signed out")
         conns = s.server.call("GET", "/gateway")
         expect([c["user_id"] for c in conns] == ["5f0e3c2a-8b41-4d7e-9a10-000000000002"], conns)
-        expect(any("could not update automatic login" in l for l in d.err), "warning logged")
+        expect(d.logged("could not update automatic login"), "warning logged")
         d.send({"fake": "credentials", "fail": None})
         # Failing removal on a sign-in without automatic login: the other message.
         d.call("login", login_args(s, "admin", "kelvo-admin", auto=True))
@@ -492,7 +503,7 @@ def main():
         kept = json.loads((cfg / f"p2p_offers_{user}.json").read_text())
         expect(list(kept) == ["0190a1b2-c3d4-7e5f-8a9b-0000000000b1"], kept)
         d.close()
-        expect(any("restored P2P shares kept=1 gone=1" in l for l in d.err), "log line")
+        expect(d.logged("restored P2P shares kept=1 gone=1"), "log line")
 
     cases = [("password sign-in", password_sign_in), ("second steps", second_step_sign_ins),
              ("bad input", bad_input), ("QR sign-in", qr_sign_in), ("restore", restore_runs),
