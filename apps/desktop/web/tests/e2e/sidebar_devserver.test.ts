@@ -84,9 +84,10 @@ describe("sidebar against the dev server", () => {
     await random.getByRole("button", { name: "참여" }).waitFor();
 
     const id = general?.membership.section_id;
-    expect((await sidebarRequests()).slice(0, 9)).toEqual([
-      "GET /notices/unread 200",
-      "GET /approvals/status 200",
+    const recorded = await sidebarRequests();
+    // The two badge loads at start run side by side, so either may be recorded first.
+    expect(recorded.slice(0, 2).sort()).toEqual(["GET /approvals/status 200", "GET /notices/unread 200"]);
+    expect(recorded.slice(2, 9)).toEqual([
       "POST /users/@me/sections 200",
       `PATCH /channels/${Ids.general}/members/@me 200`,
       `DELETE /users/@me/sections/${id} 204`,
