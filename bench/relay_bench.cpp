@@ -39,9 +39,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -91,7 +93,7 @@ long status_kib(const std::string& pid, std::string_view field) {
 }
 
 // Starts a fresh peak for a process (Linux: "5" into clear_refs sets VmHWM to VmRSS) and
-// remembers the resident set at that moment; growth() is the peak since then above it.
+// remembers the resident set at that moment; growth_kib() is the peak since then above it.
 class PeakMark {
 public:
     explicit PeakMark(std::string pid) : pid_(std::move(pid)) {
@@ -359,9 +361,8 @@ public:
                 if (doc && accept(doc->root()))
                     return std::move(*doc).release();
             }
-            if (ended_ || cv_.wait_until(lock, end) == std::cv_status::timeout)
-                if (i == lines_.size())
-                    throw std::runtime_error("no " + what + " from the door");
+            if (ended_ || (cv_.wait_until(lock, end) == std::cv_status::timeout && i == lines_.size()))
+                throw std::runtime_error("no " + what + " from the door");
         }
     }
     // The answer of one call; throws when it is an error.
@@ -550,6 +551,15 @@ void per_side(benchmark::State& state, const char* name, long kib) {
     state.counters[name] = static_cast<double>(kib) / 1024.0;
 }
 
+// Mean seconds per iteration of a door path's two halves: up to the attachment on the server
+// ("upload_picked" answered, or the relay request "ready"), and from there to the completed
+// download.
+void split(benchmark::State& state, double upload, double total) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["upload_s"] = upload / n;
+    state.counters["download_s"] = (total - upload) / n;
+}
+
 // ---- The benchmarks -------------------------------------------------------------------------
 
 void BM_TlsWebSocketEcho(benchmark::State& state) {
@@ -625,7 +635,7 @@ void BM_PlainUploadDownload(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    double seconds = 0;
+    double seconds = 0, upload = 0;
     long owner_growth = 0, receiver_growth = 0;
     try {
         auto& owner = w->owner();
@@ -636,6 +646,8 @@ void BM_PlainUploadDownload(benchmark::State& state) {
             const PeakMark owner_peak(owner.door->pid()), receiver_peak(receiver.door->pid());
             const auto start = Clock::now();
             const auto id = owner.door->call("upload_picked", R"({"channelId":")" + owner.dm + R"(","token":")" + token + R"("})");
+            const std::chrono::duration<double> up = Clock::now() - start;
+            upload += up.count();
             const auto from = receiver.door->mark();
             const auto transfer = receiver.door->call(
                 "download_attachment", R"({"attachment":{"id":)" + json_text(id) +
@@ -655,6 +667,7 @@ void BM_PlainUploadDownload(benchmark::State& state) {
     }
     w->plain_seconds = seconds / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
+    split(state, upload, seconds);
     per_side(state, "owner_peak_rss_growth_MiB", owner_growth);
     per_side(state, "receiver_peak_rss_growth_MiB", receiver_growth);
 }
@@ -666,7 +679,7 @@ void BM_CloudReceive(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    double seconds = 0;
+    double seconds = 0, upload = 0;
     long owner_growth = 0, receiver_growth = 0;
     try {
         auto& owner = w->owner();
@@ -694,6 +707,8 @@ void BM_CloudReceive(benchmark::State& state) {
             const auto attachment = text_at(*at(end, "payload"), "attachment_id");
             if (attachment.empty())
                 throw std::runtime_error("the relay request ended " + json_text(end));
+            const std::chrono::duration<double> up = Clock::now() - start;
+            upload += up.count();
             auto started = receiver.door->wait(
                 [&](const json::Value& v) {
                     return event_with(v, "transfer://event", "file_id", attachment) &&
@@ -715,6 +730,7 @@ void BM_CloudReceive(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
     if (w->plain_seconds > 0)
         state.counters["vs_plain"] = seconds / static_cast<double>(state.iterations()) / w->plain_seconds;
+    split(state, upload, seconds);
     per_side(state, "owner_peak_rss_growth_MiB", owner_growth);
     per_side(state, "receiver_peak_rss_growth_MiB", receiver_growth);
 }
