@@ -4,8 +4,8 @@
 // messages with the same send-buffer marks. Then a whole file end to end between two headless
 // doors (qz-probe desktop, admin sends, jiwoo receives) on one dev server: read, hash, send,
 // write, verify, directly and through the server's relay, with both doors' peak resident sets.
-// "vs_chromium" and "vs_channel" are the ratios of the figures that ran before in this run.
-// The size is QZ_BENCH_P2P_MIB MiB, 256 unless set.
+// "vs_chromium" and "vs_channel" are the ratios of the figures that ran before in this run;
+// after the table, one line per goal. The size is QZ_BENCH_P2P_MIB MiB, 256 unless set.
 #include "qz/client/p2p/p2p_crypto.hpp"
 #include "qz/client/p2p/rtc.hpp"
 #include "qz/client/runtime.hpp"
@@ -61,6 +61,8 @@ std::chrono::milliseconds transfer_deadline() {
 // Throughputs measured earlier in this run, for the ratios; 0 when that case did not run.
 double g_chromium_bps = 0;
 double g_channel_bps = 0;
+double g_direct_bps = 0;
+double g_relay_bps = 0;
 
 // Bytes that neither compress nor repeat within a message.
 void fill(std::span<std::uint8_t> out, std::uint32_t& x) {
@@ -450,8 +452,9 @@ Doors* doors(benchmark::State& state) {
 }
 
 // One reception of the offered file by jiwoo; the failure text, or empty. The route the
-// transfer took goes to `route`.
-std::string receive_once(Doors& d, std::string& route) {
+// transfer took goes to `route`, the time its first data arrived (its first "progress") to
+// `first_data`.
+std::string receive_once(Doors& d, std::string& route, std::chrono::steady_clock::time_point& first_data) {
     auto& rx = *d.jiwoo->door;
     rx.forget();
     d.admin->door->forget();
@@ -475,10 +478,13 @@ std::string receive_once(Doors& d, std::string& route) {
         "\"route\"", [&](const Json& v) { return of_transfer(v) && text_at(v, {"payload", "kind"}) == "route"; },
         "route event", 1s);
     route = text_at(routed, {"payload", "route"});
+    rx.wait(
+        "\"progress\"", [&](const Json& v) { return of_transfer(v) && text_at(v, {"payload", "kind"}) == "progress"; },
+        "progress event", 1s, 0, &first_data);
     return {};
 }
 
-void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route) {
+void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route, double& bps) {
     auto* d = doors(state);
     if (!d)
         return;
@@ -491,7 +497,7 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
     const pid_t pids[2] = {d->admin->door->pid(), d->jiwoo->door->pid()};
     long peak[2] = {0, 0}, growth[2] = {0, 0};
     bool fresh_peaks = true;
-    std::chrono::duration<double> spent{0};
+    std::chrono::duration<double> spent{0}, setting_up{0};
     const auto downloads = d->jiwoo->home / "Downloads";
     for (auto _ : state) {
         state.PauseTiming();
@@ -504,12 +510,14 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
 
         const auto started = std::chrono::steady_clock::now();
         std::string route, failed;
+        auto first_data = started;
         try {
-            failed = receive_once(*d, route);
+            failed = receive_once(*d, route, first_data);
         } catch (const std::exception& e) {
             failed = e.what();
         }
         spent += std::chrono::steady_clock::now() - started;
+        setting_up += first_data - started;
 
         state.PauseTiming();
         for (int i = 0; i < 2; ++i) {
@@ -545,16 +553,25 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
         state.counters["sender_growth_MiB"] = mib(growth[0]);
         state.counters["receiver_growth_MiB"] = mib(growth[1]);
     }
-    if (spent.count() > 0 && g_channel_bps > 0)
+    // From "p2p_receive" to the first data: signalling, the connection, the header.
+    if (state.iterations() > 0)
+        state.counters["setup_ms"] = 1000.0 * setting_up.count() / static_cast<double>(state.iterations());
+    if (spent.count() > 0)
+        bps = bytes / spent.count();
+    if (spent.count() > 0 && g_channel_bps > 0) {
         state.counters["vs_channel"] = bytes / spent.count() / g_channel_bps;
+        // The same for the data alone, after the set-up.
+        if (spent > setting_up)
+            state.counters["vs_channel_data"] = bytes / (spent - setting_up).count() / g_channel_bps;
+    }
 }
 
 void BM_DoorFileDirect(benchmark::State& state) {
-    door_file(state, "auto", "direct");
+    door_file(state, "auto", "direct", g_direct_bps);
 }
 
 void BM_DoorFileRelay(benchmark::State& state) {
-    door_file(state, "always", "relay");
+    door_file(state, "always", "relay", g_relay_bps);
 }
 
 // In this order: each ratio needs the figure registered before it.
@@ -563,4 +580,33 @@ BENCHMARK(BM_DataChannel)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_DoorFileDirect)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoorFileRelay)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The figures against their goals, after the table.
+void print_goals() {
+    const auto mbps = [](double bps) { return bps / 1e6; };
+    std::printf("\np2p goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
+    if (g_channel_bps > 0 && g_chromium_bps > 0) {
+        const double r = g_channel_bps / g_chromium_bps;
+        std::printf("  data channel  ours %8.1f MB/s  chromium %8.1f MB/s  ratio %5.2f  goal >= 1.0  %s\n",
+                    mbps(g_channel_bps), mbps(g_chromium_bps), r, r >= 1.0 ? "met" : "NOT MET");
+    }
+    if (g_direct_bps > 0 && g_channel_bps > 0) {
+        const double r = g_direct_bps / g_channel_bps;
+        std::printf("  door direct        %8.1f MB/s  vs data channel      ratio %5.2f  goal >= 0.8  %s\n",
+                    mbps(g_direct_bps), r, r >= 0.8 ? "met" : "NOT MET");
+    }
+    if (g_relay_bps > 0 && g_channel_bps > 0)
+        std::printf("  door relay         %8.1f MB/s  vs data channel      ratio %5.2f\n", mbps(g_relay_bps),
+                    g_relay_bps / g_channel_bps);
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    print_goals();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -120,9 +120,10 @@ public:
     }
 
     // The first line from `start` on that contains `hint` and, parsed, satisfies `pred`;
-    // throws when none arrives in time.
+    // throws when none arrives in time. The time it arrived goes to `arrived`.
     Json wait(std::string_view hint, const std::function<bool(const Json&)>& pred, std::string_view what,
-              std::chrono::milliseconds timeout = std::chrono::seconds(20), std::size_t start = 0) {
+              std::chrono::milliseconds timeout = std::chrono::seconds(20), std::size_t start = 0,
+              std::chrono::steady_clock::time_point* arrived = nullptr) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(mu_);
         for (std::size_t i = start;;) {
@@ -130,8 +131,11 @@ public:
                 if (lines_[i].find(hint) == std::string::npos)
                     continue;
                 auto doc = protocol::json::Document::parse(lines_[i]);
-                if (doc && pred(doc->root()))
+                if (doc && pred(doc->root())) {
+                    if (arrived)
+                        *arrived = times_[i];
                     return std::move(*doc).release();
+                }
             }
             if (ended_ || (cv_.wait_until(lock, until) == std::cv_status::timeout && i == lines_.size()))
                 throw std::runtime_error("no " + std::string(what) + " from the door" +
@@ -159,6 +163,7 @@ public:
     void forget() {
         std::lock_guard lock(mu_);
         lines_.clear();
+        times_.clear();
     }
 
 private:
@@ -171,9 +176,11 @@ private:
                 break;
             pending.append(buf, static_cast<std::size_t>(n));
             std::size_t from = 0;
+            const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mu_);
             for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', from)) {
                 lines_.push_back(pending.substr(from, nl - from));
+                times_.push_back(now);
                 from = nl + 1;
             }
             pending.erase(0, from);
@@ -192,6 +199,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::vector<std::string> lines_;
+    std::vector<std::chrono::steady_clock::time_point> times_; // when each line arrived
     bool ended_ = false;
 };
 
