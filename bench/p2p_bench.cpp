@@ -14,12 +14,10 @@
 #include "support/door.hpp"
 
 #include <benchmark/benchmark.h>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +110,9 @@ void BM_ChromiumDataChannel(benchmark::State& state) {
             break;
         }
         const auto* ms = run->find("ms");
-        const double s = (ms->kind() == Json::Kind::f64 ? ms->as_f64() : static_cast<double>(ms->as_u64())) / 1000.0;
+        const double s =
+            (ms->kind() == Json::Kind::f64 ? ms->as_f64() : static_cast<double>(ms->as_u64())) /
+            1000.0;
         state.SetIterationTime(s);
         seconds += s;
         bytes += run->find("bytes")->as_u64();
@@ -204,7 +204,8 @@ asio::awaitable<std::string> connect(Pair& p) {
     if (!done)
         co_return done.error();
     asio::steady_timer tick(co_await asio::this_coro::executor);
-    for (auto until = std::chrono::steady_clock::now() + 15s; !p.rx && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 15s;
+         !p.rx && std::chrono::steady_clock::now() < until;) {
         co_await hand_over(*p.offerer_seen, *p.answerer);
         co_await hand_over(*p.answerer_seen, *p.offerer);
         p.rx = p.answerer_seen->channel();
@@ -225,7 +226,8 @@ asio::awaitable<std::string> connect(Pair& p) {
 asio::awaitable<std::string> send_all(std::shared_ptr<rtc::DataChannel> tx, std::uint64_t total,
                                       std::shared_ptr<const p2p::Bytes> block) {
     for (std::uint64_t sent = 0; sent < total;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block->size(), total - sent));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block->size(), total - sent));
         p2p::Bytes message(block->begin(), block->begin() + static_cast<std::ptrdiff_t>(n));
         auto put = co_await tx->send_binary(std::move(message));
         if (!put)
@@ -269,7 +271,8 @@ void BM_DataChannel(benchmark::State& state) {
     std::chrono::duration<double> spent{0};
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        auto received = asio::co_spawn(rt.executor(), receive_all(*p.rx_events, total), asio::use_future);
+        auto received =
+            asio::co_spawn(rt.executor(), receive_all(*p.rx_events, total), asio::use_future);
         auto sent = asio::co_spawn(rt.executor(), send_all(p.tx, total, block), asio::use_future);
         if (received.wait_for(transfer_deadline()) != std::future_status::ready) {
             std::fprintf(stderr, "the data channel transfer missed its deadline\n");
@@ -343,19 +346,22 @@ struct Peer {
         fs::create_directory_symlink(fs::path(server.home()) / ".qz-dev", home / ".qz-dev");
         door = std::make_unique<Door>(QZ_BENCH_PROBE, home, server.base_url(),
                                       std::vector<std::string>{"--p2p-bind", "127.0.0.1:0"});
-        const auto signed_in = door->call(
-            "login", R"({"serverUrl":")" + server.base_url() + R"(/","login":")" + login + R"(","password":")" +
-                         password + R"(","autoLogin":true,"visibility":{"__channel":1}})");
+        const auto signed_in =
+            door->call("login", R"({"serverUrl":")" + server.base_url() + R"(/","login":")" +
+                                    login + R"(","password":")" + password +
+                                    R"(","autoLogin":true,"visibility":{"__channel":1}})");
         user = text_at(signed_in, {"ok", "me", "user", "id"});
         if (user.empty())
             throw std::runtime_error("sign-in failed: " + to_json(signed_in));
         const auto ready = door->wait(
             "\"ready\"",
             [](const Json& v) {
-                return text_at(v, {"event"}) == "gateway://event" && text_at(v, {"payload", "t"}) == "ready";
+                return text_at(v, {"event"}) == "gateway://event" &&
+                       text_at(v, {"payload", "t"}) == "ready";
             },
             "ready event", 30s);
-        if (const auto* channels = at(ready, {"payload", "d", "channels"}); channels && channels->is_array())
+        if (const auto* channels = at(ready, {"payload", "d", "channels"});
+            channels && channels->is_array())
             for (const auto& c : channels->as_array())
                 if (text_at(c, {"kind"}) == "text") {
                     channel = text_at(c, {"id"});
@@ -366,15 +372,28 @@ struct Peer {
     }
 };
 
+// A folder removed with everything in it when the object goes.
+struct TempDir {
+    fs::path path;
+    explicit TempDir(fs::path p) : path(std::move(p)) { fs::create_directories(path); }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
+// Members in this order: the doors end before their homes go, and those before the server.
 struct Doors {
     std::unique_ptr<qz::client::test::DevServer> server = qz::client::test::DevServer::start();
-    fs::path root = fs::temp_directory_path() / ("qz-p2p-bench-" + std::to_string(::getpid()));
+    TempDir dir{fs::temp_directory_path() / ("qz-p2p-bench-" + std::to_string(::getpid()))};
+    const fs::path& root = dir.path;
     std::optional<Peer> admin, jiwoo;
-    std::string sha256;  // of the offered file
-    std::string record;  // the offer's record, as "p2p_receive" takes it
+    std::string sha256; // of the offered file
+    std::string record; // the offer's record, as "p2p_receive" takes it
 
     Doors() {
-        fs::create_directories(root);
         admin.emplace(*server, root, "admin", "kelvo-admin");
         jiwoo.emplace(*server, root, "jiwoo", "kelvo-demo");
 
@@ -385,11 +404,13 @@ struct Doors {
             std::vector<std::uint8_t> block(1 << 20);
             std::uint32_t seed = 0x2545f491;
             for (std::uint64_t left = body_bytes(); left > 0;) {
-                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left));
+                const auto n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left));
                 const std::span<std::uint8_t> part(block.data(), n);
                 fill(part, seed);
                 digest.update(part);
-                out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(n));
+                out.write(reinterpret_cast<const char*>(part.data()),
+                          static_cast<std::streamsize>(n));
                 left -= n;
             }
             const auto sum = digest.finish();
@@ -401,29 +422,26 @@ struct Doors {
         if (!first || !first->is_array() || first->as_array().empty())
             throw std::runtime_error("pick_files: " + to_json(picked));
         const auto token = text_at(first->as_array().front(), {"token"});
-        const auto sent = admin->door->call("send_files", R"({"channelId":")" + admin->channel + R"(","tokens":[")" +
-                                                              token + R"("],"mode":"p2p","content":""})");
+        const auto sent = admin->door->call("send_files", R"({"channelId":")" + admin->channel +
+                                                              R"(","tokens":[")" + token +
+                                                              R"("],"mode":"p2p","content":""})");
         const auto* files = at(sent, {"ok", "p2p_files"});
         if (!files || !files->is_array() || files->as_array().size() != 1)
             throw std::runtime_error("send_files: " + to_json(sent));
         record = to_json(files->as_array().front());
     }
-    ~Doors() {
-        admin.reset();
-        jiwoo.reset();
-        fs::remove_all(root);
-    }
-
     // Switches the relay policy and waits until both doors have fetched the new configuration.
     void set_relay(std::string_view policy) {
         server->control_post("/requests/clear", "{}");
         server->control_post("/client-config", R"({"p2p_relay":")" + std::string(policy) + R"("})");
-        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < until;) {
             const auto seen = server->control_get("/requests");
             int fetches = 0;
             if (seen.is_array())
                 for (const auto& r : seen.as_array())
-                    fetches += text_at(r, {"method"}) == "GET" && text_at(r, {"target"}) == "/api/v1/client-config";
+                    fetches += text_at(r, {"method"}) == "GET" &&
+                               text_at(r, {"target"}) == "/api/v1/client-config";
             if (fetches >= 2)
                 return;
             std::this_thread::sleep_for(50ms);
@@ -454,37 +472,48 @@ Doors* doors(benchmark::State& state) {
 // One reception of the offered file by jiwoo; the failure text, or empty. The route the
 // transfer took goes to `route`, the time its first data arrived (its first "progress") to
 // `first_data`.
-std::string receive_once(Doors& d, std::string& route, std::chrono::steady_clock::time_point& first_data) {
+std::string receive_once(Doors& d, std::string& route,
+                         std::chrono::steady_clock::time_point& first_data) {
     auto& rx = *d.jiwoo->door;
     rx.forget();
     d.admin->door->forget();
-    const auto got = rx.call("p2p_receive", R"({"ownerId":")" + d.admin->user + R"(","file":)" + d.record + "}");
+    const auto got =
+        rx.call("p2p_receive", R"({"ownerId":")" + d.admin->user + R"(","file":)" + d.record + "}");
     const auto transfer = text_at(got, {"ok"});
     if (transfer.empty())
         return "p2p_receive: " + to_json(got);
     const auto of_transfer = [&](const Json& v) {
-        return text_at(v, {"event"}) == "transfer://event" && text_at(v, {"payload", "id"}) == transfer;
+        return text_at(v, {"event"}) == "transfer://event" &&
+               text_at(v, {"payload", "id"}) == transfer;
     };
     const auto end = rx.wait(
         "transfer://event",
         [&](const Json& v) {
             const auto kind = text_at(v, {"payload", "kind"});
-            return of_transfer(v) && (kind == "completed" || kind == "failed" || kind == "cancelled");
+            return of_transfer(v) &&
+                   (kind == "completed" || kind == "failed" || kind == "cancelled");
         },
         "end of the transfer", transfer_deadline());
     if (text_at(end, {"payload", "kind"}) != "completed")
         return "the transfer ended: " + to_json(end);
     const auto routed = rx.wait(
-        "\"route\"", [&](const Json& v) { return of_transfer(v) && text_at(v, {"payload", "kind"}) == "route"; },
+        "\"route\"",
+        [&](const Json& v) {
+            return of_transfer(v) && text_at(v, {"payload", "kind"}) == "route";
+        },
         "route event", 1s);
     route = text_at(routed, {"payload", "route"});
     rx.wait(
-        "\"progress\"", [&](const Json& v) { return of_transfer(v) && text_at(v, {"payload", "kind"}) == "progress"; },
+        "\"progress\"",
+        [&](const Json& v) {
+            return of_transfer(v) && text_at(v, {"payload", "kind"}) == "progress";
+        },
         "progress event", 1s, 0, &first_data);
     return {};
 }
 
-void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route, double& bps) {
+void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route,
+               double& bps) {
     auto* d = doors(state);
     if (!d)
         return;
@@ -545,7 +574,9 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
     }
     const auto bytes = static_cast<double>(state.iterations() * body_bytes());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
-    const auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+    const auto mib = [](long kib) {
+        return static_cast<double>(kib) / 1024.0;
+    };
     state.counters["sender_peak_MiB"] = mib(peak[0]);
     state.counters["receiver_peak_MiB"] = mib(peak[1]);
     // Only meaningful where the peaks could be started afresh before each transfer.
@@ -555,14 +586,16 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
     }
     // From "p2p_receive" to the first data: signalling, the connection, the header.
     if (state.iterations() > 0)
-        state.counters["setup_ms"] = 1000.0 * setting_up.count() / static_cast<double>(state.iterations());
+        state.counters["setup_ms"] =
+            1000.0 * setting_up.count() / static_cast<double>(state.iterations());
     if (spent.count() > 0)
         bps = bytes / spent.count();
     if (spent.count() > 0 && g_channel_bps > 0) {
         state.counters["vs_channel"] = bytes / spent.count() / g_channel_bps;
         // The same for the data alone, after the set-up.
         if (spent > setting_up)
-            state.counters["vs_channel_data"] = bytes / (spent - setting_up).count() / g_channel_bps;
+            state.counters["vs_channel_data"] =
+                bytes / (spent - setting_up).count() / g_channel_bps;
     }
 }
 
@@ -582,21 +615,25 @@ BENCHMARK(BM_DoorFileRelay)->Iterations(3)->UseRealTime()->Unit(benchmark::kMill
 
 // The figures against their goals, after the table.
 void print_goals() {
-    const auto mbps = [](double bps) { return bps / 1e6; };
+    const auto mbps = [](double bps) {
+        return bps / 1e6;
+    };
     std::printf("\np2p goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
     if (g_channel_bps > 0 && g_chromium_bps > 0) {
         const double r = g_channel_bps / g_chromium_bps;
-        std::printf("  data channel  ours %8.1f MB/s  chromium %8.1f MB/s  ratio %5.2f  goal >= 1.0  %s\n",
-                    mbps(g_channel_bps), mbps(g_chromium_bps), r, r >= 1.0 ? "met" : "NOT MET");
+        std::printf(
+            "  data channel  ours %8.1f MB/s  chromium %8.1f MB/s  ratio %5.2f  goal >= 1.0  %s\n",
+            mbps(g_channel_bps), mbps(g_chromium_bps), r, r >= 1.0 ? "met" : "NOT MET");
     }
     if (g_direct_bps > 0 && g_channel_bps > 0) {
         const double r = g_direct_bps / g_channel_bps;
-        std::printf("  door direct        %8.1f MB/s  vs data channel      ratio %5.2f  goal >= 0.8  %s\n",
-                    mbps(g_direct_bps), r, r >= 0.8 ? "met" : "NOT MET");
+        std::printf(
+            "  door direct        %8.1f MB/s  vs data channel      ratio %5.2f  goal >= 0.8  %s\n",
+            mbps(g_direct_bps), r, r >= 0.8 ? "met" : "NOT MET");
     }
     if (g_relay_bps > 0 && g_channel_bps > 0)
-        std::printf("  door relay         %8.1f MB/s  vs data channel      ratio %5.2f\n", mbps(g_relay_bps),
-                    g_relay_bps / g_channel_bps);
+        std::printf("  door relay         %8.1f MB/s  vs data channel      ratio %5.2f\n",
+                    mbps(g_relay_bps), g_relay_bps / g_channel_bps);
 }
 
 } // namespace

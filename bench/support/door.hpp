@@ -5,22 +5,21 @@
 
 #include "qz/protocol/json/value.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -52,8 +51,9 @@ public:
 
     Door(const std::string& probe, const std::filesystem::path& home, const std::string& server,
          std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{probe, "desktop", "--home", home.string(), "--default-server", server,
-                                      "--deadline-ms", "20000"};
+        std::vector<std::string> args{
+            probe,  "desktop",       "--home", home.string(), "--default-server",
+            server, "--deadline-ms", "20000"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -121,9 +121,9 @@ public:
 
     // The first line from `start` on that contains `hint` and, parsed, satisfies `pred`;
     // throws when none arrives in time. The time it arrived goes to `arrived`.
-    Json wait(std::string_view hint, const std::function<bool(const Json&)>& pred, std::string_view what,
-              std::chrono::milliseconds timeout = std::chrono::seconds(20), std::size_t start = 0,
-              std::chrono::steady_clock::time_point* arrived = nullptr) {
+    Json wait(std::string_view hint, const std::function<bool(const Json&)>& pred,
+              std::string_view what, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+              std::size_t start = 0, std::chrono::steady_clock::time_point* arrived = nullptr) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(mu_);
         for (std::size_t i = start;;) {
@@ -137,9 +137,12 @@ public:
                     return std::move(*doc).release();
                 }
             }
-            if (ended_ || (cv_.wait_until(lock, until) == std::cv_status::timeout && i == lines_.size()))
+            if (ended_ ||
+                (cv_.wait_until(lock, until) == std::cv_status::timeout && i == lines_.size()))
                 throw std::runtime_error("no " + std::string(what) + " from the door" +
-                                         (lines_.empty() ? std::string() : "; last line: " + lines_.back().substr(0, 300)));
+                                         (lines_.empty()
+                                              ? std::string()
+                                              : "; last line: " + lines_.back().substr(0, 300)));
         }
     }
 
@@ -148,8 +151,8 @@ public:
               std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         const auto id = ++next_id_;
         const auto start = mark();
-        send("{\"id\":" + std::to_string(id) + ",\"invoke\":\"" + std::string(invoke) + "\",\"args\":" +
-             std::string(args_json) + "}");
+        send("{\"id\":" + std::to_string(id) + ",\"invoke\":\"" + std::string(invoke) +
+             "\",\"args\":" + std::string(args_json) + "}");
         return wait(
             "\"id\":" + std::to_string(id),
             [id](const Json& v) {
@@ -178,7 +181,8 @@ private:
             std::size_t from = 0;
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard lock(mu_);
-            for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', from)) {
+            for (auto nl = pending.find('\n'); nl != std::string::npos;
+                 nl = pending.find('\n', from)) {
                 lines_.push_back(pending.substr(from, nl - from));
                 times_.push_back(now);
                 from = nl + 1;
