@@ -10,10 +10,9 @@ usage: admin_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
-import subprocess
 import sys
 
-from cdp import Page, check, free_port, need_dev_server, program_env, stop, summary, until
+from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -40,22 +39,9 @@ door_home.mkdir()
 (door_home / ".qz-dev").symlink_to(server.home / ".qz-dev")
 door = Door(PROBE, door_home, server.base)
 
-BIN = os.path.join(SCRATCH, "bin")
-RUNTIME = os.path.join(SCRATCH, "runtime")
-os.makedirs(BIN)
-os.makedirs(RUNTIME, mode=0o700)
-env = program_env(os.path.join(SCRATCH, "kelvo"), RUNTIME, BIN, os.path.join(SCRATCH, "opened.txt"))
-os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+env = program_home(SCRATCH, server)
 
-port = free_port()
-program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
-                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
-                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
-page = Page(port, APP)
-
-
-def shown():
-    return page.evaluate("location.href + ' ' + (document.body ? document.body.innerHTML.slice(0, 1500) : '')")
+program, page = start_program(PROGRAM, server, env, OUT, APP)
 
 
 def mark(selector, text):
@@ -98,19 +84,8 @@ def t_both_signed_in():
     ready = jiwoo_event(lambda p: p.get("t") == "ready", "이지우's ready")
     general = next(c for c in ready["payload"]["d"]["channels"] if c["id"] == GENERAL)
     assert general["my_permissions"] & SEND_MESSAGES, "이지우 may write in 일반 before"
-    try:
-        until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
-    except RuntimeError:
-        page.screenshot(os.path.join(OUT, "no-sign-in.png"))
-        raise AssertionError(f"no sign-in screen; the page shows {shown()!r}")
-    page.type('input[name="login"]', "admin")
-    page.type('input[name="password"]', "kelvo-admin")
-    page.click("button.login-submit")
-    try:
-        until(page, f"document.querySelector('.app-frame [data-channel=\"{GENERAL}\"]')", 30)
-    except RuntimeError:
-        page.screenshot(os.path.join(OUT, "no-sidebar.png"))
-        raise AssertionError(f"no sidebar after signing in; the page shows {shown()!r}")
+    sign_in_on_screen(page, OUT, "admin", "kelvo-admin",
+                      f"document.querySelector('.app-frame [data-channel=\"{GENERAL}\"]')", "sidebar")
 
 
 def t_deny_send_messages():

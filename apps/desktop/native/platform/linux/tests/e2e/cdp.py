@@ -298,3 +298,50 @@ def recorded_words(path):
             return f.read().split()
     except FileNotFoundError:
         return []
+
+
+def shown(page):
+    """Where the page is and the start of its document, for a failure message."""
+    return page.evaluate("location.href + ' ' + (document.body ? document.body.innerHTML.slice(0, 1500) : '')")
+
+
+def until_shown(page, condition, what, shot, deadline=30):
+    """until, but a failure leaves a screenshot at `shot` and says what the page shows."""
+    try:
+        until(page, condition, deadline)
+    except RuntimeError:
+        page.screenshot(shot)
+        raise AssertionError(f"no {what}; the page shows {shown(page)!r}")
+
+
+def program_home(scratch, server, name="kelvo"):
+    """The env of one start below `scratch`/`name` that trusts the dev server's certificate
+    (through its copy under HOME); the run's stand-in tools go into `scratch`/bin and the
+    stand-in opener records into `scratch`/opened.txt."""
+    bin_dir = os.path.join(scratch, "bin")
+    runtime = os.path.join(scratch, "runtime")
+    os.makedirs(bin_dir, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = program_env(os.path.join(scratch, name), runtime, bin_dir, os.path.join(scratch, "opened.txt"))
+    os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+    return env
+
+
+def start_program(program, server, env, out, app="qzapp://localhost/"):
+    """The program against the dev server with its debugging port open; its log goes to
+    `out`/program.log. Returns the process and its page."""
+    port = free_port()
+    proc = subprocess.Popen([program, "--default-server", server.base + "/"],
+                            env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
+                            stdout=open(os.path.join(out, "program.log"), "w"), stderr=subprocess.STDOUT)
+    return proc, Page(port, app)
+
+
+def sign_in_on_screen(page, out, login, password, ready, what="conversation"):
+    """Signs in on the sign-in screen with the keyboard and mouse, then waits for `ready`."""
+    until_shown(page, "document.querySelector('button.login-submit:not([disabled])')", "sign-in screen",
+                os.path.join(out, "no-sign-in.png"))
+    page.type('input[name="login"]', login)
+    page.type('input[name="password"]', password)
+    page.click("button.login-submit")
+    until_shown(page, ready, f"{what} after signing in", os.path.join(out, "no-signed-in.png"))

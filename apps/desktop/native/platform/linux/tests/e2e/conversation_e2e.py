@@ -10,10 +10,9 @@ usage: conversation_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
-import subprocess
 import sys
 
-from cdp import Page, check, free_port, need_dev_server, program_env, recorded_words, stop, summary, until, wait_for
+from cdp import check, need_dev_server, program_home, recorded_words, sign_in_on_screen, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -31,38 +30,20 @@ need_dev_server(DEVSERVER)
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
 
-BIN = os.path.join(SCRATCH, "bin")
-OPENED = os.path.join(SCRATCH, "opened.txt")
-RUNTIME = os.path.join(SCRATCH, "runtime")
-os.makedirs(BIN)
-os.makedirs(RUNTIME, mode=0o700)
+env = program_home(SCRATCH, server)
+OPENED = env["OPENED"]
 # The desktop's opener, replaced: it only records what it was asked to open.
-with open(os.path.join(BIN, "xdg-open"), "w") as f:
+opener = os.path.join(SCRATCH, "bin", "xdg-open")
+with open(opener, "w") as f:
     f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "$OPENED"\n')
-os.chmod(os.path.join(BIN, "xdg-open"), 0o755)
-
-
-def home(name):
-    root = os.path.join(SCRATCH, name)
-    return root, program_env(root, RUNTIME, BIN, OPENED)
+os.chmod(opener, 0o755)
 
 
 def opened():
     return recorded_words(OPENED)
-_, env = home("kelvo")
-# The dev server's certificate is trusted through its copy under HOME.
-os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
-
-port = free_port()
-program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
-                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
-                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
-page = Page(port, APP)
 
 
-def type_into(selector, text):
-    page.click(selector)
-    page.call("Input.insertText", text=text)
+program, page = start_program(PROGRAM, server, env, OUT, APP)
 
 
 def press(key, code, keycode):
@@ -86,24 +67,9 @@ def message_with(text):
     return f'.message[data-e2e="{text}"]' if marked else None
 
 
-def shown():
-    return page.evaluate("location.href + ' ' + (document.body ? document.body.innerHTML.slice(0, 1500) : '')")
-
-
 def t_sign_in_into_the_channel():
-    try:
-        until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
-    except RuntimeError:
-        page.screenshot(os.path.join(OUT, "no-sign-in.png"))
-        raise AssertionError(f"no sign-in screen; the page shows {shown()!r}")
-    type_into('input[name="login"]', "jiwoo")
-    type_into('input[name="password"]', "kelvo-demo")
-    page.click("button.login-submit")
-    try:
-        until(page, "document.querySelector('.app-frame .composer textarea:not([disabled])')", 30)
-    except RuntimeError:
-        page.screenshot(os.path.join(OUT, "no-channel.png"))
-        raise AssertionError(f"no conversation after signing in; the page shows {shown()!r}")
+    sign_in_on_screen(page, OUT, "jiwoo", "kelvo-demo",
+                      "document.querySelector('.app-frame .composer textarea:not([disabled])')")
     placeholder = page.evaluate("document.querySelector('.composer textarea').placeholder")
     assert placeholder == "#일반에 메시지 보내기", placeholder
 
@@ -112,7 +78,7 @@ SENT = "회의록 올렸어요 (e2e)"
 
 
 def t_send():
-    type_into(".composer textarea", SENT)
+    page.type(".composer textarea", SENT)
     press("Enter", "Enter", 13)
     wait_for(lambda: [r for r in server.requests("POST", f"/channels/{GENERAL}/messages")
                       if (r.get("body") or {}).get("content") == SENT], "the message at the server")

@@ -10,11 +10,9 @@ usage: files_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
-import shutil
-import subprocess
 import sys
 
-from cdp import Page, check, free_port, program_env, stop, summary, until, wait_for
+from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -31,61 +29,28 @@ PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7
 NAME = "붙여넣은-그림.png"
 
 
-def skip(why):
-    print(f"SKIP: {why}")
-    sys.exit(77)
-
-
-if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-    skip("node or the dev server's packages are missing")
-if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
-    skip("no Secret Service (run under with_keyring.sh)")
+need_dev_server(DEVSERVER)
 
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
 
-BIN = os.path.join(SCRATCH, "bin")
-RUNTIME = os.path.join(SCRATCH, "runtime")
-os.makedirs(BIN)
-os.makedirs(RUNTIME, mode=0o700)
-env = program_env(os.path.join(SCRATCH, "kelvo"), RUNTIME, BIN, os.path.join(SCRATCH, "opened.txt"))
+env = program_home(SCRATCH, server)
 DOWNLOADS = env["XDG_DOWNLOAD_DIR"]
 os.makedirs(DOWNLOADS, exist_ok=True)
-os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
 
-port = free_port()
-program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
-                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
-                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
-page = Page(port, APP)
-
-
-def type_into(selector, text):
-    page.click(selector)
-    page.call("Input.insertText", text=text)
-
-
-def shown():
-    return page.evaluate("location.href + ' ' + (document.body ? document.body.innerHTML.slice(0, 1500) : '')")
+program, page = start_program(PROGRAM, server, env, OUT, APP)
 
 
 def t_sign_in():
-    until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
-    type_into('input[name="login"]', "jiwoo")
-    type_into('input[name="password"]', "kelvo-demo")
-    page.click("button.login-submit")
-    try:
-        until(page, "document.querySelector('.app-frame .composer textarea:not([disabled])')", 30)
-    except RuntimeError:
-        page.screenshot(os.path.join(OUT, "no-channel.png"))
-        raise AssertionError(f"no conversation after signing in; the page shows {shown()!r}")
+    sign_in_on_screen(page, OUT, "jiwoo", "kelvo-demo",
+                      "document.querySelector('.app-frame .composer textarea:not([disabled])')")
 
 
 CAPTION = "붙여넣은 그림 (e2e)"
 
 
 def t_paste_and_send():
-    type_into(".composer textarea", CAPTION)
+    page.type(".composer textarea", CAPTION)
     # A paste as the clipboard delivers it: one image file.
     page.evaluate(f"""(() => {{
         const bytes = new Uint8Array({SIZE});

@@ -19,7 +19,7 @@ import shutil
 import subprocess
 import sys
 
-from cdp import Page, check, free_port, program_env, stop, summary, until, wait_for
+from cdp import check, need_dev_server, program_home, sign_in_on_screen, skip_run, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -38,19 +38,13 @@ DM = "c3d1a7f0-2e58-4b9a-8d20-000000000006"  # admin and jiwoo
 SETTLED = {"terms_accepted": True, "push": False, "ai": True}
 
 
-def skip(why):
-    print(f"SKIP: {why}")
-    sys.exit(77)
+need_dev_server(DEVSERVER)
 
 
-if not shutil.which("node") or not (DEVSERVER / "node_modules").is_dir():
-    skip("node or the dev server's packages are missing")
-if os.environ.get("QZ_TEST_SECRET_SERVICE") != "1":
-    skip("no Secret Service (run under with_keyring.sh)")
 if not shutil.which("espeak-ng") or not shutil.which("sox"):
-    skip("espeak-ng or sox is missing")
+    skip_run("espeak-ng or sox is missing")
 if not (WEB / "dist" / "index.html").is_file() or not (WEB / "node_modules").is_dir():
-    skip("the web interface is not built (npm ci and npm run build in apps/desktop/web)")
+    skip_run("the web interface is not built (npm ci and npm run build in apps/desktop/web)")
 
 
 def speech(name, voice, text):
@@ -66,36 +60,18 @@ wav = speech("jiwoo", "ko+f3", "안녕하세요. 음성 채널 시험입니다."
 server = DevServer()
 server.call("POST", "/consent", {"login": "jiwoo", "record": SETTLED})
 
-BIN = os.path.join(SCRATCH, "bin")
-RUNTIME = os.path.join(SCRATCH, "runtime")
-os.makedirs(BIN)
-os.makedirs(RUNTIME, mode=0o700)
-env = program_env(os.path.join(SCRATCH, "kelvo"), RUNTIME, BIN, os.path.join(SCRATCH, "opened.txt"))
-os.symlink(server.home / ".qz-dev", os.path.join(env["HOME"], ".qz-dev"))
+env = program_home(SCRATCH, server)
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = " ".join([
     env.get("QTWEBENGINE_CHROMIUM_FLAGS", ""),
     "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
     f"--use-file-for-fake-audio-capture={wav}", "--autoplay-policy=no-user-gesture-required",
 ]).strip()
 
-port = free_port()
-program = subprocess.Popen([PROGRAM, "--default-server", server.base + "/"],
-                           env=dict(env, QTWEBENGINE_REMOTE_DEBUGGING=f"127.0.0.1:{port}"),
-                           stdout=open(os.path.join(OUT, "program.log"), "w"), stderr=subprocess.STDOUT)
-page = Page(port, APP)
-
-
-def type_into(selector, text):
-    page.click(selector)
-    page.call("Input.insertText", text=text)
+program, page = start_program(PROGRAM, server, env, OUT, APP)
 
 
 def t_sign_in():
-    until(page, "document.querySelector('button.login-submit:not([disabled])')", 30)
-    type_into('input[name="login"]', "jiwoo")
-    type_into('input[name="password"]', "kelvo-demo")
-    page.click("button.login-submit")
-    until(page, "document.querySelector('.app-frame .sidebar')", 30)
+    sign_in_on_screen(page, OUT, "jiwoo", "kelvo-demo", "document.querySelector('.app-frame .sidebar')", "sidebar")
 
 
 def members(room=VOICE):
