@@ -11,10 +11,12 @@ import { newPage, outputDir } from "../tests/support/browser";
 import { withHarness } from "../tests/support/harness_session";
 
 const results: Record<string, unknown>[] = [];
-const harness = withHarness("conversation", async () => {
-  console.table(results);
-  await mkdir(outputDir, { recursive: true });
-  await writeFile(join(outputDir, "timeline-bench.json"), JSON.stringify(results, null, 2));
+const harness = withHarness("conversation", {
+  after: async () => {
+    console.table(results);
+    await mkdir(outputDir, { recursive: true });
+    await writeFile(join(outputDir, "timeline-bench.json"), JSON.stringify(results, null, 2));
+  },
 });
 
 const p95 = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)] ?? 0;

@@ -1,47 +1,24 @@
 // The administration dialogs in chromium against the dev server: the page's "api_call" goes
 // through the dev server's own sealed test client, so requests and answers are the server's.
-import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, outputDir, screenshot, webRoot, type BrowserSession } from "../support/browser";
-import { openDevPage, startDevServer, type DevClient, type DevSignedIn } from "../support/devserver_page";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { screenshot } from "../support/browser";
+import { withDevHarness, type DevClient } from "../support/devserver_page";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
-let dev: DevSignedIn;
-let page: Page | null = null;
-let seen: { violations: string[]; errors: string[] } | null = null;
-
-beforeAll(async () => {
-  dev = await startDevServer();
-  server = await serveHarness(await buildHarness(join(webRoot, "tests/channel_admin/harness"), join(outputDir, "channel_admin-harness")), fixturesDir);
-  session = await launchBrowser();
-}, 120_000);
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-  await dev?.fx.stop();
-});
-afterEach(async () => {
-  expect(seen?.violations).toEqual([]);
-  expect(seen?.errors).toEqual([]);
-  await page?.context().close();
-});
+const suite = withDevHarness("channel_admin", fixturesDir);
 
 /** The page signed in as `who`: its REST requests answered by the dev server. */
 async function open(who: DevClient): Promise<Page> {
-  ({ page, seen } = await openDevPage(session, server.origin, who, { ready: "__admin" }));
-  return page;
+  return suite.open(who, { ready: "__admin" });
 }
 
 const setModal = (p: Page, modal: unknown) => p.evaluate((m) => (window as unknown as { __admin: { setModal: (m: unknown) => void } }).__admin.setModal(m), modal);
 
 describe("against the dev server", () => {
   it("a new category opens on 권한 and its overwrite is stored exactly", async () => {
-    const p = await open(dev.admin);
+    const p = await open(suite.dev.admin);
     await setModal(p, { kind: "category" });
     await p.locator(".category-create input").fill("외부 협력");
     await p.getByRole("button", { name: "만들기" }).click();
@@ -51,12 +28,12 @@ describe("against the dev server", () => {
     await p.getByRole("button", { name: "저장", exact: true }).click();
     await p.locator(".perm-target", { hasText: "이지우" }).waitFor();
     const id = await p.evaluate(() => ((window as unknown as { __admin: { state: () => { categories: { id: string; name: string }[] } } }).__admin.state().categories.find((c) => c.name === "외부 협력")?.id));
-    expect((await dev.admin.sealed("GET", `/categories/${id}/overwrites`)).json).toEqual([{ kind: "user", target_id: Ids.jiwoo, allow: 0, deny: 2048 }]);
+    expect((await suite.dev.admin.sealed("GET", `/categories/${id}/overwrites`)).json).toEqual([{ kind: "user", target_id: Ids.jiwoo, allow: 0, deny: 2048 }]);
     await screenshot(p, "admin-dev-category-permissions");
   });
 
   it("the seeded owner of 잡담 dismisses its moderator from the member list; the record follows the answer", async () => {
-    const p = await open(dev.admin);
+    const p = await open(suite.dev.admin);
     await p.evaluate((random) => {
       const w = window as unknown as { __admin: { patch: (s: unknown) => void; openPanel: (p: unknown) => void; state: () => { channels: Record<string, object> } } };
       const s = w.__admin.state();
@@ -67,14 +44,14 @@ describe("against the dev server", () => {
     await p.locator(`.member-row[data-user="${Ids.jiwoo}"] .member-menu`).click();
     await p.getByText("관리자에서 해제").click();
     await p.waitForFunction((random) => ((window as unknown as { __admin: { state: () => { channelMod: Record<string, { moderators: string[] }> } } }).__admin.state().channelMod[random]?.moderators.length === 0), Ids.random);
-    expect(((await dev.admin.sealed("GET", `/channels/${Ids.random}/moderation`)).json as { moderators: string[] }).moderators).toEqual([]);
+    expect(((await suite.dev.admin.sealed("GET", `/channels/${Ids.random}/moderation`)).json as { moderators: string[] }).moderators).toEqual([]);
   });
 
   it("a pending webhook address is issued by its creator through URL 발급", async () => {
-    await dev.fx.control("POST", "/webhooks/pending-url", { on: true });
-    await dev.admin.sealed("POST", `/channels/${Ids.notice}/webhooks`, { name: "배치서버" });
-    await dev.fx.control("POST", "/webhooks/pending-url", { on: false });
-    const p = await open(dev.admin);
+    await suite.dev.fx.control("POST", "/webhooks/pending-url", { on: true });
+    await suite.dev.admin.sealed("POST", `/channels/${Ids.notice}/webhooks`, { name: "배치서버" });
+    await suite.dev.fx.control("POST", "/webhooks/pending-url", { on: false });
+    const p = await open(suite.dev.admin);
     await p.evaluate(() => {
       const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<{ ok?: unknown }> };
       // The webhook list is a native command; the door would send this request for it.

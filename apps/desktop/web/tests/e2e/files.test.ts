@@ -1,93 +1,48 @@
 // Files and activity in chromium. Photo sends and "모두 읽음" go to the dev server: the page's
 // "api_call" and "upload_picked" are answered through the dev server's own test clients.
-import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { screenshot } from "../support/browser";
+import { withDevHarness } from "../support/devserver_page";
 import { Ids } from "../support/state_fixture";
 
-interface Answer {
-  status: number;
-  json: unknown;
-}
-interface Client {
-  token: string;
-  sealed(method: string, path: string, body?: unknown): Promise<Answer>;
-  raw(method: string, target: string, headers: Record<string, string>, body?: Buffer): Promise<{ status: number; body: Buffer }>;
-}
-interface SignedIn {
-  fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
-  admin: Client;
-  jiwoo: Client;
-}
 interface Recorded {
   method: string;
   target: string;
   body: unknown;
   status: number;
 }
-const fixture = new URL("../../../../../tools/devserver/dist/test/support/fixture.js", import.meta.url).href;
-const { startSignedIn } = (await import(/* @vite-ignore */ fixture)) as { startSignedIn: () => Promise<SignedIn> };
 const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
-let dev: SignedIn;
-let page: Page | null = null;
-let seen: { violations: string[]; errors: string[] } | null = null;
+const suite = withDevHarness("files");
 /** Set by a test: called before each forwarded request, may queue a failure. */
 let beforeForward: ((method: string, path: string) => Promise<void>) | null = null;
-
-beforeAll(async () => {
-  dev = await startSignedIn();
-  const root = await buildHarness(join(webRoot, "tests/files/harness"), join(outputDir, "files-harness"));
-  server = await serveHarness(root, root);
-  session = await launchBrowser();
-}, 180_000);
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-  await dev?.fx.stop();
-});
-afterEach(async () => {
-  expect(seen?.violations).toEqual([]);
-  expect(seen?.errors).toEqual([]);
+afterEach(() => {
   beforeForward = null;
-  await page?.context().close();
 });
 
-const requests = async () => (await dev.fx.control("GET", "/requests")) as Recorded[];
+const requests = async () => (await suite.dev.fx.control("GET", "/requests")) as Recorded[];
 
 /** The harness signed in as admin: REST through the dev server, page files uploaded to it. */
 async function open(view = ""): Promise<Page> {
-  page = await newPage(session);
-  seen = await watchPage(page);
-  const who = dev.admin;
-  await page.exposeFunction("__devApi", async (args: { method: string; path: string; query: Record<string, unknown> | null; body: unknown }) => {
-    await beforeForward?.(args.method, args.path);
-    const query = args.query ? `?${new URLSearchParams(Object.entries(args.query).map(([k, v]) => [k, String(v)]))}` : "";
-    const a = await who.sealed(args.method, `${args.path}${query}`, args.body ?? undefined);
-    return a.status < 300 ? { ok: a.json ?? null } : { err: a.json ?? { code: "http", message: String(a.status) } };
-  });
-  await page.exposeFunction("__devUpload", async (channelId: string, name: string) => {
-    const target = `/api/v1/channels/${channelId}/attachments?filename=${encodeURIComponent(name)}`;
-    const a = await who.raw("POST", target, { authorization: `Bearer ${who.token}`, "content-type": "image/png", "content-length": String(png.length) }, png);
-    const record = JSON.parse(a.body.toString("utf8")) as { id?: string; message?: string };
-    return a.status < 300 ? { ok: record.id } : { err: { code: "http", message: record.message ?? String(a.status) } };
-  });
-  await page.goto(`${server.origin}/${view}`);
-  await page.waitForFunction(() => "__files" in window);
+  const who = suite.dev.admin;
+  const upload = async (p: Page) => {
+    await p.exposeFunction("__devUpload", async (channelId: string, name: string) => {
+      const target = `/api/v1/channels/${channelId}/attachments?filename=${encodeURIComponent(name)}`;
+      const a = await who.raw("POST", target, { authorization: `Bearer ${who.token}`, "content-type": "image/png", "content-length": String(png.length) }, png);
+      const record = JSON.parse(a.body.toString("utf8")) as { id?: string; message?: string };
+      return a.status < 300 ? { ok: record.id } : { err: { code: "http", message: record.message ?? String(a.status) } };
+    });
+  };
+  const page = await suite.open(who, { path: view, ready: "__files", prepare: upload, before: async (args) => beforeForward?.(args.method, args.path) });
   await page.evaluate(() => {
     type Call = { args: Record<string, unknown> };
     const w = window as unknown as {
       __fake: { answer: (n: string, r: (c: Call) => unknown) => void };
-      __devApi: (a: unknown) => Promise<unknown>;
       __devUpload: (channel: string, name: string) => Promise<unknown>;
     };
     const names = new Map<string, string>();
     let n = 0;
-    w.__fake.answer("api_call", (c) => w.__devApi(c.args));
     w.__fake.answer("begin_paste", (c) => {
       const token = `paste-${++n}`;
       names.set(token, String(c.args.name));
@@ -103,7 +58,7 @@ const uploads = (list: Recorded[]) => list.filter((r) => r.method === "POST" && 
 
 describe("photo batches against the dev server", () => {
   it("eleven photos in a DM go by server as 10 + 1, the text on the first", async () => {
-    await dev.fx.control("POST", "/requests/clear");
+    await suite.dev.fx.control("POST", "/requests/clear");
     const p = await open();
     await p.evaluate(() => (window as unknown as { __files: { openPhotos: (n: number, d: string) => void } }).__files.openPhotos(11, "여행 사진"));
     await p.getByText("사진 11장 · 10장씩 2개 메시지로 보냅니다. 설명은 첫 묶음에 표시됩니다.").waitFor();
@@ -118,11 +73,11 @@ describe("photo batches against the dev server", () => {
   });
 
   it("a retry after a failed second batch posts only the rest and reuses its upload", async () => {
-    await dev.fx.control("POST", "/requests/clear");
+    await suite.dev.fx.control("POST", "/requests/clear");
     let posts = 0;
     beforeForward = async (method, path) => {
       if (method === "POST" && path === `/channels/${Ids.dm}/messages` && ++posts === 2) {
-        await dev.fx.control("POST", "/fail", { status: 500, method: "POST", path: `/api/v1/channels/${Ids.dm}/messages`, body: { code: "server", message: "잠시 후 다시 시도해 주세요" } });
+        await suite.dev.fx.control("POST", "/fail", { status: 500, method: "POST", path: `/api/v1/channels/${Ids.dm}/messages`, body: { code: "server", message: "잠시 후 다시 시도해 주세요" } });
       }
     };
     const p = await open();
@@ -144,12 +99,12 @@ describe("activity against the dev server", () => {
   it("모두 읽음 with one failing thread leaves exactly that thread unread", async () => {
     const roots: string[] = [];
     for (const text of ["첫 주제", "둘째 주제"]) {
-      const root = (await dev.admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: text })).json as { id: string };
-      await dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: `${text} 답글`, thread_id: root.id });
+      const root = (await suite.dev.admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: text })).json as { id: string };
+      await suite.dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: `${text} 답글`, thread_id: root.id });
       roots.push(root.id);
     }
     const [first, second] = roots as [string, string];
-    await dev.fx.control("POST", "/fail", { status: 500, method: "POST", path: `/api/v1/channels/${Ids.general}/messages/${second}/read`, body: { code: "server", message: "실패" } });
+    await suite.dev.fx.control("POST", "/fail", { status: 500, method: "POST", path: `/api/v1/channels/${Ids.general}/messages/${second}/read`, body: { code: "server", message: "실패" } });
     const p = await open();
     await p.evaluate(
       ([a, b, general]) =>
@@ -171,8 +126,8 @@ describe("activity against the dev server", () => {
 
 describe("threads against the dev server", () => {
   it("the threads view lists a thread; its panel loads it and turns its alerts off", async () => {
-    const root = (await dev.admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: "배포 일정 주제" })).json as { id: string };
-    await dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "금요일 오후 어떠세요?", thread_id: root.id });
+    const root = (await suite.dev.admin.sealed("POST", `/channels/${Ids.general}/messages`, { content: "배포 일정 주제" })).json as { id: string };
+    await suite.dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content: "금요일 오후 어떠세요?", thread_id: root.id });
     const p = await open();
     p.setDefaultTimeout(5_000);
     await p.evaluate(() => (window as unknown as { __files: { showThreads: () => void } }).__files.showThreads());
@@ -246,6 +201,5 @@ describe("screens", () => {
       await screenshot(p, channel === Ids.dm ? "files-drop-overlay" : "files-drop-refused");
       await p.context().close();
     }
-    page = null;
   });
 });

@@ -1,37 +1,15 @@
 // Search, forwarding, reporting, saved items and scheduled messages in chromium against the
 // dev server.
-import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launchBrowser, outputDir, screenshot, webRoot, type BrowserSession } from "../support/browser";
-import { openDevPage, startDevServer, type ApiArgs, type DevSignedIn } from "../support/devserver_page";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { screenshot } from "../support/browser";
+import { withDevHarness, type ApiArgs } from "../support/devserver_page";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
 
 type AppWindow = { __app: { setModal: (m: unknown) => void; setView: (v: unknown) => void; applyEvent: (e: unknown) => void } };
 
-let server: Awaited<ReturnType<typeof serveHarness>>;
-let session: BrowserSession;
-let dev: DevSignedIn;
-let page: Page | null = null;
-let seen: { violations: string[]; errors: string[] } | null = null;
-
-beforeAll(async () => {
-  dev = await startDevServer();
-  server = await serveHarness(await buildHarness(join(webRoot, "tests/finding/harness"), join(outputDir, "finding-harness")), fixturesDir);
-  session = await launchBrowser();
-}, 120_000);
-afterAll(async () => {
-  await session?.close();
-  await server?.close();
-  await dev?.fx.stop();
-});
-afterEach(async () => {
-  expect(seen?.violations).toEqual([]);
-  expect(seen?.errors).toEqual([]);
-  await page?.context().close();
-});
+const suite = withDevHarness("finding", fixturesDir);
 
 /** The page signed in as the admin; `before` may act on a request before the server gets it. */
 async function open(options: { clock?: boolean; before?: (args: ApiArgs) => Promise<void> } = {}): Promise<Page> {
@@ -42,23 +20,22 @@ async function open(options: { clock?: boolean; before?: (args: ApiArgs) => Prom
     await p.clock.install({ time: new Date("2026-12-31T09:00:00+09:00") });
     await p.clock.pauseAt(new Date("2026-12-31T09:00:01+09:00"));
   };
-  ({ page, seen } = await openDevPage(session, server.origin, dev.admin, { before: options.before, prepare, ready: "__app" }));
-  return page;
+  return suite.open(suite.dev.admin, { before: options.before, prepare, ready: "__app" });
 }
 
 async function postAsJiwoo(content: string): Promise<Record<string, unknown>> {
-  const sent = await dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content });
+  const sent = await suite.dev.jiwoo.sealed("POST", `/channels/${Ids.general}/messages`, { content });
   return sent.json as Record<string, unknown>;
 }
 
 const searchesSent = async () =>
-  ((await dev.fx.control("GET", "/requests")) as { method: string; target: string }[]).filter((r) => r.method === "GET" && /\/search\?/.test(r.target)).map((r) => new URL(r.target, "https://x").searchParams.get("q"));
+  ((await suite.dev.fx.control("GET", "/requests")) as { method: string; target: string }[]).filter((r) => r.method === "GET" && /\/search\?/.test(r.target)).map((r) => new URL(r.target, "https://x").searchParams.get("q"));
 
 describe("against the dev server", () => {
   it("sends one search per 250 ms pause and shows the server's hits", async () => {
     await postAsJiwoo("배포 일정 공유드립니다");
     const p = await open({ clock: true });
-    await dev.fx.control("POST", "/requests/clear");
+    await suite.dev.fx.control("POST", "/requests/clear");
     await p.evaluate(() => (window as unknown as AppWindow).__app.setView({ kind: "search", query: "" }));
     // React reveals a loaded lazy screen on a timer of its own.
     await p.clock.runFor(1_000);
@@ -85,7 +62,7 @@ describe("against the dev server", () => {
     let forwards = 0;
     const p = await open({
       before: async (a) => {
-        if (a.method === "POST" && a.path.endsWith("/forward") && ++forwards === 2) await dev.fx.control("POST", "/fail", { status: 500, method: "POST", body: { code: "server", message: "일시적인 오류" } });
+        if (a.method === "POST" && a.path.endsWith("/forward") && ++forwards === 2) await suite.dev.fx.control("POST", "/fail", { status: 500, method: "POST", body: { code: "server", message: "일시적인 오류" } });
       },
     });
     await p.evaluate((msg) => {
@@ -101,7 +78,7 @@ describe("against the dev server", () => {
     expect(await p.locator(".forward-targets button[aria-pressed=true] .row-name").allTextContents()).toEqual(["🔒개발팀"]);
     expect(await p.locator(".row-done").count()).toBe(2);
     await screenshot(p, "forward-partial");
-    const timeline = async (id: string) => ((await dev.admin.sealed("GET", `/channels/${id}/messages`)).json as { content: string }[]).map((x) => x.content);
+    const timeline = async (id: string) => ((await suite.dev.admin.sealed("GET", `/channels/${id}/messages`)).json as { content: string }[]).map((x) => x.content);
     expect((await timeline(Ids.notice)).at(-1)).toBe("전달할 공지 초안");
     expect((await timeline(Ids.dm)).at(-1)).toBe("전달할 공지 초안");
     expect(await timeline(Ids.dev)).not.toContain("전달할 공지 초안");
@@ -131,8 +108,8 @@ describe("against the dev server", () => {
 
   it("saved items, scheduled messages and the switcher", async () => {
     const m = await postAsJiwoo("내일 회의 자료 확인");
-    const item = (await dev.admin.sealed("POST", "/users/@me/saved", { message_id: m.id, remind_at: "2026-12-30T01:00:00Z" })).json;
-    const later = (await dev.admin.sealed("POST", `/channels/${Ids.general}/scheduled`, { content: "새해 인사", send_at: "2027-01-01T00:00:00Z", thread_id: null })).json;
+    const item = (await suite.dev.admin.sealed("POST", "/users/@me/saved", { message_id: m.id, remind_at: "2026-12-30T01:00:00Z" })).json;
+    const later = (await suite.dev.admin.sealed("POST", `/channels/${Ids.general}/scheduled`, { content: "새해 인사", send_at: "2027-01-01T00:00:00Z", thread_id: null })).json;
     const p = await open();
     await p.evaluate(([saved, scheduled]) => {
       const w = window as unknown as AppWindow;
@@ -147,7 +124,7 @@ describe("against the dev server", () => {
     await screenshot(p, "saved-reminder-menu");
     await p.getByText("알림 없애기").click();
     // The harness has no gateway: the server's answer is read back instead of its event.
-    const remindOf = async () => ((await dev.admin.sealed("GET", "/users/@me/saved")).json as { item: { id: string; remind_at: string | null } }[]).find((e) => e.item.id === (item as { id: string }).id)?.item.remind_at;
+    const remindOf = async () => ((await suite.dev.admin.sealed("GET", "/users/@me/saved")).json as { item: { id: string; remind_at: string | null } }[]).find((e) => e.item.id === (item as { id: string }).id)?.item.remind_at;
     await expect.poll(remindOf).toBeNull();
 
     await p.evaluate(() => (window as unknown as AppWindow).__app.setView({ kind: "scheduled" }));

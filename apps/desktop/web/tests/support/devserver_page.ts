@@ -1,10 +1,15 @@
 // Pages whose "api_call" goes through the dev server's own sealed test client, so requests
 // and answers are the server's. The fixture is built by `npm run build` in tools/devserver.
+import { beforeAll } from "vitest";
 import type { Page } from "playwright-core";
 import { newPage, watchPage, type BrowserSession } from "./browser";
+import { withCheckedPages } from "./checked_pages";
+import { withHarness } from "./harness_session";
 
 export interface DevClient {
+  token: string;
   sealed(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }>;
+  raw(method: string, target: string, headers: Record<string, string>, body?: Buffer): Promise<{ status: number; body: Buffer }>;
 }
 export interface DevSignedIn {
   fx: { control(method: string, path: string, body?: unknown): Promise<unknown>; stop(): Promise<void> };
@@ -25,6 +30,29 @@ export async function startDevServer(): Promise<DevSignedIn> {
   return startSignedIn();
 }
 
+/** A dev server with admin and jiwoo signed in, for one test file's harness pages: `name`'s
+ * harness is served beside `files`, every page opened through `open` is checked after its test. */
+export function withDevHarness(name: string, files?: string) {
+  let dev: DevSignedIn | undefined;
+  const harness = withHarness(name, { files, after: async () => dev?.fx.stop() });
+  const pages = withCheckedPages();
+  beforeAll(async () => {
+    dev = await startDevServer();
+  }, 60_000);
+  return {
+    get dev(): DevSignedIn {
+      if (!dev) throw new Error("dev server not started");
+      return dev;
+    },
+    /** A harness page signed in as `who`. */
+    async open(who: DevClient, options: DevPageOptions): Promise<Page> {
+      const { page, seen } = await openDevPage(harness.session, harness.origin, who, options);
+      pages.add(page, seen);
+      return page;
+    },
+  };
+}
+
 /** What the fake native side answers for one "api_call", as the dev server answered it for `who`. */
 export function devAnswer(who: DevClient): (args: ApiArgs) => Promise<unknown> {
   return async (args) => {
@@ -41,6 +69,8 @@ export interface DevPageOptions {
   prepare?: (page: Page) => Promise<void>;
   /** What the harness puts on `window` once it has started. */
   ready: string;
+  /** Appended to the origin's "/" (a view, a query). */
+  path?: string;
 }
 
 /** A harness page at `origin` signed in as `who`; `seen` collects policy violations and page errors. */
@@ -52,7 +82,7 @@ export async function openDevPage(session: BrowserSession, origin: string, who: 
     await options.before?.(args);
     return devAnswer(who)(args);
   });
-  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/${options.path ?? ""}`);
   await page.waitForFunction((key) => key in window, options.ready);
   await page.evaluate(() => {
     const w = window as unknown as { __fake: { answer: (n: string, r: unknown) => void }; __devApi: (a: unknown) => Promise<unknown> };

@@ -9,19 +9,26 @@ export interface HarnessSession {
   readonly session: BrowserSession;
 }
 
+export interface HarnessOptions {
+  /** The folder served beside the page (fixtures); the built harness itself by default. */
+  files?: string;
+  /** Runs after the browser and the server are closed. */
+  after?: () => Promise<void>;
+}
+
 /** Builds `tests/<name>/harness` into test-output before the file's tests and closes all after. */
-export function withHarness(name: string, after?: () => Promise<void>): HarnessSession {
+export function withHarness(name: string, options: HarnessOptions = {}): HarnessSession {
   let server: Awaited<ReturnType<typeof serveHarness>> | undefined;
   let session: BrowserSession | undefined;
   beforeAll(async () => {
     const root = await buildHarness(join(webRoot, `tests/${name}/harness`), join(outputDir, `${name}-harness`));
-    server = await serveHarness(root, root);
+    server = await serveHarness(root, options.files ?? root);
     session = await launchBrowser();
   }, 180_000);
   afterAll(async () => {
-    await after?.();
     await session?.close();
     await server?.close();
+    await options.after?.();
   });
   return {
     get origin() {
