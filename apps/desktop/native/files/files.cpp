@@ -128,16 +128,25 @@ void Files::track(const protocol::Uuid& id, Transfer t) {
 
 void Files::set_abort(const protocol::Uuid& id, files::AbortHandle handle) {
     std::lock_guard g(transfers_mutex_);
-    if (auto it = transfers_.find(id); it != transfers_.end())
+    if (auto it = transfers_.find(id); it != transfers_.end()) {
         it->second.abort = std::move(handle);
+        if (it->second.abort_requested)
+            it->second.abort->abort();
+    }
 }
 
 bool Files::abort(const protocol::Uuid& id) {
     std::lock_guard g(transfers_mutex_);
     auto it = transfers_.find(id);
-    if (it == transfers_.end() || !it->second.abort)
+    if (it == transfers_.end())
         return false;
-    it->second.abort->abort();
+    if (it->second.abort) {
+        it->second.abort->abort();
+        return true;
+    }
+    if (!it->second.abort_follows)
+        return false;
+    it->second.abort_requested = true;
     return true;
 }
 

@@ -34,6 +34,9 @@ struct Transfer {
     std::optional<std::filesystem::path> path; // a download's destination
     std::optional<files::AbortHandle> abort;   // the task moving the data
     std::optional<protocol::transfer::TransferDirection> direction;
+    // The abort handle follows "started": a cancel in between is kept and honoured on arrival.
+    bool abort_follows = false;
+    bool abort_requested = false;
 };
 
 // Where events go: the page, and a native notification for finished receives. Installed once

@@ -59,7 +59,7 @@ upload_tracked(const AppHandle& app, const protocol::Uuid& id, const PickedFile&
                const protocol::Uuid& file_id, UploadBody body, std::function<void(std::uint64_t)> also,
                std::function<void(const AbortHandle&)> abortable) {
     const auto& registry = app.state.files;
-    registry->track(id, Transfer{});
+    registry->track(id, Transfer{{}, std::nullopt, std::nullopt, std::nullopt, true});
     registry->emit(started(id, transfer::TransferDirection::send, file.name, file.size, file_id));
     ProgressEmitter emitter(registry, id, file.size);
     std::function<void(std::uint64_t)> progress = emitter;
@@ -132,7 +132,7 @@ Result<protocol::Uuid, std::string> start_download(const AppHandle& app, client:
 
     const auto& registry = app.state.files;
     const auto id = protocol::uuid_v4();
-    registry->track(id, Transfer{{}, *destination, std::nullopt, std::nullopt});
+    registry->track(id, Transfer{{}, *destination, std::nullopt, std::nullopt, true});
     registry->emit(started(id, transfer::TransferDirection::receive, attachment.filename,
                            attachment.size, attachment.id));
 

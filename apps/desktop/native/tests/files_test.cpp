@@ -9,6 +9,11 @@
 #include "support/app_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -153,6 +158,33 @@ TEST(FilesEvents, DownloadedPathOnlyForACompletedTransferWhoseFileIsThere) {
     fs::remove(d.path / "ok.txt");
     EXPECT_FALSE(files.downloaded_path(ok));
     EXPECT_FALSE(files.abort(ok)); // no task
+}
+
+// A cancel that comes between "started" and the task's abort handle is kept for the handle; a
+// transfer whose data another part moves is not Files' to cancel.
+TEST(FilesEvents, ACancelBeforeTheTaskIsSetAbortsItOnArrival) {
+    boost::asio::io_context io;
+    Files files;
+    const auto id = protocol::uuid_v4(), foreign = protocol::uuid_v4();
+    files.track(id, Transfer{{}, std::nullopt, std::nullopt, std::nullopt, true});
+    files.emit(transfer::Started{foreign, transfer::TransferMode::p2p, transfer::TransferDirection::receive,
+                                 "x", 1, std::nullopt, protocol::uuid_v4()});
+    EXPECT_TRUE(files.abort(id));
+    EXPECT_FALSE(files.abort(foreign));
+
+    auto body = []() -> boost::asio::awaitable<int> {
+        boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor, std::chrono::hours(1));
+        co_await wait.async_wait(boost::asio::use_awaitable);
+        co_return 1;
+    };
+    auto task = files::Task<int>::spawn(io.get_executor(), body());
+    files.set_abort(id, task.handle());
+    std::optional<std::optional<int>> outcome;
+    boost::asio::co_spawn(io, [&]() -> boost::asio::awaitable<void> { outcome = co_await task.join(); },
+                          boost::asio::detached);
+    io.run_for(std::chrono::seconds(10)); // bounds a failure only: an aborted task ends at once
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->has_value());
 }
 
 TEST(FilesEvents, ProgressIsThrottledButTheFirstAndTheLastAlwaysGo) {
