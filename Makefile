@@ -40,7 +40,10 @@ bench: deps
 asan: deps
 	@cmake --preset asan-ubsan >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@QZ_BUILD_DIR=$(CURDIR)/build-asan scripts/run-tests
+	@# Qt WebEngine frees one of its own objects through a base of another size; the leaks let
+	@# through are listed in scripts/lsan.supp. Both are the system libraries', not ours.
+	@ASAN_OPTIONS=new_delete_type_mismatch=0 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	    QZ_BUILD_DIR=$(CURDIR)/build-asan scripts/run-tests
 
 clean:
 	rm -rf build build-asan build-release build-fuzz

@@ -49,9 +49,13 @@ protected:
             profile_.get()); // before the first load: a document keeps the handlers it began with
         page_ = std::make_unique<QWebEnginePage>(profile_.get());
         bool loaded = false;
-        QObject::connect(page_.get(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        // Only the first load: later ones (the tests navigate) must not reach this frame's flag.
+        const auto first = QObject::connect(page_.get(), &QWebEnginePage::loadFinished,
+                                            [&](bool ok) { loaded = ok; });
         page_->load(QUrl("qzapp://localhost/"));
-        ASSERT_TRUE(spin_until([&] { return loaded; }));
+        const bool done = spin_until([&] { return loaded; });
+        QObject::disconnect(first);
+        ASSERT_TRUE(done);
     }
     void TearDown() override {
         page_.reset();
@@ -123,9 +127,11 @@ TEST_F(AppScheme, RawAnswerIsReadOnceAndOnlyByTheAppOrigin) {
     // A document elsewhere (here: about:blank, no app origin) never gets the bytes.
     const auto other = blobs_.put({'x'});
     bool loaded = false;
-    QObject::connect(page_.get(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+    const auto elsewhere = QObject::connect(page_.get(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     page_->setHtml("<p>elsewhere</p>", QUrl("https://elsewhere.test/"));
-    ASSERT_TRUE(spin_until([&] { return loaded; }));
+    const bool done = spin_until([&] { return loaded; });
+    QObject::disconnect(elsewhere);
+    ASSERT_TRUE(done);
     const QString away =
         "qzapp://localhost/__qz/blob/" + QString::fromStdString(qz::protocol::to_string(other));
     EXPECT_EQ(run(xhr("GET", away)), "error");
