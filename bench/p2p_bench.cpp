@@ -12,6 +12,7 @@
 #include "support/await.hpp"
 #include "support/devserver.hpp"
 #include "support/door.hpp"
+#include "support/peak_memory.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
@@ -37,8 +38,8 @@ namespace json = qz::protocol::json;
 namespace p2p = qz::client::p2p;
 namespace rtc = qz::client::rtc;
 using namespace std::chrono_literals;
-using qz::bench::Door;
-using Json = json::Value;
+// The door driver and its helpers.
+using namespace qz::bench;
 
 constexpr std::size_t kMessage = 16384;
 
@@ -302,25 +303,6 @@ void BM_DataChannel(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // A file between two doors
 
-const Json* at(const Json& v, std::initializer_list<std::string_view> path) {
-    const Json* cur = &v;
-    for (auto key : path)
-        if (!cur || !(cur = cur->find(key)))
-            return nullptr;
-    return cur;
-}
-
-std::string text_at(const Json& v, std::initializer_list<std::string_view> path) {
-    const auto* found = at(v, path);
-    return found && found->is_string() ? found->as_string() : std::string();
-}
-
-std::string to_json(const Json& v) {
-    std::string out;
-    json::write_value(out, v);
-    return out;
-}
-
 std::string sha256_hex(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     qz::client::p2p_crypto::Sha256 digest;
@@ -333,69 +315,21 @@ std::string sha256_hex(const fs::path& file) {
     return p2p::hex(sum);
 }
 
-// One signed-in door with its own home, its transfers bound to loopback.
-struct Peer {
-    fs::path home;
-    std::unique_ptr<Door> door;
-    std::string user, channel;
-
-    Peer(const qz::client::test::DevServer& server, const fs::path& root, const std::string& login,
-         const std::string& password)
-        : home(root / login) {
-        fs::create_directories(home / "files");
-        fs::create_directory_symlink(fs::path(server.home()) / ".qz-dev", home / ".qz-dev");
-        door = std::make_unique<Door>(QZ_BENCH_PROBE, home, server.base_url(),
-                                      std::vector<std::string>{"--p2p-bind", "127.0.0.1:0"});
-        const auto signed_in =
-            door->call("login", R"({"serverUrl":")" + server.base_url() + R"(/","login":")" +
-                                    login + R"(","password":")" + password +
-                                    R"(","autoLogin":true,"visibility":{"__channel":1}})");
-        user = text_at(signed_in, {"ok", "me", "user", "id"});
-        if (user.empty())
-            throw std::runtime_error("sign-in failed: " + to_json(signed_in));
-        const auto ready = door->wait(
-            "\"ready\"",
-            [](const Json& v) {
-                return text_at(v, {"event"}) == "gateway://event" &&
-                       text_at(v, {"payload", "t"}) == "ready";
-            },
-            "ready event", 30s);
-        if (const auto* channels = at(ready, {"payload", "d", "channels"});
-            channels && channels->is_array())
-            for (const auto& c : channels->as_array())
-                if (text_at(c, {"kind"}) == "text") {
-                    channel = text_at(c, {"id"});
-                    break;
-                }
-        if (channel.empty())
-            throw std::runtime_error("no text channel in the ready event");
-    }
-};
-
-// A folder removed with everything in it when the object goes.
-struct TempDir {
-    fs::path path;
-    explicit TempDir(fs::path p) : path(std::move(p)) { fs::create_directories(path); }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
-
 // Members in this order: the doors end before their homes go, and those before the server.
 struct Doors {
-    std::unique_ptr<qz::client::test::DevServer> server = qz::client::test::DevServer::start();
+    std::unique_ptr<qz::client::test::DevServer> server = start_dev_server();
     TempDir dir{fs::temp_directory_path() / ("qz-p2p-bench-" + std::to_string(::getpid()))};
-    const fs::path& root = dir.path;
     std::optional<Peer> admin, jiwoo;
-    std::string sha256; // of the offered file
-    std::string record; // the offer's record, as "p2p_receive" takes it
+    std::string channel; // admin's text channel, where the offer goes
+    std::string sha256;  // of the offered file
+    std::string record;  // the offer's record, as "p2p_receive" takes it
 
     Doors() {
-        admin.emplace(*server, root, "admin", "kelvo-admin");
-        jiwoo.emplace(*server, root, "jiwoo", "kelvo-demo");
+        // Transfers bound to loopback, as the data channel above.
+        const std::vector<std::string> bind{"--p2p-bind", "127.0.0.1:0"};
+        admin.emplace(*server, dir.path / "admin", "admin", "kelvo-admin", bind);
+        jiwoo.emplace(*server, dir.path / "jiwoo", "jiwoo", "kelvo-demo", bind);
+        channel = admin->channel("text");
 
         const auto file = admin->home / "files" / "big.bin";
         {
@@ -416,19 +350,7 @@ struct Doors {
             const auto sum = digest.finish();
             sha256 = p2p::hex(sum);
         }
-        admin->door->send(R"({"fake":"dialog","pick":[)" + to_json(Json(file.string())) + "]}");
-        const auto picked = admin->door->call("pick_files", "{}");
-        const auto* first = at(picked, {"ok"});
-        if (!first || !first->is_array() || first->as_array().empty())
-            throw std::runtime_error("pick_files: " + to_json(picked));
-        const auto token = text_at(first->as_array().front(), {"token"});
-        const auto sent = admin->door->call("send_files", R"({"channelId":")" + admin->channel +
-                                                              R"(","tokens":[")" + token +
-                                                              R"("],"mode":"p2p","content":""})");
-        const auto* files = at(sent, {"ok", "p2p_files"});
-        if (!files || !files->is_array() || files->as_array().size() != 1)
-            throw std::runtime_error("send_files: " + to_json(sent));
-        record = to_json(files->as_array().front());
+        record = to_json(admin->offer(file, channel));
     }
     // Switches the relay policy and waits until both doors have fetched the new configuration.
     void set_relay(std::string_view policy) {
@@ -450,25 +372,6 @@ struct Doors {
     }
 };
 
-Doors* doors(benchmark::State& state) {
-    if (!qz::client::test::DevServer::available()) {
-        state.SkipWithError("node is not available");
-        return nullptr;
-    }
-    static std::string failed;
-    static std::unique_ptr<Doors> d = [&]() -> std::unique_ptr<Doors> {
-        try {
-            return std::make_unique<Doors>();
-        } catch (const std::exception& e) {
-            failed = e.what();
-            return nullptr;
-        }
-    }();
-    if (!d)
-        state.SkipWithError(("doors: " + failed).c_str());
-    return d.get();
-}
-
 // One reception of the offered file by jiwoo; the failure text, or empty. The route the
 // transfer took goes to `route`, the time its first data arrived (its first "progress") to
 // `first_data`.
@@ -483,19 +386,9 @@ std::string receive_once(Doors& d, std::string& route,
     if (transfer.empty())
         return "p2p_receive: " + to_json(got);
     const auto of_transfer = [&](const Json& v) {
-        return text_at(v, {"event"}) == "transfer://event" &&
-               text_at(v, {"payload", "id"}) == transfer;
+        return is_event(v, "transfer://event", "id", transfer);
     };
-    const auto end = rx.wait(
-        "transfer://event",
-        [&](const Json& v) {
-            const auto kind = text_at(v, {"payload", "kind"});
-            return of_transfer(v) &&
-                   (kind == "completed" || kind == "failed" || kind == "cancelled");
-        },
-        "end of the transfer", transfer_deadline());
-    if (text_at(end, {"payload", "kind"}) != "completed")
-        return "the transfer ended: " + to_json(end);
+    rx.wait_transfer_end(transfer, transfer_deadline());
     const auto routed = rx.wait(
         "\"route\"",
         [&](const Json& v) {
@@ -514,7 +407,7 @@ std::string receive_once(Doors& d, std::string& route,
 
 void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route,
                double& bps) {
-    auto* d = doors(state);
+    auto* d = shared_fixture<Doors>(state, "doors: ");
     if (!d)
         return;
     try {
@@ -530,11 +423,8 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
     const auto downloads = d->jiwoo->home / "Downloads";
     for (auto _ : state) {
         state.PauseTiming();
-        long before[2];
-        for (int i = 0; i < 2; ++i) {
-            fresh_peaks = qz::bench::reset_peak_rss(pids[i]) && fresh_peaks;
-            before[i] = qz::bench::proc_status_kib(pids[i], "VmRSS");
-        }
+        const PeakMark marks[2] = {PeakMark(pids[0]), PeakMark(pids[1])};
+        fresh_peaks = marks[0].fresh() && marks[1].fresh() && fresh_peaks;
         state.ResumeTiming();
 
         const auto started = std::chrono::steady_clock::now();
@@ -550,9 +440,9 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
 
         state.PauseTiming();
         for (int i = 0; i < 2; ++i) {
-            const long hwm = qz::bench::proc_status_kib(pids[i], "VmHWM");
+            const long hwm = marks[i].peak_kib();
             peak[i] = std::max(peak[i], hwm);
-            growth[i] = std::max(growth[i], hwm - before[i]);
+            growth[i] = std::max(growth[i], hwm - marks[i].base_kib());
         }
         if (failed.empty() && route != expected_route)
             failed = "the transfer took the " + route + " route";

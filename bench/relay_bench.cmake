@@ -10,5 +10,5 @@ target_include_directories(relay_bench PRIVATE ${CMAKE_SOURCE_DIR}/components/qz
 add_dependencies(relay_bench qz-probe)
 target_compile_definitions(relay_bench PRIVATE
     "QZ_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\""
-    "QZ_PROBE_PROGRAM=\"$<TARGET_FILE:qz-probe>\"")
+    "QZ_BENCH_PROBE=\"$<TARGET_FILE:qz-probe>\"")
 set_target_properties(relay_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
