@@ -4,11 +4,13 @@ against the dev server. Exits 77 (skipped) when node or the server's packages ar
 
 usage: session_door.py <qz-probe> [--secret-service]
 """
+import ctypes
 import json
 import os
 import pathlib
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,10 +24,17 @@ SERVICE = "net.tamsel.kelvo"
 DEADLINE = 15.0  # seconds for any one awaited line
 
 
+def _end_with_parent():
+    """In the child before exec: a test that dies takes its dev server with it."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 class DevServer:
     def __init__(self):
         self.proc = subprocess.Popen([str(DEVSERVER / "bin" / "start-for-test")],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                     preexec_fn=_end_with_parent)
         line = self.proc.stdout.readline()
         fields = dict(kv.split("=", 1) for kv in line.split())
         self.port = int(fields["port"])
