@@ -132,6 +132,10 @@ def main():
         got = jiwoo.downloads / "보고서.bin"
         expect(sha256(got) == hashlib.sha256(data).hexdigest(), "the received file differs")
         expect(not list(jiwoo.downloads.glob("*.part")), "a partial file stayed")
+        # The owner's door shows the send, to its end.
+        sends = [e for e in admin.d.events("transfer://event") if e["kind"] == "started" and e.get("direction") == "send"]
+        expect(len(sends) == 1 and sends[0]["mode"] == "p2p", sends)
+        expect(admin.transfer(sends[0]["id"], 0)[-1]["kind"] == "completed", "the owner's send")
 
         # Through the server's relay when the configuration asks for it.
         set_relay(s, "always", (admin, jiwoo))
@@ -237,6 +241,43 @@ def main():
         expect(end["kind"] in ("failed", "cancelled"), end)
         expect(not list(jiwoo.downloads.glob("*.part")), "a partial file stayed")
 
+    def cancels_from_either_side():
+        admin = Peer(s, "admin4", "admin", "kelvo-admin")
+        jiwoo = Peer(s, "jiwoo4", "jiwoo", "kelvo-demo")
+        huge = offer(admin, "긴파일.bin", os.urandom(96 * 1024 * 1024))
+
+        def sending(start):
+            """The owner's transfer of this send, once it has moved data."""
+            started = admin.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["kind"] == "started"
+                                   and v["payload"].get("direction") == "send", "the owner's send", start=start)
+            return started["payload"]["id"]
+
+        def started_receive():
+            a0, j0 = admin.mark(), jiwoo.mark()
+            got = jiwoo.d.call("p2p_receive", {"ownerId": admin.user, "file": huge})
+            jiwoo.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["id"] == got["ok"]
+                         and v["payload"]["kind"] == "progress", "progress", start=j0)
+            return got["ok"], sending(a0), a0, j0
+
+        def nothing_left(who):
+            left = list(jiwoo.downloads.glob("*")) if jiwoo.downloads.exists() else []
+            expect(not left, f"{left} stayed in Downloads after the {who}'s cancel")
+
+        # The owner cancels: its send ends cancelled and the receiver is told so.
+        receiving, send, a0, j0 = started_receive()
+        expect(admin.d.call("cancel_transfer", {"transferId": send})["ok"] is None, "cancel by the owner")
+        expect(admin.transfer(send, a0)[-1]["kind"] == "cancelled", "the owner's send")
+        end = jiwoo.transfer(receiving, j0)[-1]
+        expect(end["kind"] == "failed" and end.get("error") == "보낸 사람이 전송을 취소했습니다.", end)
+        nothing_left("owner")
+
+        # The receiver cancels: its reception ends cancelled and leaves nothing behind.
+        receiving, send, a0, j0 = started_receive()
+        expect(jiwoo.d.call("cancel_transfer", {"transferId": receiving})["ok"] is None, "cancel by the receiver")
+        expect(jiwoo.transfer(receiving, j0)[-1]["kind"] == "cancelled", "the receiver's end")
+        nothing_left("receiver")
+        expect(admin.d.call("p2p_shared")["ok"] == [huge["offer_id"]], "still shared after the cancels")
+
     def with_server_reset(case):
         def run():
             try:
@@ -249,6 +290,7 @@ def main():
     s.run("a p2p send received directly and through the relay", with_server_reset(direct_then_relay))
     s.run("candidates lost, a busy owner, a withdrawal during a send", with_server_reset(lost_candidates_and_busy_sender))
     s.run("offers kept across a restart, a failed send, a withdrawal", offers_survive_a_restart_and_withdraw)
+    s.run("a transfer cancelled by the receiver, then by the owner", cancels_from_either_side)
     return s.finish()
 
 
