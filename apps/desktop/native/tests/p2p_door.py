@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Peer-to-peer sharing between two headless doors (qz-probe desktop, admin and jiwoo, each
 with its own home, ICE on loopback) on one dev server: "send_files" in p2p mode, "p2p_receive"
-directly and through the relay, withdrawal, and offers kept across a restart of the owner's
-door. Exits 77 (skipped) when node or the server's packages are missing.
+directly and through the relay, withdrawal, cancels from either side, and offers kept across a
+restart of the owner's door. Exits 77 (skipped) when node or the server's packages are missing.
 
 usage: p2p_door.py <qz-probe>
 """
