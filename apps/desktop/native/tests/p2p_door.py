@@ -271,10 +271,12 @@ def main():
         expect(end["kind"] == "failed" and end.get("error") == "보낸 사람이 전송을 취소했습니다.", end)
         nothing_left("owner")
 
-        # The receiver cancels: its reception ends cancelled and leaves nothing behind.
+        # The receiver cancels: its reception ends cancelled and leaves nothing behind, and the
+        # owner's send, stopped by the full channel, ends too.
         receiving, send, a0, j0 = started_receive()
         expect(jiwoo.d.call("cancel_transfer", {"transferId": receiving})["ok"] is None, "cancel by the receiver")
         expect(jiwoo.transfer(receiving, j0)[-1]["kind"] == "cancelled", "the receiver's end")
+        expect(admin.transfer(send, a0)[-1]["kind"] == "cancelled", "the owner's send after the receiver's cancel")
         nothing_left("receiver")
         expect(admin.d.call("p2p_shared")["ok"] == [huge["offer_id"]], "still shared after the cancels")
 

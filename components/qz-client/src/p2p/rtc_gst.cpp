@@ -691,6 +691,9 @@ public:
         co_await close_channels();
         auto done = std::make_shared<Signal>(ex_);
         detail::gst_driver_run([pipeline = pipeline_, done] {
+            // A peer that stopped reading leaves the SCTP encoder waiting for room while it
+            // holds its pad's stream lock, which the state change needs: flushing wakes it.
+            gst_element_send_event(pipeline, gst_event_new_flush_start());
             gst_element_set_state(pipeline, GST_STATE_NULL);
             done->close();
         });
