@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
 
 namespace qz::desktop::cloud {
 
@@ -20,20 +19,6 @@ namespace {
 
 // Requesters hear of the upload's progress at most this often, besides its last chunk.
 constexpr std::chrono::seconds kRelayEvery{1};
-
-// The shared file is still the one that was shared: a regular file (links followed) of the
-// shared length and modification time, to the nanosecond.
-bool source_unchanged(const client::p2p::SharedFile& file) {
-    if (!file.upload)
-        return false;
-    struct stat st {};
-    if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != file.size)
-        return false;
-    const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return client::p2p::SystemTime(std::chrono::duration_cast<client::p2p::SystemTime::duration>(since)) ==
-           file.upload->modified;
-}
 
 // After each chunk: the entry's read count, and a "cloud_progress" to every requester at most
 // once a second and always for the last chunk.
@@ -87,7 +72,7 @@ run_upload(const AppHandle& app, const Owner& owner, const Uuid& offer, const Uu
         co_return unexpected(std::string(texts::kShareEnded));
     if (!file->upload)
         co_return unexpected(std::string(texts::kOldShare));
-    if (!source_unchanged(*file))
+    if (!files::source_unchanged(*file))
         co_return unexpected(std::string(texts::kSourceChanged));
 
     const PickedFile picked{protocol::uuid_v4(), file->filename, file->size,
@@ -110,7 +95,7 @@ run_upload(const AppHandle& app, const Owner& owner, const Uuid& offer, const Uu
         co_return unexpected(std::move(uploaded).error());
 
     // The attachment stays on the server unlinked when the offer went away meanwhile.
-    if (!owner.engine.is_shared(offer) || !source_unchanged(*file))
+    if (!owner.engine.is_shared(offer) || !files::source_unchanged(*file))
         co_return unexpected(std::string(texts::kChangedDuring));
     auto linked = co_await owner.link(offer, uploaded->id);
     if (!linked)

@@ -8,8 +8,6 @@
 #include "qz/protocol/api_message_requests.hpp"
 #include "qz/protocol/models/attachment.hpp"
 
-#include <chrono>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qz::desktop::commands {
@@ -26,17 +24,6 @@ constexpr std::string_view kNotTheOriginal =
 constexpr std::string_view kSourceTitle = "원본 파일 선택 · ";
 constexpr std::string_view kNothingToSend = "보낼 파일이 없습니다";
 
-// The file's modification time, when the system tells it.
-std::optional<client::p2p::SystemTime> modified_time(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    const auto since =
-        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return client::p2p::SystemTime(
-        std::chrono::duration_cast<client::p2p::SystemTime::duration>(since));
-}
-
 // The source file the user picks for a restart: the shared file, an error, or none (closed).
 boost::asio::awaitable<Result<std::optional<client::p2p::SharedFile>, CmdError>>
 pick_source(AppHandle& app, const RestartTarget& target) {
@@ -47,17 +34,15 @@ pick_source(AppHandle& app, const RestartTarget& target) {
     if (entries.size() != 1 || paths.size() != 1)
         co_return Out(std::nullopt);
     const auto& path = paths.front();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const auto st = files::stat_source(path);
+    if (!st)
         co_return unexpected(CmdError::from(std::string(kUnreadable)));
     // Names are compared as bytes: another Unicode normalisation is another name.
-    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != target.file.size ||
-        path.filename().string() != target.file.filename)
+    if (!st->regular || st->size != target.file.size || path.filename().string() != target.file.filename)
         co_return unexpected(CmdError::from(std::string(kNotTheOriginal)));
     client::p2p::SharedFile file{path, target.file.filename, target.file.size, std::nullopt};
-    if (auto at = modified_time(path))
-        file.upload = client::p2p::UploadTarget{target.channel_id, target.thread_id,
-                                                target.also_in_channel, *at};
+    file.upload = client::p2p::UploadTarget{target.channel_id, target.thread_id,
+                                            target.also_in_channel, st->modified};
     co_return Out(std::move(file));
 }
 
@@ -143,8 +128,8 @@ boost::asio::awaitable<Answer> send_files(AppHandle& app, Call call) {
     for (auto& [path, picked] : *resolved) {
         const Uuid offer = protocol::uuid_v4();
         client::p2p::SharedFile file{path, picked.name, picked.size, std::nullopt};
-        if (auto at = modified_time(path))
-            file.upload = client::p2p::UploadTarget{channel, thread_id, also_in_channel, *at};
+        if (auto st = files::stat_source(path))
+            file.upload = client::p2p::UploadTarget{channel, thread_id, also_in_channel, st->modified};
         engine->share(offer, std::move(file));
         offered.push_back(offer);
         message.p2p_files.push_back(protocol::P2pFile{offer, picked.name, picked.content_type,

@@ -1,10 +1,9 @@
 #include "commands/records.hpp"
 
+#include "files/offers.hpp"
 #include "qz/protocol/text.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <sys/stat.h>
 
 namespace qz::desktop::commands {
 
@@ -16,16 +15,7 @@ bool RestartTarget::reusable(const client::p2p::SharedFile& entry) const {
         at.also_in_channel != also_in_channel || entry.filename != file.filename ||
         entry.size != file.size)
         return false;
-    struct stat st {};
-    if (::stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (static_cast<std::uint64_t>(st.st_size) != file.size)
-        return false;
-    const auto since = at.modified.time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const auto file_ns =
-        static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
-    return ns == file_ns;
+    return files::source_unchanged(entry);
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include "qz/protocol/json/record.hpp"
 #include "session/stored_login.hpp"
 
+#include <chrono>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace qz::desktop::files {
 
@@ -48,6 +50,24 @@ void persist_offers(const AppHandle& app, const protocol::Uuid& user,
     if (auto written = session::write_private(*path, *text); !written)
         logger("qz_desktop_lib::files")
             ->warn("could not persist P2P offers error=\"{}\"", written.error().message);
+}
+
+std::optional<SourceStat> stat_source(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    const auto since =
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return SourceStat{S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                      client::p2p::SystemTime(
+                          std::chrono::duration_cast<client::p2p::SystemTime::duration>(since))};
+}
+
+bool source_unchanged(const client::p2p::SharedFile& file) {
+    if (!file.upload)
+        return false;
+    const auto st = stat_source(file.path);
+    return st && st->regular && st->size == file.size && st->modified == file.upload->modified;
 }
 
 } // namespace qz::desktop::files

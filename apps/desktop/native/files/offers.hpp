@@ -5,6 +5,7 @@
 #include "qz/client/p2p/p2p.hpp"
 #include "qz/protocol/uuid.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -18,5 +19,17 @@ std::optional<std::filesystem::path> offers_file(const AppHandle& app, const pro
 // Rewrites the file from the engine's shared set now; failures are logged, never reported.
 void persist_offers(const AppHandle& app, const protocol::Uuid& user,
                     const client::p2p::P2pEngine& engine);
+
+// What the system says of an offer's source file, links followed; nothing when it cannot tell.
+struct SourceStat {
+    bool regular = false;
+    std::uint64_t size = 0;
+    client::p2p::SystemTime modified;
+};
+std::optional<SourceStat> stat_source(const std::filesystem::path& path);
+
+// The shared file is still the one that was shared: a regular file of the shared length and
+// modification time, to the nanosecond. False for an entry without an upload target.
+bool source_unchanged(const client::p2p::SharedFile& file);
 
 } // namespace qz::desktop::files
