@@ -13,7 +13,8 @@ let loading: Promise<typeof import("./signed_in")> | null = null;
 /** Starts every subscription registered so far and not yet started (the root calls it once). */
 export function startSubscriptions(): () => void {
   active = true;
-  while (next < integrations.subscriptions.length) started.push(integrations.subscriptions[next++]!());
+  for (const subscribe of integrations.subscriptions.slice(next)) started.push(subscribe());
+  next = integrations.subscriptions.length;
   return () => {
     active = false;
     started.splice(0).forEach((stop) => stop());
