@@ -163,6 +163,7 @@ void QtShell::create_main_window() {
             return;
         }
     }
+    startup_stage("set-up");
     if (hooks_.run_event) {
         hooks_.run_event(RunEvent::ready);
     }
