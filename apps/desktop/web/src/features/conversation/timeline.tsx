@@ -79,6 +79,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     estimateSize: () => kEstimatePx,
     getItemKey: (i) => rows[i]?.key ?? i,
     overscan: timelineTuning.overscan,
+    // While the user scrolls, rows are drawn after the frame instead of inside the scroll event,
+    // so frames keep their pace; the list's own moves (sticking, anchoring) stay synchronous.
+    useFlushSync: !userMoved.current,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
       const total = instance.getTotalSize();
