@@ -12,6 +12,7 @@
 #include "support/await.hpp"
 #include "support/devserver.hpp"
 #include "support/door.hpp"
+#include "support/goals.hpp"
 #include "support/peak_memory.hpp"
 
 #include <algorithm>
@@ -537,41 +538,27 @@ void print_goals() {
     const auto mbps = [](double bps) {
         return bps / 1e6;
     };
-    const auto verdict = [](bool met) {
-        return met ? "met" : "NOT MET";
-    };
     std::printf("\np2p goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
     if (g_channel_bps > 0 && g_chromium_bps > 0) {
-        const double r = g_channel_bps / g_chromium_bps;
-        std::printf(
-            "  data channel  ours %8.1f MB/s  chromium %8.1f MB/s  ratio %5.2f  goal >= %.1f  "
-            "%s\n",
-            mbps(g_channel_bps), mbps(g_chromium_bps), r, kChannelVsChromiumGoal,
-            verdict(r >= kChannelVsChromiumGoal));
+        std::printf("  data channel  ours %8.1f MB/s  chromium %8.1f MB/s", mbps(g_channel_bps),
+                    mbps(g_chromium_bps));
+        print_ratio_goal(g_channel_bps / g_chromium_bps, kChannelVsChromiumGoal);
     }
     if (g_direct_bps > 0 && g_channel_bps > 0) {
-        const double r = g_direct_bps / g_channel_bps;
-        std::printf(
-            "  door direct        %8.1f MB/s  vs data channel      ratio %5.2f  goal >= %.1f  "
-            "%s\n",
-            mbps(g_direct_bps), r, kDirectVsChannelGoal, verdict(r >= kDirectVsChannelGoal));
+        std::printf("  door direct        %8.1f MB/s  vs our data channel ", mbps(g_direct_bps));
+        print_ratio_goal(g_direct_bps / g_channel_bps, kDirectVsChannelGoal);
     }
     if (g_direct_bps > 0 && g_relay_bps > 0) {
-        const double r = g_direct_bps / g_relay_bps;
-        std::printf(
-            "  door direct        %8.1f MB/s  vs door relay %6.1f ratio %5.2f  goal >= %.1f  "
-            "%s\n",
-            mbps(g_direct_bps), mbps(g_relay_bps), r, kDirectVsRelayGoal,
-            verdict(r >= kDirectVsRelayGoal));
+        std::printf("  door direct        %8.1f MB/s  door relay %8.1f MB/s", mbps(g_direct_bps),
+                    mbps(g_relay_bps));
+        print_ratio_goal(g_direct_bps / g_relay_bps, kDirectVsRelayGoal);
     }
     for (const auto& [route, kib] :
          {std::pair{"direct", g_direct_peak_kib}, std::pair{"relay ", g_relay_peak_kib}})
         if (kib > 0) {
             const double mib = static_cast<double>(kib) / 1024.0;
-            std::printf(
-                "  door peak %s  %8.1f MiB  larger of the two doors              goal <  %.0f  "
-                "%s\n",
-                route, mib, kPeakGoalMiB, verdict(mib < kPeakGoalMiB));
+            std::printf("  door peak %s %8.1f MiB  the larger of the two doors ", route, mib);
+            print_below_goal(mib, kPeakGoalMiB);
         }
 }
 

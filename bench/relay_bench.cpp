@@ -19,6 +19,7 @@
 #include "qz/protocol/uuid.hpp"
 #include "support/devserver.hpp"
 #include "support/door.hpp"
+#include "support/goals.hpp"
 #include "support/peak_memory.hpp"
 
 #include <algorithm>
@@ -527,34 +528,24 @@ constexpr double kGrowthGoalMiB = 64;
 // The figures against their goals, after the table.
 void print_goals() {
     const auto& f = g_figures;
-    const auto verdict = [](bool met) {
-        return met ? "met" : "NOT MET";
-    };
     std::printf("\nrelay goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
     if (f.relay_bps > 0 && f.echo_bps > 0) {
-        const double r = f.relay_bps / f.echo_bps;
-        std::printf(
-            "  relay link     %8.1f MB/s  TLS echo %8.1f MB/s      ratio %5.2f  goal >= %.2f  "
-            "%s\n",
-            f.relay_bps / 1e6, f.echo_bps / 1e6, r, kRelayVsEchoGoal,
-            verdict(r >= kRelayVsEchoGoal));
+        std::printf("  relay link     %8.1f MB/s  TLS echo        %8.1f MB/s", f.relay_bps / 1e6,
+                    f.echo_bps / 1e6);
+        print_ratio_goal(f.relay_bps / f.echo_bps, kRelayVsEchoGoal);
     } else {
         std::printf("  relay link     not measured\n");
     }
     if (f.cloud_s > 0 && f.plain_s > 0) {
-        const double r = f.cloud_s / f.plain_s;
-        std::printf(
-            "  cloud receive  %8.2f s     upload+download %6.2f s  ratio %5.2f  goal <= %.2f  "
-            "%s\n",
-            f.cloud_s, f.plain_s, r, kCloudVsPlainGoal, verdict(r <= kCloudVsPlainGoal));
+        std::printf("  cloud receive  %8.2f s     upload+download %8.2f s   ", f.cloud_s,
+                    f.plain_s);
+        print_ratio_goal(f.cloud_s / f.plain_s, kCloudVsPlainGoal, true);
     } else {
         std::printf("  cloud receive  not measured\n");
     }
     const double mib = static_cast<double>(f.largest_growth_kib) / 1024.0;
-    std::printf(
-        "  peak growth    %8.1f MiB   largest of every side                     goal <  %.0f  "
-        "%s\n",
-        mib, kGrowthGoalMiB, verdict(mib < kGrowthGoalMiB));
+    std::printf("  peak growth    %8.1f MiB   the largest of every side       ", mib);
+    print_below_goal(mib, kGrowthGoalMiB);
 }
 
 } // namespace

@@ -10,7 +10,6 @@ answer --calls times in a row, each timed in the page. Prints one JSON object:
 import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,7 +17,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/platform/linux/tests/e2e"))
 from cdp import CLIENT, Page, free_port  # noqa: E402
-from measure import kelvo_command, scratch_env  # noqa: E402
+from measure import kelvo_command, scratch_env, stop  # noqa: E402
 
 # The calls one after another, each from send to its answer; a few first ones warm up and are
 # not kept. Every wait has its deadline.
@@ -66,12 +65,7 @@ def main():
     except Exception as e:  # noqa: BLE001 - the harness reports any failure as its skip reason
         out = {"error": f"{type(e).__name__}: {e}"}
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(scratch, ignore_errors=True)
+        stop(proc, scratch)
     print(json.dumps(out))
 
 

@@ -83,6 +83,16 @@ def kelvo_command(program, env, port):
     return [program, "--default-server", "https://127.0.0.1:9/"], "qzapp://localhost/"
 
 
+def stop(proc, scratch):
+    """Ends the started program (killed when it does not end in time) and removes its home."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kind", choices=["kelvo", "chromium"], required=True)
@@ -119,12 +129,7 @@ def main():
         time.sleep(a.idle)  # the measured quantity is the idle footprint itself
         pss = sum(pss_kib(p) for p in tree(proc.pid)) / 1024
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(scratch, ignore_errors=True)
+        stop(proc, scratch)
     print(json.dumps({"first_paint_s": first_paint, "idle_pss_mib": pss}))
 
 
