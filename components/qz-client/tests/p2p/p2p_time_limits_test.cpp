@@ -326,14 +326,14 @@ TEST_F(VirtualTime, SenderPausesWhileTheReceiverStopsReading) {
         step([&] { channel->push(text(control::Progress{bytes})); });
     };
     step([&] { channel->push(LinkEvent::open()); });
-    ASSERT_TRUE(wait([&] { return chunks() == 2; }));
+    ASSERT_TRUE(wait([&] { return chunks() >= 2; }));
     // No confirmation for most of the stall limit: nothing more leaves, and nothing fails.
     run_until(kGathered + 50s);
     EXPECT_EQ(chunks(), 2u);
     EXPECT_FALSE(ended());
     // Each confirmation makes room for as much as it confirms.
     progress(kChunk);
-    EXPECT_TRUE(wait([&] { return chunks() == 3; }));
+    EXPECT_TRUE(wait([&] { return chunks() >= 3; }));
     run_until(kGathered + 100s);
     EXPECT_EQ(chunks(), 3u);
     EXPECT_FALSE(ended());
