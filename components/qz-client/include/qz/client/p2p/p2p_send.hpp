@@ -56,7 +56,7 @@ struct SendLimits {
 };
 
 // The writer's window on a data channel: it hands a chunk over only while fewer than `limit`
-// bytes are unconfirmed. Thread-safe; the sending task moves it, the writer waits on it.
+// bytes are unconfirmed. Thread-safe: the sending task advances it, the writer waits on it.
 class SendWindow {
 public:
     SendWindow(const boost::asio::any_io_executor& ex, std::uint64_t limit);
