@@ -430,5 +430,12 @@ function noteRoutes(app: App): Route[] {
 }
 
 export function voiceRoutes(app: App): Route[] {
+    // Leaving the media room (or losing its signalling) leaves the voice channel for everyone.
+    if (app.media) {
+        app.media.onLeave = (room, identity) => {
+            const c = app.store.channels.get(room);
+            if (c) removeParticipant(app, c, identity);
+        };
+    }
     return [...requestRoutes(app, "admission"), ...requestRoutes(app, "mic"), ...callRoutes(app), ...roomModerationRoutes(app), ...noteRoutes(app)];
 }
