@@ -3,8 +3,8 @@
 import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
 import { lazyScreen } from "../../ui";
-import { sessionStore } from "../../state";
-import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus } from "./store";
+import { onSessionReset, sessionStore } from "../../state";
+import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus, resetAi } from "./store";
 import type { ChatProps } from "./assistant";
 
 export {
@@ -15,6 +15,7 @@ export { runAiJob, pollDelay, isKorean, translateTarget, rememberTarget, type Ai
 
 slots.views.ai = lazyScreen(() => import("./assistant"));
 integrations.consentAnswered.push(consentChanged);
+onSessionReset(resetAi);
 integrations.afterEvent.push((event) => {
   if (event.t === "ready") {
     forgetFetchedSuggestions();
