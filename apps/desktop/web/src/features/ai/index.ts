@@ -9,7 +9,7 @@ import type { ChatProps } from "./chat";
 import { AssistantButton } from "./entries";
 
 export {
-  aiStore, loadStatus, consentChanged, translate, closeTranslation, ask, stop, redo, resetChat, runReport, closeReport,
+  aiStore, kAiOff, loadStatus, consentChanged, translate, closeTranslation, ask, stop, redo, resetChat, runReport, closeReport,
   addSuggestion, removeSuggestion, fetchSuggestions, dismissSuggestion, acceptSuggestion, type AiStatus, type AiSuggestion,
 } from "./store";
 export { runAiJob, pollDelay, isKorean, translateTarget, rememberTarget, type AiJob } from "./job";
