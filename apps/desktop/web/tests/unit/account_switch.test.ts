@@ -10,7 +10,7 @@ import { transferStore } from "../../src/features/transfers";
 import { voiceStore } from "../../src/features/voice";
 import { voiceNoteStore } from "../../src/features/voice_notes";
 import { selectionStore } from "../../src/features/conversation/selection";
-import { getState, navBadgeStore, sessionStore, setNavBadge, startSession, toLogin, type Me } from "../../src/state";
+import { getState, navBadgeStore, readText, sessionStore, setNavBadge, startSession, StorageKeys, toLogin, writeJson, type Me } from "../../src/state";
 import { settle, withFakeNative } from "../support/fake_bridge";
 import { baseState, Ids } from "../support/state_fixture";
 
@@ -43,11 +43,13 @@ describe("a change of user", () => {
     startSession("https://127.0.0.1:8443", meOf(Ids.jiwoo, "jiwoo"));
     sessionStore.setState({ saved: { a: { id: "a" } as never }, scheduled: { b: { id: "b" } as never }, drafts: undefined } as never);
     for (const [, , fill] of stores) fill();
+    writeJson(StorageKeys.recentSearches, ["3분기 매출"]);
     for (const [name, store] of stores) expect([name, store.getState()]).not.toEqual([name, first.get(name)]);
     if (signOut) toLogin();
     startSession("https://127.0.0.1:8443", meOf(Ids.minjun, "minjun"));
     for (const [name, store] of stores) expect([name, store.getState()]).toEqual([name, first.get(name)]);
     expect([getState().saved, getState().scheduled, getState().me?.user.id]).toEqual([{}, {}, Ids.minjun]);
+    expect(readText(StorageKeys.recentSearches)).toBeNull();
   });
 
   it("turns the AI offers off for a user who refused, without asking the server, and back on for one who agreed", async () => {
