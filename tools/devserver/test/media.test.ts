@@ -125,6 +125,8 @@ describe("media room", () => {
         const forged = `${token.slice(0, -4)}AAAA`;
         await assert.rejects(Signal.open(`${url}/rtc?access_token=${encodeURIComponent(forged)}`), /401/);
         await assert.rejects(Signal.open(`${url}/rtc/v1?access_token=${encodeURIComponent(token)}`), /404/);
+        const { refused } = await fx.control("POST", "/voice/media", { channel_id: Ids.voice });
+        assert.deepEqual(refused.slice(-2), ["/rtc", "/rtc/v1"]);
         const http = url.replace(/^ws:/, "http:");
         const answers = await Promise.all([`/rtc/v1/validate?access_token=${token}`, `/rtc/validate?access_token=${token}`, `/rtc/validate?access_token=${forged}`].map((p) => fetch(`${http}${p}`)));
         assert.deepEqual(answers.map((r) => [r.status, r.headers.get("access-control-allow-origin")]), [[404, "*"], [200, "*"], [401, "*"]]);

@@ -191,6 +191,9 @@ export class MediaRooms {
         return this.address;
     }
 
+    /** The paths of refused signalling upgrades, oldest first (for tests; never the token). */
+    readonly refused: string[] = [];
+
     /** Told when a member's session ends, unless the same person's newer session replaced it. */
     onLeave: (room: string, identity: string) => void = () => undefined;
 
@@ -253,6 +256,7 @@ export class MediaRooms {
     private async upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): Promise<void> {
         const url = new URL(req.url ?? "/", "http://localhost");
         const refuse = (status: string) => {
+            this.refused.push(url.pathname);
             socket.end(`HTTP/1.1 ${status}\r\nconnection: close\r\ncontent-length: 0\r\n\r\n`);
         };
         if (url.pathname !== "/rtc") return refuse("404 Not Found");
