@@ -12,6 +12,7 @@ usage: reach_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 import json
 import os
 import pathlib
+import subprocess
 import sys
 import time
 
@@ -80,6 +81,44 @@ def t_assistant_panel():
     click_text(".ai-usage button", "뒤로")
     click_text(".top-bar button", "AI 비서")
     until(page, "!document.querySelector('.ai-panel')")
+
+
+def window_size(w, h):
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Norvale Kelvo$"], capture_output=True, text=True, check=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowsize", "--sync", wid, str(w), str(h)], check=True)
+    until(page, f"innerWidth === {w} && innerHeight === {h}")
+
+
+# Every button matching `sel` inside the window, clear of the window controls, not covered.
+REACHABLE = """((sel) => { const reserve = document.querySelector('.window-controls')?.getBoundingClientRect();
+    const bad = [];
+    for (const b of document.querySelectorAll(sel)) {
+      const r = b.getBoundingClientRect(); const cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+      const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+      const underControls = reserve && cx >= reserve.left && cx <= reserve.right && cy >= reserve.top && cy <= reserve.bottom;
+      const hit = document.elementFromPoint(cx, cy);
+      if (!inside || underControls || !(hit === b || b.contains(hit))) bad.push(b.textContent.trim());
+    }
+    return bad; })"""
+
+
+def unreachable(sel):
+    return page.evaluate(f"{REACHABLE}({js(sel)})")
+
+
+def t_assistant_at_the_small_size():
+    window_size(940, 600)
+    try:
+        assert unreachable(".top-bar .top-ai") == [], "the top bar's entry is not reachable at 940x600"
+        click_text(".top-bar button", "AI 비서")
+        until(page, "document.querySelector('.ai-panel .ai-header [role=tab]')")
+        shot("ai-panel-940")
+        bad = unreachable(".ai-panel .ai-header button")
+        assert bad == [], f"not reachable at 940x600: {bad}"
+        click_text(".top-bar button", "AI 비서")
+        until(page, "!document.querySelector('.ai-panel')")
+    finally:
+        window_size(1280, 820)
 
 
 def t_ask_about_a_file():
@@ -168,6 +207,10 @@ def t_second_user_finds_nothing():
     click_text(".menu-item", "로그아웃")
     sign_in_on_screen(page, OUT, "jiwoo", "kelvo-demo", "document.querySelector('.app-frame .composer textarea:not([disabled])')")
     until(page, "document.querySelector('.app-frame .message')")
+    # The first thing a user does here: the channel browser, on its first click.
+    click_text(".sidebar-nav .channel-row", "채널 탐색")
+    until_shown(page, "document.querySelector('[role=dialog][aria-label=\"채널 탐색\"]')", "channel browser on the first click after signing in", os.path.join(OUT, "no-browser.png"), 10)
+    click_text("[role=dialog][aria-label=\"채널 탐색\"] .modal-close", "닫기")
     # The frame shows only once the consent answer (external AI refused) is applied.
     found = page.evaluate(f"""(() => ({{
         translations: document.querySelectorAll('.ai-translation').length,
@@ -185,6 +228,7 @@ def t_second_user_finds_nothing():
 
 check("admin signs in on the screen and lands in #일반", t_sign_in_admin)
 check("the top bar's \"AI 비서\" opens the assistant, its \"내 업무\" and \"AI 사용량\", and closes it", t_assistant_panel)
+check("at 940x600 the assistant's entry and its header lie inside the window, uncovered", t_assistant_at_the_small_size)
 check("\"AI에게 질문\" on an attachment card opens the file's chat in the panel", t_ask_about_a_file)
 check("a scheduled message shows under \"예약 메시지\", is edited and deleted there", t_scheduled_messages)
 check("\"채널 탐색\" opens on the first click, every time", t_channel_browser_first_click)
