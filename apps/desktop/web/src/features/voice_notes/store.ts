@@ -146,13 +146,14 @@ function lineArrived(line: VoiceNoteLine): void {
 let aiLoad: Promise<void> | null = null;
 let aiConsent: boolean | null = null;
 
-/** The user's answer about external AI processing: a changed answer loads the status again;
- * a refusal turns the minutes assistant off. */
+/** The user's answer about external AI processing: a changed answer loads the status again
+ * when it was loaded already (else on first need); a refusal turns the minutes assistant off. */
 export function aiConsentAnswered(ai: boolean | null): void {
   if (ai === aiConsent) return;
   aiConsent = ai;
+  const loaded = aiLoad !== null;
   aiLoad = null;
-  void loadAiStatus();
+  if (loaded || ai === false) void loadAiStatus();
 }
 
 /** Loads the AI status once; a failure, or a refused consent, counts as everything off. */
