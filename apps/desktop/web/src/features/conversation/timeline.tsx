@@ -81,9 +81,6 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     estimateSize: () => kEstimatePx,
     getItemKey: itemKey,
     overscan: timelineTuning.overscan,
-    // While the user scrolls, rows are drawn after the frame instead of inside the scroll event,
-    // so frames keep their pace; the list's own moves (sticking, anchoring) stay synchronous.
-    useFlushSync: !userMoved.current,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
       const total = instance.getTotalSize();
@@ -140,8 +137,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     if (context === "channel" && history === "partial" && viewHeight > 0 && total <= viewHeight) void loadHistory(channelId, true);
   }, [context, history, channelId, total, viewHeight]);
 
-  // A highlighted message comes to the centre; the highlight ends after a while.
-  useEffect(() => {
+  // A highlighted message comes to the centre, scrolled before the frame is drawn, so the list
+  // does not show a frame at the old place first; the highlight ends after a while.
+  useLayoutEffect(() => {
     if (highlightIndex < 0) return;
     virtualizer.scrollToIndex(highlightIndex, { align: "center" });
     const timer = setTimeout(() => {
