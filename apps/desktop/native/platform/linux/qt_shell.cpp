@@ -142,16 +142,18 @@ void QtShell::create_main_window() {
     script.setRunsOnSubFrames(false);
     page_->scripts().insert(script);
 
-    main_ = std::make_unique<MainWindow>(c.main_window, c.icon, page_, hooks_.window_event);
-    link_->attach(bridge);
-    startup_stage("page and window");
+    // The page starts loading before its window is built: the engine starts its page process
+    // meanwhile, which is most of the way to the first painted page.
     QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [](bool ok) {
         startup_stage(ok ? "page loaded" : "page failed to load");
     });
-
     const QUrl start =
         dev_origin_.isEmpty() ? origin_.resolved(QUrl(qstr(c.main_window.url))) : dev_origin_;
     page_->load(start);
+
+    main_ = std::make_unique<MainWindow>(c.main_window, c.icon, page_, hooks_.window_event);
+    link_->attach(bridge);
+    startup_stage("page and window");
     main_->QWidget::show();
     (void)main_->set_focus(); // visible and focused at creation
     startup_stage("window shown");
