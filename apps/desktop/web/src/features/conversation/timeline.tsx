@@ -80,6 +80,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     getScrollElement: () => scroller.current,
     estimateSize: () => kEstimatePx,
     getItemKey: itemKey,
+    // While the user scrolls, rows are drawn after the frame's callbacks instead of inside the
+    // scroll event, so frames keep their pace; the list's own moves stay synchronous.
+    useFlushSync: !userMoved.current,
     overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
@@ -204,6 +207,7 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   const jumpLatest = () => {
     sessionStore.setState({ highlight: null });
     stuck.current = true;
+    userMoved.current = false;
     if (getState().detached[channelId]) select(channelId);
     else toBottom();
   };
