@@ -15,8 +15,10 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
-	@# The dev server is compiled once here, so tests that start it in parallel never race to.
-	@cd tools/devserver && npm run build --silent
+	@# The dev server is compiled once here, so tests that start it in parallel never race to;
+	@# only when a source is newer than the last compilation.
+	@cd tools/devserver && if [ ! -f dist/.built ] || [ -n "$$(find src test package.json package-lock.json tsconfig.json -newer dist/.built -print -quit)" ]; then \
+	    npm run build --silent && touch dist/.built; fi
 
 # libFuzzer targets, built with clang-14; `make test` runs each for a short bounded time.
 fuzz-build: deps

@@ -27,7 +27,7 @@ const rows = [];
 const report = (name, value, unit, budget) => rows.push(`${name.padEnd(28)} ${value.toFixed(1).padStart(9)} ${unit.padEnd(4)} budget ${budget} ${value <= budget ? "ok" : "OVER"}`);
 
 const main = readdirSync(join(web, "dist/assets")).filter((f) => /^index-.*\.js$/.test(f));
-report("main chunk", statSync(join(web, "dist/assets", main[0])).size / 1024, "KiB", 1024);
+report("main chunk", statSync(join(web, "dist/assets", main[0])).size / 1024, "KiB", 300);
 
 const server = await support.serveDist();
 const session = await support.launchBrowser();
@@ -36,7 +36,7 @@ try {
   await page.addInitScript({ content: await bundle(join(here, "events_entry.ts"), "QzBench") });
   await page.goto(`${server.origin}/`);
   const r = await page.evaluate(() => window.__bench());
-  report("10k events, 500 channels", r.totalMs, "ms", 1000);
+  report("10k events, 500 channels", r.totalMs, "ms", 400);
   report("longest stretch (input)", r.longestStretchMs, "ms", 50);
   await page.context().close();
 

@@ -4,6 +4,7 @@
 #include "app/page_emitter.hpp"
 #include "app/router.hpp"
 #include "app/setup.hpp"
+#include "app/startup_stages.hpp"
 #include "app/window.hpp"
 #include "files/install.hpp"
 #include "qz/client/runtime.hpp"
@@ -16,12 +17,14 @@ namespace qz::desktop {
 int run(platform::Platform& platform, RunOptions options) {
     // 1. Logging, before any logger exists.
     install_logging(LogFilter::from_env(std::getenv("SPDLOG_LEVEL")), options.log_sink);
+    startup_stage("logging");
 
     // 2. The application context.
     auto outcome = build_context_on_thread(options.make_context, options.create_thread);
     if (!std::holds_alternative<context::AppContext>(outcome))
         return report_context_failure(outcome);
     const context::AppContext ctx = std::get<context::AppContext>(std::move(outcome));
+    startup_stage("context");
     if (!ctx.icon.rgba.empty())
         platform.icon.set(platform::Rgba{ctx.icon.width, ctx.icon.height,
                                          {ctx.icon.rgba.begin(), ctx.icon.rgba.end()}});
@@ -37,6 +40,8 @@ int run(platform::Platform& platform, RunOptions options) {
     } else if (*role == platform::SingleInstance::Role::secondary) {
         return 0;
     }
+
+    startup_stage("single instance");
 
     // 4. Shared state.
     Settings settings = Settings::from_environment(ctx.identifier);
@@ -79,6 +84,7 @@ int run(platform::Platform& platform, RunOptions options) {
     };
 
     // 7. Build and run.
+    startup_stage("core ready");
     if (auto built = platform.shell.build(ctx, std::move(hooks)); !built) {
         std::fprintf(stderr, "building the application failed: %s\n", built.error().c_str());
         return 1;

@@ -1,5 +1,6 @@
 #include "platform/linux/qt_shell.hpp"
 
+#include "app/startup_stages.hpp"
 #include "platform/linux/app_page.hpp"
 #include "platform/linux/instance.hpp"
 #include "platform/linux/log.hpp"
@@ -87,6 +88,7 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     QApplication::setApplicationVersion(qstr(context.version));
     QApplication::setDesktopFileName(qstr(context.identifier));
     auto app = std::make_unique<QApplication>(argc_, argv_);
+    startup_stage("application");
     // Closing the window hides it; the program lives on until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
     {
@@ -109,6 +111,7 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     app_scheme_ = new AppSchemeHandler(context.assets, origin_, blobs_, profile_);
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(app_scheme), app_scheme_);
     schemes_.install(profile_);
+    startup_stage("web profile");
 
     QTimer::singleShot(0, app_.get(), [this] { create_main_window(); });
     return ok();
@@ -139,14 +142,21 @@ void QtShell::create_main_window() {
     script.setRunsOnSubFrames(false);
     page_->scripts().insert(script);
 
-    main_ = std::make_unique<MainWindow>(c.main_window, c.icon, page_, hooks_.window_event);
-    link_->attach(bridge);
-
+    // The page starts loading before its window is built: the engine starts its page process
+    // meanwhile, which is most of the way to the first painted page.
+    QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [](bool ok) {
+        startup_stage(ok ? "page loaded" : "page failed to load");
+    });
     const QUrl start =
         dev_origin_.isEmpty() ? origin_.resolved(QUrl(qstr(c.main_window.url))) : dev_origin_;
     page_->load(start);
+
+    main_ = std::make_unique<MainWindow>(c.main_window, c.icon, page_, hooks_.window_event);
+    link_->attach(bridge);
+    startup_stage("page and window");
     main_->QWidget::show();
     (void)main_->set_focus(); // visible and focused at creation
+    startup_stage("window shown");
 
     if (hooks_.setup) {
         if (auto done = hooks_.setup(); !done) {
@@ -155,6 +165,7 @@ void QtShell::create_main_window() {
             return;
         }
     }
+    startup_stage("set-up");
     if (hooks_.run_event) {
         hooks_.run_event(RunEvent::ready);
     }

@@ -1,10 +1,12 @@
-// The signed-in application: sidebar, top bar, main view and side panel, with overlays.
+// The signed-in application: sidebar, top bar, main view and side panel, with overlays. Each
+// place waits for its own code, so the first use of a screen never blanks the frame.
 import { createElement, useEffect } from "react";
 import { useSession } from "../state";
 import { ConnectionBanner } from "./connection_banner";
+import { LazyPlace } from "./lazy_place";
 import { ModalHost } from "./modal_host";
 import { installShortcuts } from "./shortcuts";
-import { panelSlot, slots, viewSlot } from "./slots";
+import { panelSlot, slotPlaceholder, slots, viewSlot } from "./slots";
 import { T } from "./texts";
 import { TopBar } from "./top_bar";
 
@@ -28,7 +30,11 @@ function SidePanel() {
   const panel = useSession((s) => s.panel);
   const bound = useSession((s) => !s.panel?.channelId || s.panel.channelId in s.channels);
   if (!panel || !bound) return null;
-  return <aside className="side-panel">{createElement(panelSlot(panel.kind), { panel })}</aside>;
+  return (
+    <aside className="side-panel">
+      <LazyPlace>{createElement(panelSlot(panel.kind), { panel })}</LazyPlace>
+    </aside>
+  );
 }
 
 export function AppFrame() {
@@ -37,20 +43,32 @@ export function AppFrame() {
   return (
     <div className="app-frame">
       <div className={["shell", withPanel ? "with-panel" : ""].join(" ").trim()}>
-        <slots.sidebar />
-        <slots.voiceStatus />
+        <LazyPlace fallback={slotPlaceholder("sidebar")}>
+          <slots.sidebar />
+        </LazyPlace>
+        <LazyPlace fallback={null}>
+          <slots.voiceStatus />
+        </LazyPlace>
         <TopBar />
         <main className="main">
           <ConnectionBanner />
-          <slots.notificationBanner />
-          <MainView />
+          <LazyPlace fallback={null}>
+            <slots.notificationBanner />
+          </LazyPlace>
+          <LazyPlace>
+            <MainView />
+          </LazyPlace>
         </main>
         <SidePanel />
       </div>
-      <slots.callPrompt />
+      <LazyPlace fallback={null}>
+        <slots.callPrompt />
+      </LazyPlace>
       <ModalHost />
-      <slots.fileSendDialog />
-      <slots.transferList />
+      <LazyPlace fallback={null}>
+        <slots.fileSendDialog />
+        <slots.transferList />
+      </LazyPlace>
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The native events of the live connection, applied to the session store.
 import { NativeEvent, listen } from "../bridge";
 import { applyEvent, hooks, setConn, sessionStore, toLogin, type ServerEvent } from "../state";
-import { integrations } from "./integrations";
+import { afterEvent } from "./frame_loader";
 import { T } from "./texts";
 
 export function gatewayListeners(): () => void {
@@ -11,7 +11,7 @@ export function gatewayListeners(): () => void {
       if (typeof p !== "object" || p === null || typeof (p as ServerEvent).t !== "string") return;
       const event = p as ServerEvent;
       applyEvent(event);
-      for (const react of integrations.afterEvent) react(event);
+      afterEvent(event);
     }),
     listen(NativeEvent.gatewayRetry, (p) => {
       const r = (p ?? {}) as { attempt?: unknown; delay_ms?: unknown };

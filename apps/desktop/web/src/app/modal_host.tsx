@@ -1,5 +1,6 @@
 // Shows the dialog of the current modal kind; closing it clears the modal.
 import { createElement } from "react";
+import { LazyPlace, LoadingDialog } from "./lazy_place";
 import { setModal, useSession } from "../state";
 import { modalSlot } from "./slots";
 
@@ -9,5 +10,5 @@ export function ModalHost() {
   const modal = useSession((s) => s.modal);
   // The notification settings dialog is drawn by its own banner.
   if (!modal || modal.kind === "desktopNotifications") return null;
-  return createElement(modalSlot(modal.kind), { modal, onClose: close });
+  return <LazyPlace fallback={<LoadingDialog onClose={close} />}>{createElement(modalSlot(modal.kind), { modal, onClose: close })}</LazyPlace>;
 }

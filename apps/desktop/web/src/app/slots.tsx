@@ -17,6 +17,12 @@ function placeholder<P>(name: string): ComponentType<P> {
   return Empty as ComponentType<P>;
 }
 
+/** The empty place of a slot whose screen is on its way; it keeps the slot's room in the layout. */
+export const slotPlaceholder = (name: string): ReactNode => {
+  const Empty = placeholder<Record<string, never>>(name);
+  return <Empty />;
+};
+
 export interface Slots {
   signIn: ComponentType<{ notice: string | null }>;
   /** Wraps the application until the terms are settled. */

@@ -4,6 +4,7 @@ export const T = {
   cannotReach: "서버에 연결할 수 없습니다: ",
   sessionExpired: "세션이 만료되었거나 계정이 비활성화되었습니다. 다시 로그인해 주세요.",
   pickChannel: "채널을 선택하세요",
+  loading: "불러오는 중…",
   search: "통합 검색",
   searchText: "사람, 채널, 메시지, 파일 검색",
   activity: "활동",

@@ -1,5 +1,6 @@
 // The bar above the main area: search, unread, activity, online colleagues, organisation and
 // the assistant.
+import { Suspense } from "react";
 import { dragRegion } from "../bridge";
 import { openPanel, setModal, setView, useSession } from "../state";
 import { slots } from "./slots";
@@ -26,7 +27,9 @@ export function TopBar() {
         <span className="top-search-text">{T.searchText}</span>
         <kbd>{isMac() ? "⌘" : "Ctrl+"}K</kbd>
       </button>
-      <Unread />
+      <Suspense fallback={null}>
+        <Unread />
+      </Suspense>
       <button
         type="button"
         className={["top-activity", view === "activity" ? "active" : ""].join(" ").trim()}

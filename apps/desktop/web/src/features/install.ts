@@ -1,28 +1,11 @@
-// Each feature puts its screens into their slots and its hooks into the integrations here,
-// one line per feature, before the first render. Screens load lazily, so this stays small.
+// Each feature puts its screens into their slots and its hooks into the integrations, one line
+// per feature, before the first render. Only what the start-up and the sign-in screen need is
+// installed here, with the main chunk: the update screen, sign-in, the consent gate, and the
+// tray badge and transfer subscriptions that the root registers before the start-up sequence.
+// The signed-in frame's features are in install_frame.ts, loaded on entering the application.
 import "./updates";
 import "./signin";
 import "./consent";
 import "./unread";
-import "./notifications";
 import "./transfers";
-import "./folders";
-import "./voice";
-import "./calls";
-import "./voice_notes";
-import "./org";
-import "./admin";
-import "./me";
-import "./planner";
-import "./approvals";
-import "./ai";
-import "./notices";
-import "./conversation";
-import "./composer";
-import "./sidebar";
-import "./search";
-import "./forward";
-import "./saved";
-import "./files";
-import "./threads";
 export {};

@@ -178,6 +178,15 @@ export function initialState(): SessionState {
 }
 
 export const sessionStore = createStore<SessionState>(() => initialState());
+// The store's own merge (Object.assign into an empty object) leaves an object of this many fields
+// in V8's slow dictionary form, and every event then copies a dictionary; a spread keeps it fast.
+const replaceState = sessionStore.setState;
+sessionStore.setState = ((partial: SessionState | Partial<SessionState> | ((s: SessionState) => SessionState | Partial<SessionState>), replace?: boolean) => {
+  const current = sessionStore.getState();
+  const next = typeof partial === "function" ? partial(current) : partial;
+  if (replace) replaceState(next as SessionState, true);
+  else if (next !== current) replaceState({ ...current, ...next }, true);
+}) as typeof sessionStore.setState;
 
 export const getState = () => sessionStore.getState();
 export const setState = (partial: Partial<SessionState>) => sessionStore.setState(partial);

@@ -154,7 +154,7 @@ export async function openApp(
   session: BrowserSession,
   origin: string,
   answers: Record<string, unknown>,
-  options: { clock?: boolean; initScripts?: string[]; expose?: Record<string, (arg: never) => unknown> } = {},
+  options: { clock?: boolean; initScripts?: string[]; expose?: Record<string, (arg: never) => unknown>; beforeGoto?: (page: Page) => Promise<void> } = {},
 ): Promise<AppPage> {
   const page = await newPage(session);
   const seen = await watchPage(page);
@@ -170,6 +170,7 @@ export async function openApp(
     const fake = (window as unknown as FakeWindow).__qzFake;
     for (const [name, answer] of Object.entries(table)) fake.answer(name, answer);
   }, answers);
+  await options.beforeGoto?.(page);
   await page.goto(`${origin}/`);
   const emit = (event: string, payload?: unknown) =>
     page.evaluate(([e, p]) => (window as unknown as FakeWindow).__qzFake.emit(e, p), [event, payload] as const);

@@ -23,7 +23,7 @@ export function browserSuite(defaults: Record<string, unknown> = {}, setup: (app
     }
     open = [];
   });
-  return async function start(answers: Record<string, unknown>, options: { clock?: boolean } = {}): Promise<AppPage> {
+  return async function start(answers: Record<string, unknown>, options: Parameters<typeof openApp>[3] = {}): Promise<AppPage> {
     const app = await openApp(session, server.origin, { ...defaults, ...answers }, options);
     open.push(app);
     await setup(app);

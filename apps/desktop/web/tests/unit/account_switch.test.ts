@@ -2,6 +2,7 @@
 // before the second user's data arrives, and the AI offers follow the second user's answer.
 import { describe, expect, it } from "vitest";
 import "../../src/features/install";
+import "../../src/features/install_frame";
 import { integrations } from "../../src/app/integrations";
 import { aiStore, consentChanged, loadStatus } from "../../src/features/ai";
 import { callStore } from "../../src/features/calls";

@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { act } from "react";
 import "../../src/features/install";
+import "../../src/features/install_frame";
 import { TopBar } from "../../src/app/top_bar";
 import { slots } from "../../src/app/slots";
 import { aiStore, consentChanged, kAiOff } from "../../src/features/ai";

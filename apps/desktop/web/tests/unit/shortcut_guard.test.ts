@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { handleShortcut, kShortcutsOffModal } from "../../src/app/shortcuts";
 import { slots } from "../../src/app/slots";
 import "../../src/features/install";
+import "../../src/features/install_frame";
 import { getState, sessionStore } from "../../src/state";
 import { baseState } from "../support/state_fixture";
 

@@ -71,13 +71,18 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     if (stuck.current && !getState().highlight) toBottom();
   }, [toBottom]);
 
+  // A new key getter makes the virtualiser lay out every row again, so it changes with the rows only.
+  const itemKey = useCallback((i: number) => rows[i]?.key ?? i, [rows]);
   // The virtualiser hands out fresh getters each render, so this component is left unmemoised.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => kEstimatePx,
-    getItemKey: (i) => rows[i]?.key ?? i,
+    getItemKey: itemKey,
+    // While the user scrolls, rows are drawn after the frame's callbacks instead of inside the
+    // scroll event, so frames keep their pace; the list's own moves stay synchronous.
+    useFlushSync: !userMoved.current,
     overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
@@ -127,14 +132,17 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   }, [rows, meId, history, toBottom, virtualizer]);
 
   // A short history that does not fill the view loads the next older page at once.
+  // The view's height comes from its size observer: reading it here would lay the page out again
+  // after every measured row.
   const total = virtualizer.getTotalSize();
+  const [viewHeight, setViewHeight] = useState(0);
   useEffect(() => {
-    const el = scroller.current;
-    if (context === "channel" && history === "partial" && el && total <= el.clientHeight) void loadHistory(channelId, true);
-  }, [context, history, channelId, total]);
+    if (context === "channel" && history === "partial" && viewHeight > 0 && total <= viewHeight) void loadHistory(channelId, true);
+  }, [context, history, channelId, total, viewHeight]);
 
-  // A highlighted message comes to the centre; the highlight ends after a while.
-  useEffect(() => {
+  // A highlighted message comes to the centre, scrolled before the frame is drawn, so the list
+  // does not show a frame at the old place first; the highlight ends after a while.
+  useLayoutEffect(() => {
     if (highlightIndex < 0) return;
     virtualizer.scrollToIndex(highlightIndex, { align: "center" });
     const timer = setTimeout(() => {
@@ -149,6 +157,7 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     if (!el) return;
     const resize = new ResizeObserver(() => {
       setCompactActions(el.clientWidth < kCompactWidth || el.clientHeight < kCompactHeight);
+      setViewHeight(el.clientHeight);
       restick();
       tryRead();
     });
@@ -198,6 +207,7 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
   const jumpLatest = () => {
     sessionStore.setState({ highlight: null });
     stuck.current = true;
+    userMoved.current = false;
     if (getState().detached[channelId]) select(channelId);
     else toBottom();
   };

@@ -1,11 +1,12 @@
 // The sidebar and the conversation header, with the channel menu they share.
-import { slots } from "../../app/slots";
+import { slotPlaceholder, slots } from "../../app/slots";
 import { lazySlot } from "../../ui";
 
 export { placeChannels, dmListed, type Placement, type PlacedSection } from "./placement";
 export { channelMenuItems } from "./channel_menu";
 
-slots.sidebar = lazySlot(() => import("./sidebar").then((m) => ({ default: m.Sidebar })));
+// Until its code arrives the sidebar's column stays, so the top bar keeps its place.
+slots.sidebar = lazySlot(() => import("./sidebar").then((m) => ({ default: m.Sidebar })), slotPlaceholder("sidebar"));
 slots.modals.sidebarSection = lazySlot(() => import("./dialogs").then((m) => ({ default: m.SectionDialog })));
 slots.modals.leaveDm = lazySlot(() => import("./dialogs").then((m) => ({ default: m.LeaveDmDialog })));
 slots.conversationHeader = lazySlot(() => import("./header").then((m) => ({ default: m.ConversationHeader })));

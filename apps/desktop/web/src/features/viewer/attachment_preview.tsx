@@ -1,10 +1,12 @@
 // The general preview of an attachment: images, PDF, text and Markdown here, office files
 // through the document dialog; album navigation for a run of images.
-import { lazy, Suspense, useEffect, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useState, type ReactNode } from "react";
 import { errorText } from "../../state";
 import { decodeText } from "./decode_text";
 import { DocumentPreviewDialog } from "./document_preview";
 import { isMarkdown, previewKind, type PreviewFile } from "./kinds";
+// The message renderer is with every conversation already: no chunk of its own.
+import { MarkdownFile } from "./markdown";
 import { Modal } from "./modal";
 import type { Loader } from "./office_document_view";
 import { PdfDocumentView } from "./pdf_document_view";
@@ -73,7 +75,6 @@ export function AlbumNavigation({ album }: { album: Album }) {
 }
 
 // The Markdown renderer loads with the first Markdown file, not with the screens.
-const MarkdownFile = lazy(() => import("./markdown").then((m) => ({ default: m.MarkdownFile })));
 
 type Loaded = { kind: "image"; src: string } | { kind: "text"; text: string; markdown: boolean };
 

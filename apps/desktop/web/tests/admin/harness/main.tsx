@@ -10,6 +10,7 @@ import { createElement, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../src/styles/app.css";
 import "../../../src/features/install";
+import "../../../src/features/install_frame";
 import { ModalHost } from "../../../src/app/modal_host";
 import { panelSlot, slots } from "../../../src/app/slots";
 import { closeToast, plannerStore } from "../../../src/features/planner";

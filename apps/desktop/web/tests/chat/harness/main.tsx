@@ -37,6 +37,7 @@ async function start(): Promise<void> {
     import("../../../src/features/conversation/channel_view"),
     import("../../../src/features/ai"),
     import("../../../src/features/install"),
+    import("../../../src/features/install_frame"),
   ]);
   sessionStore.setState({
     phase: "app",

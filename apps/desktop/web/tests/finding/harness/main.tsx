@@ -3,6 +3,7 @@
 // `window.__app` and `window.__fake`.
 import "../../../src/styles/app.css";
 import "../../../src/features/install";
+import "../../../src/features/install_frame";
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 import { createFakeNative } from "../../../src/bridge/fake";

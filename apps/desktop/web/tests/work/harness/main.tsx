@@ -21,6 +21,7 @@ async function start(): Promise<void> {
     import("../../../src/features/planner"),
     import("../../../src/ui"),
     import("../../../src/features/install"),
+    import("../../../src/features/install_frame"),
   ]);
   const who = Number(params.get("me") ?? 1);
   const member = ready.members[who - 1] ?? ready.members[0];
