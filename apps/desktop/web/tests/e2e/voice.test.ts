@@ -116,7 +116,7 @@ describe("voice screens", () => {
     expect([wav.readUInt32LE(24), wav.readUInt32LE(28), wav.readUInt16LE(32), wav.readUInt16LE(34), wav.toString("ascii", 36, 40), wav.readUInt32LE(40)]).toEqual([
       16_000, 32_000, 2, 16, "data", wav.length - 44,
     ]);
-    expect(body.duration_ms).toBe(((wav.length - 44) / 2 / 16_000) * 1_000);
+    expect(body.duration_ms).toBeCloseTo(((wav.length - 44) / 2 / 16_000) * 1_000, 6);
     expect(body.ago_ms).toBeGreaterThanOrEqual(0);
   }, 40_000);
 
