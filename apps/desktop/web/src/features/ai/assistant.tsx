@@ -7,6 +7,7 @@ import { MarkdownFile as MarkdownText } from "../viewer";
 import { aiStore, ask, loadStatus, redo, resetChat, runReport, stop, type Exchange } from "./store";
 import { T, kFeatureLabels } from "./texts";
 import "./ai.css";
+import { TimeField } from "../../ui";
 
 type Tab = "channel" | "all" | "kb" | "work";
 
@@ -209,7 +210,7 @@ function Briefing() {
       {settings && (
         <p>
           <label><input type="checkbox" checked={settings.enabled} onChange={(e) => save({ ...settings, enabled: e.target.checked })} /> 매일 받기</label>
-          <input type="time" value={settings.send_at} onChange={(e) => save({ ...settings, send_at: e.target.value })} />
+          <TimeField value={settings.send_at} onChange={(e) => save({ ...settings, send_at: e.target.value })} />
           <label><input type="checkbox" checked={settings.weekdays_only} onChange={(e) => save({ ...settings, weekdays_only: e.target.checked })} />주말 빼기</label>
           {saved && <span role="status">저장했습니다</span>}
         </p>
