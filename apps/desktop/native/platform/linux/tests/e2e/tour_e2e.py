@@ -6,7 +6,7 @@ topmost element at its centre; nothing scrolls sideways; every character shown h
 the installed fonts; a dialog's close and primary action can be pressed. A screenshot of each
 screen is kept in <out>/tour/<size>/. Run by run.sh under with_keyring.sh, like web_e2e.py.
 
-usage: tour_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe> [step-name-part]
+usage: tour_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe> [name-part,name-part...]
 """
 
 import json
@@ -82,11 +82,20 @@ STEPS = [
     ("leave-form", [("text", "전자결재"), ("text", "새 문서"), ("text", "휴가 신청서"), ("first-segment", ".ap-leave input[type=date]"), ("keys", "20270315")],
      "js:document.querySelector('.ap-leave input[type=date]')?.value === '2027-03-15'"),
     ("search", [("chord", "F"), ("type", "아침"), ("key", "Enter")], ".main [class*=search]"),
+    ("search-people", [("chord", "F"), ("type", "이지우"), ("key", "Enter"), ("text", "사람")], ".main [class*=search]"),
     ("receipts", [("css", ".timeline .receipts-button")], ".modal"),
     # Inline code in a sent message: the code face on a tinted ground.
     ("inline-code", [("css", ".composer textarea"), ("type", "`npm ci` 로 설치"), ("key", "Enter")],
      "js:(c => c && /Mono/.test(getComputedStyle(c).fontFamily) && getComputedStyle(c).backgroundColor !== 'rgba(0, 0, 0, 0)')"
      "([...document.querySelectorAll('.timeline .md code')].find(c => c.textContent === 'npm ci'))"),
+    ("reaction-picker", [("hover", JIWOO_MESSAGE), ("text", "반응 추가")], ".floating-layer, .emoji-picker"),
+    ("composer-emoji", [("css", ".composer .emoji-button")], ".emoji-picker"),
+    ("remind-custom", [("right", JIWOO_MESSAGE), ("text", "나중에 알림 받기"), ("text", "사용자 지정…")], ".modal"),
+    ("create-channel", [("hover", (".section-header", "채널")), ("text", "채널 메뉴"), ("text", "채널 만들기…")], ".modal"),
+    ("new-dm", [("hover", (".section-header", "다이렉트 메시지")), ("text", "다이렉트 메시지 메뉴"), ("text", "새 메시지…")], ".modal"),
+    ("pause-until", [("css", ".user-panel-button"), ("text", "알림 일시 중지"), ("text", "직접 지정…")], ".modal"),
+    ("dnd-schedule", [("css", ".user-panel-button"), ("text", "알림 일시 중지"), ("text", "방해 금지 시간 설정…")], ".modal"),
+    ("new-event", [("text", "일정"), ("text", "+ 일정")], ".modal"),
     ("voice-room", [("text", "회의실")], ".main [class*=voice]"),
 ]
 
@@ -166,8 +175,12 @@ FIND = """((kind, arg) => {
 })"""
 
 
-def press_at(kind, arg, button="left"):
+def press_at(kind, arg, button="left", press=True):
     point = wait_for(lambda: page.evaluate(f"{FIND}({json.dumps(kind)}, {json.dumps(arg)})"), f"{kind} {arg!r} on the screen", 10)
+    # The pointer comes first: some controls show only while it is over their row.
+    page.call("Input.dispatchMouseEvent", type="mouseMoved", x=point[0], y=point[1])
+    if not press:
+        return
     for t in ("mousePressed", "mouseReleased"):
         page.call("Input.dispatchMouseEvent", type=t, x=point[0], y=point[1], button=button, clickCount=1)
 
@@ -194,6 +207,8 @@ def act(action):
         press_at(kind, arg)
     elif kind == "right":
         press_at("holding" if isinstance(arg, tuple) else "css", arg, "right")
+    elif kind == "hover":
+        press_at("holding" if isinstance(arg, tuple) else "css", arg, press=False)
     elif kind == "key":
         key(arg)
     elif kind == "chord":  # Control+Shift+key
@@ -237,10 +252,10 @@ def tour_step(size, index, name, actions, ready):
     def run():
         back_to_frame()
         console_errors()
-        for a in actions:
-            act(a)
         shot = os.path.join(OUT, "tour", f"{size[0]}x{size[1]}", f"{index:02d}-{name}.png")
         try:
+            for a in actions:
+                act(a)
             until(page, ready[3:] if ready.startswith("js:") else f"document.querySelector({json.dumps(ready)})", 10)
             # Fonts and pictures settle before the look.
             page.evaluate("document.fonts.ready.then(() => new Promise(r => setTimeout(r, 150)))")
@@ -265,7 +280,7 @@ check("the administrator signs in on the screen", t_signed_in)
 for size in SIZES:
     check(f"the window at {size[0]}×{size[1]}", lambda size=size: resize(*size))
     for i, (name, actions, ready) in enumerate(STEPS):
-        if ONLY and ONLY not in name:
+        if ONLY and not any(part in name for part in ONLY.split(",")):
             continue
         check(f"{size[0]}×{size[1]} {name}", tour_step(size, i, name, actions, ready))
 
