@@ -1,8 +1,12 @@
 #include "platform/linux/dialogs.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <memory>
 
 namespace qz::desktop::platform::qt {
@@ -31,6 +35,16 @@ QString filter_text(const FileFilter& f) {
 }
 
 } // namespace
+
+bool load_dialog_texts(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 void FileDialogs::pick_files(std::string_view window, std::string title, bool multiple,
                              Picked done) {

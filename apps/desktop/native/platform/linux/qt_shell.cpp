@@ -1,17 +1,16 @@
 #include "platform/linux/qt_shell.hpp"
 
 #include "platform/linux/app_page.hpp"
+#include "platform/linux/dialogs.hpp"
 #include "platform/linux/instance.hpp"
 #include "platform/linux/log.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/schemes.hpp"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
 #include <QTimer>
-#include <QTranslator>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -26,19 +25,6 @@ namespace {
 
 QString qstr(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The interface speaks Korean whatever the machine's locale: the web engine takes its locale
-// (date and time fields, number forms) from the default QLocale when it starts, and the native
-// dialogs take Qt's own Korean texts.
-void speak_korean(QApplication& app) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(translator);
-    } else {
-        shell_log().warn("Qt's Korean translations are not installed");
-    }
 }
 
 } // namespace
@@ -102,9 +88,13 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     QApplication::setApplicationName(qstr(context.product_name));
     QApplication::setApplicationVersion(qstr(context.version));
     QApplication::setDesktopFileName(qstr(context.identifier));
+    // The interface speaks Korean whatever the machine's locale: the web engine takes its
+    // locale (date and time fields, number forms) from the default QLocale when it starts.
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     auto app = std::make_unique<QApplication>(argc_, argv_);
-    speak_korean(*app);
+    if (!load_dialog_texts(*app)) {
+        shell_log().warn("Qt's Korean translations are not installed");
+    }
     // Closing the window hides it; the program lives on until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
     {

@@ -105,6 +105,9 @@ server = DevServer()
 server.call("POST", "/consent", {"login": "admin", "record": SETTLED})
 env = program_home(SCRATCH, server)
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
+# A machine set up in English: the interface, its date fields and dialogs stay Korean.
+env.update(LANG="en_US.UTF-8", LANGUAGE="en_US")
+env.pop("LC_ALL", None)
 program, page = start_program(PROGRAM, server, env, OUT, APP)
 page.call("Runtime.enable")
 page.call("Log.enable")
@@ -272,7 +275,9 @@ def tour_step(size, index, name, actions, ready):
 
 def t_signed_in():
     sign_in_on_screen(page, OUT, "admin", "kelvo-admin", f"document.querySelector('.app-frame {MESSAGE}')", "sidebar")
-    # The page's own font stack has a glyph for emoji as well as Hangul.
+    # The engine runs in the Korean locale (date fields in year-month-day order) whatever the
+    # machine's; the page's font stack has a glyph for emoji as well as Hangul.
+    assert page.evaluate("navigator.language").startswith("ko"), page.evaluate("navigator.language")
     assert page.evaluate("document.fonts.check('16px \"Noto Color Emoji\"', '🙂')")
 
 
