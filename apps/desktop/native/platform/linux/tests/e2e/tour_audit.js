@@ -7,6 +7,7 @@
   const kReserveW = 136; // the window controls' corner of the top bar
   const kReserveH = 56;
   const kMinField = 80; // narrower than this, a text field cannot show a word
+  const kActionRows = ".modal-actions, .modal-footer, .modal-body > footer, .modal-body > form > footer, .modal-body > .actions, .modal-body > form > .actions, .admin-body footer";
   const problems = [];
   const name = (e) => {
     const text = (e.getAttribute("aria-label") || e.getAttribute("title") || e.textContent || e.getAttribute("placeholder") || e.value || "").trim().replace(/\s+/g, " ").slice(0, 30);
@@ -53,9 +54,14 @@
     return !!(label && (label.contains(e) || label.control === e));
   };
 
+  // Under a button that floats over a list, or under a sticky row of that list, a row can
+  // still be scrolled into reach.
   const scrolledFrom = (e, cover) => {
     for (let x = e.parentElement; x; x = x.parentElement) {
-      if (/auto|scroll/.test(getComputedStyle(x).overflowY) && x.scrollHeight > x.clientHeight + 1) return !x.contains(cover);
+      if (!/auto|scroll/.test(getComputedStyle(x).overflowY) || x.scrollHeight <= x.clientHeight + 1) continue;
+      if (!x.contains(cover)) return true;
+      for (let c = cover; c && c !== x; c = c.parentElement) if (getComputedStyle(c).position === "sticky") return true;
+      return false;
     }
     return false;
   };
@@ -74,7 +80,6 @@
     if (v.r > W - kReserveW && v.t < kReserveH && v.b > 0) problems.push(`under the window controls: ${what}`);
     else if (x >= 0 && y >= 0 && x < W && y < H && !reaches(e, x, y)) {
       const hit = document.elementFromPoint(x, y);
-      // Under a button that floats over a list, a row can still be scrolled into reach.
       if (!(hit && scrolledFrom(e, hit))) problems.push(`covered: ${what} by ${hit ? name(hit) : "nothing"}`);
     }
     const s = getComputedStyle(e);
@@ -110,16 +115,18 @@
     if (!inScope(m)) continue;
     const r = m.getBoundingClientRect();
     if (r.top < -1 || r.left < -1 || r.bottom > H + 1 || r.right > W + 1) problems.push(`dialog larger than the window (${Math.round(r.width)}×${Math.round(r.height)}): ${m.getAttribute("aria-label")}`);
-    // A gate that must be answered closes through its own way out in the actions.
-    const actions = [...m.querySelectorAll(".modal-actions button, .modal-footer button, button[type=submit]")].filter(shown);
+    // The actions row: the dialog's own, else the buttons of its footer. A gate that must be
+    // answered closes through its own way out there.
+    const rows = [...m.querySelectorAll(kActionRows)].filter(shown);
+    const actions = rows.length ? [...rows[rows.length - 1].querySelectorAll("button")].filter(shown) : [];
     const close = m.querySelector(".modal-header .modal-close, .modal-header .modal-back") || actions.find((b) => /^(취소|닫기|로그아웃|나중에)$/.test(b.textContent.trim()));
-    const primary = actions[actions.length - 1];
+    const primary = actions.filter((b) => b.matches(".primary, [type=submit]")).pop() ?? actions[actions.length - 1];
     for (const [role, b] of [["close", close], ["primary action", primary]]) {
       if (!b) {
         if (role === "close") problems.push(`dialog without a close: ${m.getAttribute("aria-label")}`);
         continue;
       }
-      b.scrollIntoView({ block: "nearest" });
+      // In view as the dialog opens: the body scrolls under its header and actions.
       const q = b.getBoundingClientRect();
       const [x, y] = [(q.left + q.right) / 2, (q.top + q.bottom) / 2];
       if (x < 0 || y < 0 || x > W || y > H || !reaches(b, x, y)) problems.push(`dialog's ${role} out of reach: ${m.getAttribute("aria-label")} ${name(b)}`);
