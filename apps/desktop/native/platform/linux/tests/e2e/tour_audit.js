@@ -34,7 +34,8 @@
     const r = e.getBoundingClientRect();
     let [l, t, rr, b] = [r.left, r.top, r.right, r.bottom];
     let cut = false;
-    for (let x = e.parentElement; x && x !== document.documentElement; x = x.parentElement) {
+    for (let node = e, x = e.parentElement; x && x !== document.documentElement; node = x, x = x.parentElement) {
+      if (getComputedStyle(node).position === "fixed") break; // no ancestor clips a fixed layer
       const s = getComputedStyle(x);
       if (s.overflowX === "visible" && s.overflowY === "visible") continue;
       const c = x.getBoundingClientRect();

@@ -38,6 +38,7 @@ SIZES = [(1280, 820), (940, 600)]
 # such element matching selector; ("right", selector) opens its context menu; ("key", key);
 # ("type", text) enters text into the focused field.
 MESSAGE = f'[data-channel="{GENERAL}"]'
+DM = '[data-channel="c3d1a7f0-2e58-4b9a-8d20-000000000006"]'  # admin and 이지우
 FIRST_MESSAGE = ".timeline .message:not(.deleted-root)"
 JIWOO_MESSAGE = (".timeline .message", "좋은 아침입니다 🙂")  # another's: it can be reported
 THREAD_ROOT = (".timeline .message", "이번 주 배포 일정")
@@ -96,6 +97,16 @@ STEPS = [
     ("pause-until", [("css", ".user-panel-button"), ("text", "알림 일시 중지"), ("text", "직접 지정…")], ".modal"),
     ("dnd-schedule", [("css", ".user-panel-button"), ("text", "알림 일시 중지"), ("text", "방해 금지 시간 설정…")], ".modal"),
     ("new-event", [("text", "일정"), ("text", "+ 일정")], ".modal"),
+    ("channel-tools", [("hover", (".section-header", "채널")), ("text", "채널 메뉴")], ".floating-layer"),
+    ("bulk", [("hover", (".section-header", "채널")), ("text", "채널 메뉴"), ("text", "채널 일괄 관리")], ".modal"),
+    ("section-new", [("hover", (".section-header", "채널")), ("text", "채널 메뉴"), ("text", "섹션 만들기…")], ".modal"),
+    ("category-new", [("hover", (".section-header", "채널")), ("text", "채널 메뉴"), ("text", "카테고리 만들기… (모두에게 표시)")], ".modal"),
+    ("dm", [("css", DM)], ".chat-header"),
+    ("dm-partner", [("css", DM), ("css", ".chat-header .header-title")], ".side-panel"),
+    ("leave-dm", [("right", DM), ("text", "대화방 나가기")], ".modal"),
+    ("author-profile", [("css", ".timeline .avatar-button")], ".side-panel"),
+    ("org-export", [("text", "조직도"), ("text", "조직도 연락처 내보내기")], ".modal"),
+    ("notice-new", [("text", "공지사항"), ("text", "공지 등록")], ".main [class*=notice]"),
     ("voice-room", [("text", "회의실")], ".main [class*=voice]"),
 ]
 
