@@ -38,13 +38,13 @@ function Assistant({ asked, file }: { asked: AiTab | undefined; file: { attachme
     void loadStatus();
   }, []);
   const close = <button type="button" className="ai-close" onClick={() => openPanel(null)}>{T.close}</button>;
-  if (!status) return <div className="ai-panel">{T.loading}</div>;
-  if (!status.enabled) return <div className="ai-panel"><header className="ai-header"><h2>{T.title}</h2>{close}</header><p className="ai-off">{T.unavailable}</p></div>;
+  if (!status) return <div className="ai-panel"><p className="ai-off">{T.loading}</p></div>;
+  if (!status.enabled) return <div className="ai-panel"><header className="panel-header ai-header"><h2>{T.title}</h2>{close}</header><p className="ai-off">{T.unavailable}</p></div>;
   if (usage) return <Usage onBack={() => setUsage(false)} />;
   const shown = tab === "channel" && !channelId ? "all" : tab;
   return (
     <div className="ai-panel">
-      <header className="ai-header">
+      <header className="panel-header ai-header">
         <h2>{T.title}</h2>
         {close}
         <nav role="tablist">
@@ -53,8 +53,12 @@ function Assistant({ asked, file }: { asked: AiTab | undefined; file: { attachme
           ))}
           {file && <button type="button" role="tab" aria-selected={shown === "file"} title={file.filename} onClick={() => setTab("file")}>{file.filename}</button>}
         </nav>
-        {status.can_manage_knowledge && <button type="button" className="link" onClick={() => setView({ kind: "library" })}>지식 베이스 문서 관리</button>}
-        {status.can_view_usage && <button type="button" className="link" onClick={() => setUsage(true)}>AI 사용량</button>}
+        {(status.can_manage_knowledge || status.can_view_usage) && (
+          <div className="ai-links">
+            {status.can_manage_knowledge && <button type="button" className="link" onClick={() => setView({ kind: "library" })}>지식 베이스 문서 관리</button>}
+            {status.can_view_usage && <button type="button" className="link" onClick={() => setUsage(true)}>AI 사용량</button>}
+          </div>
+        )}
       </header>
       {shown === "channel" && channelId && <Chat chatKey={`channel:${channelId}`} kind="channel_ask" body={{ channel_id: channelId }} suggestions={T.channelSuggestions} />}
       {shown === "all" && <Chat chatKey="all" kind="workspace_ask" body={{}} suggestions={T.workspaceSuggestions} />}
@@ -179,8 +183,10 @@ function Usage({ onBack }: { onBack: () => void }) {
   }, [days]);
   return (
     <div className="ai-panel ai-usage">
-      <button type="button" onClick={onBack}>뒤로</button>
-      <h2>AI 사용량</h2>
+      <header className="panel-header ai-header">
+        <button type="button" onClick={onBack}>뒤로</button>
+        <h2>AI 사용량</h2>
+      </header>
       <div role="tablist">
         {kPeriods.map(([d, label]) => <button key={d} type="button" role="tab" aria-selected={days === d} onClick={() => setDays(d)}>{label}</button>)}
       </div>

@@ -28,7 +28,7 @@ from session_door import DEVSERVER, DevServer  # noqa: E402
 APP = "qzapp://localhost/"
 TITLE = "Norvale Kelvo"
 GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반"
-SETTLED = {"terms_accepted": True, "push": False, "ai": False}
+SETTLED = {"terms_accepted": True, "push": False, "ai": True}
 AUDIT = (HERE / "tour_audit.js").read_text()
 SIZES = [(1280, 820), (940, 600)]
 
@@ -108,6 +108,9 @@ STEPS = [
     ("org-export", [("text", "조직도"), ("text", "조직도 연락처 내보내기")], ".modal"),
     ("notice-new", [("text", "공지사항"), ("text", "공지 등록")], ".main [class*=notice]"),
     ("voice-room", [("text", "회의실")], ".main [class*=voice]"),
+    ("ai-panel", [("text", "AI 비서")], ".side-panel .ai-panel .ai-chat"),
+    ("ai-work", [("text", "AI 비서"), ("text", "내 업무")], ".side-panel .ai-panel .ai-report"),
+    ("ai-usage", [("text", "AI 비서"), ("text", "AI 사용량")], "js:[...document.querySelectorAll('.ai-usage h2')].some(h => h.textContent === 'AI 사용량')"),
 ]
 
 
