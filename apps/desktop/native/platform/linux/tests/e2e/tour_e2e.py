@@ -108,6 +108,8 @@ STEPS = [
     ("org-export", [("text", "조직도"), ("text", "조직도 연락처 내보내기")], ".modal"),
     ("notice-new", [("text", "공지사항"), ("text", "공지 등록")], ".main [class*=notice]"),
     ("voice-room", [("text", "회의실")], ".main [class*=voice]"),
+    # A download under way or done: its list stays clear of the composer's "보내기".
+    ("download", [("css", ".attachment-card .file-actions button")], ".transfer-list"),
     ("ai-panel", [("text", "AI 비서")], ".side-panel .ai-panel .ai-chat"),
     ("ai-work", [("text", "AI 비서"), ("text", "내 업무")], ".side-panel .ai-panel .ai-report"),
     ("ai-usage", [("text", "AI 비서"), ("text", "AI 사용량")], "js:[...document.querySelectorAll('.ai-usage h2')].some(h => h.textContent === 'AI 사용량')"),
