@@ -14,6 +14,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import time
 import unicodedata
 
 from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
@@ -108,17 +109,25 @@ STEPS = [
     ("org-export", [("text", "조직도"), ("text", "조직도 연락처 내보내기")], ".modal"),
     ("notice-new", [("text", "공지사항"), ("text", "공지 등록")], ".main [class*=notice]"),
     ("voice-room", [("text", "회의실")], ".main [class*=voice]"),
-    # A download under way or done: its list stays clear of the composer's "보내기".
+    # A download under way or done: its list stays clear of the composer's "보내기". Once
+    # downloaded the file only opens, so this is looked at once, in the smaller window.
     ("download", [("css", ".attachment-card .file-actions button")], ".transfer-list"),
+    ("scheduled", [("css", (".sidebar-nav .channel-row", "예약 메시지"))], ".main .scheduled-card"),
+    ("scheduled-edit", [("css", (".sidebar-nav .channel-row", "예약 메시지")), ("text", "편집")], ".main .scheduled-editor"),
+    ("schedule-send", [("css", ".composer textarea"), ("type", "금요일 회의 안건"), ("text", "예약 전송")], ".modal, .floating-layer"),
     ("ai-panel", [("text", "AI 비서")], ".side-panel .ai-panel .ai-chat"),
     ("ai-work", [("text", "AI 비서"), ("text", "내 업무")], ".side-panel .ai-panel .ai-report"),
     ("ai-usage", [("text", "AI 비서"), ("text", "AI 사용량")], "js:[...document.querySelectorAll('.ai-usage h2')].some(h => h.textContent === 'AI 사용량')"),
 ]
 
+ONLY_AT = {"download": (940, 600)}
 
 need_dev_server(DEVSERVER)
 server = DevServer()
 server.call("POST", "/consent", {"login": "admin", "record": SETTLED})
+# A message scheduled for tomorrow: the sidebar's "예약 메시지" and its list.
+server.api(PROBE, "POST", f"/channels/{GENERAL}/scheduled", {"content": "내일 아침 회의 자료 공유", "thread_id": None,
+           "send_at": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 86400))}, server.token(PROBE, "admin", "kelvo-admin"))
 env = program_home(SCRATCH, server)
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 # A machine set up in English: the interface, its date fields and dialogs stay Korean.
@@ -223,7 +232,7 @@ def keys(text):
 def act(action):
     kind, arg = action
     if kind in ("text", "css"):
-        press_at(kind, arg)
+        press_at("holding" if isinstance(arg, tuple) else kind, arg)
     elif kind == "right":
         press_at("holding" if isinstance(arg, tuple) else "css", arg, "right")
     elif kind == "hover":
@@ -301,7 +310,7 @@ check("the administrator signs in on the screen", t_signed_in)
 for size in SIZES:
     check(f"the window at {size[0]}×{size[1]}", lambda size=size: resize(*size))
     for i, (name, actions, ready) in enumerate(STEPS):
-        if ONLY and not any(part in name for part in ONLY.split(",")):
+        if ONLY and not any(part in name for part in ONLY.split(",")) or ONLY_AT.get(name, size) != size:
             continue
         check(f"{size[0]}×{size[1]} {name}", tour_step(size, i, name, actions, ready))
 
