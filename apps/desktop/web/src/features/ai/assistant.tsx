@@ -1,6 +1,6 @@
 // The assistant panel: chats about a conversation, the organisation or the knowledge base,
 // a chat about one file, my work reports with the morning briefing, and usage statistics.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { errorText, openPanel, restRequestKeepNulls, setView, useSession } from "../../state";
 import { MarkdownFile as MarkdownText } from "../viewer";
@@ -80,11 +80,12 @@ function KnowledgeChat() {
   return <Chat chatKey="kb" kind="knowledge_ask" body={{}} suggestions={T.knowledgeSuggestions} disabled={ready === false ? T.kbEmpty : null} />;
 }
 
-function Report({ id, label, busyText, button, kind, body }: { id: string; label: string; busyText: string; button: string; kind: string; body: Record<string, unknown> }) {
+function Report({ id, label, busyText, button, kind, body, options }: { id: string; label: string; busyText: string; button: string; kind: string; body: Record<string, unknown>; options?: ReactNode }) {
   const job = useStore(aiStore, (s) => s.reports[id]);
   return (
     <section className="ai-report" data-report={id}>
       <h3>{label}</h3>
+      {options}
       <button type="button" onClick={() => void runReport(id, kind, body)}>{button}</button>
       {job?.status === "running" && !job.text && <p className="ai-activity">{job.activity ?? busyText}</p>}
       {job?.text && <MarkdownText text={job.text} />}
@@ -104,11 +105,20 @@ function MyWork() {
   return (
     <div className="ai-work">
       <Report id="catch_up" label="놓친 대화 따라잡기" busyText="안 읽은 글을 모으는 중" button="따라잡기" kind="catch_up" body={{}} />
-      <section>
-        <label><input type="radio" checked={!lastWeek} onChange={() => setLastWeek(false)} />이번 주</label>
-        <label><input type="radio" checked={lastWeek} onChange={() => setLastWeek(true)} />지난 주</label>
-        <Report id="weekly_report" label="주간업무보고 초안" busyText="한 주 기록을 모으는 중" button="초안 쓰기" kind="weekly_report" body={{ day: weekDay(lastWeek) }} />
-      </section>
+      <Report
+        id="weekly_report"
+        label="주간업무보고 초안"
+        busyText="한 주 기록을 모으는 중"
+        button="초안 쓰기"
+        kind="weekly_report"
+        body={{ day: weekDay(lastWeek) }}
+        options={
+          <p className="ai-options">
+            <label><input type="radio" checked={!lastWeek} onChange={() => setLastWeek(false)} />이번 주</label>
+            <label><input type="radio" checked={lastWeek} onChange={() => setLastWeek(true)} />지난 주</label>
+          </p>
+        }
+      />
       <Briefing />
     </div>
   );
@@ -144,7 +154,7 @@ function Briefing() {
     <section className="ai-briefing">
       <h3>아침 브리핑</h3>
       {settings && (
-        <p>
+        <p className="ai-options">
           <label><input type="checkbox" checked={settings.enabled} onChange={(e) => save({ ...settings, enabled: e.target.checked })} /> 매일 받기</label>
           <TimeField value={settings.send_at} onChange={(e) => save({ ...settings, send_at: e.target.value })} />
           <label><input type="checkbox" checked={settings.weekdays_only} onChange={(e) => save({ ...settings, weekdays_only: e.target.checked })} />주말 빼기</label>
