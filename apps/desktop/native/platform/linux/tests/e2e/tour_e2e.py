@@ -253,7 +253,9 @@ def act(action):
 
 
 def back_to_frame():
-    """Leaves a voice room, closes menus, dialogs and panels, and shows 일반 again."""
+    """Leaves a voice room, closes menus, dialogs and panels, lets a finished transfer's list go
+    (it leaves by itself a few seconds after), and shows 일반 again."""
+    until(page, "!document.querySelector('.transfer-list')", 10)
     if page.evaluate("!!document.querySelector('.voice-status-bar .voice-btn.leave')"):
         press_at("css", ".voice-status-bar .voice-btn.leave")
         until(page, "!document.querySelector('.voice-status-bar')")
