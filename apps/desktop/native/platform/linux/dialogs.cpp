@@ -1,6 +1,12 @@
 #include "platform/linux/dialogs.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <memory>
 
 namespace qz::desktop::platform::qt {
@@ -14,6 +20,12 @@ QFileDialog* make_dialog(QWidget* parent, const std::string& title) {
     return dialog;
 }
 
+// Where a user expects a dialog to start: saving in the downloads folder, opening at home.
+QString start_folder(QStandardPaths::StandardLocation where) {
+    const QString folder = QStandardPaths::writableLocation(where);
+    return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
+
 QString filter_text(const FileFilter& f) {
     QStringList patterns;
     for (const auto& ext : f.extensions) {
@@ -24,10 +36,21 @@ QString filter_text(const FileFilter& f) {
 
 } // namespace
 
+bool load_dialog_texts(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 void FileDialogs::pick_files(std::string_view window, std::string title, bool multiple,
                              Picked done) {
     QFileDialog* dialog = make_dialog(window_(window), title);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setDirectory(start_folder(QStandardPaths::HomeLocation));
     // Either signal ends the dialog; the shared callback answers exactly once.
     auto answer = std::make_shared<Picked>(std::move(done));
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
@@ -55,7 +78,12 @@ void FileDialogs::save_file(
     QFileDialog* dialog = make_dialog(window_(window), title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(QString::fromStdString(default_name));
+    // A bare name is offered in the downloads folder; a path names its own folder.
+    const QString name = QString::fromStdString(default_name);
+    if (QDir::isRelativePath(name)) {
+        dialog->setDirectory(start_folder(QStandardPaths::DownloadLocation));
+    }
+    dialog->selectFile(name);
     QStringList names;
     for (const auto& f : filters) {
         names << filter_text(f);

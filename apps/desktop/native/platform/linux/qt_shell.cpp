@@ -2,12 +2,14 @@
 
 #include "app/startup_stages.hpp"
 #include "platform/linux/app_page.hpp"
+#include "platform/linux/dialogs.hpp"
 #include "platform/linux/instance.hpp"
 #include "platform/linux/log.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/linux/schemes.hpp"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebChannel>
@@ -87,8 +89,14 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     QApplication::setApplicationName(qstr(context.product_name));
     QApplication::setApplicationVersion(qstr(context.version));
     QApplication::setDesktopFileName(qstr(context.identifier));
+    // The interface speaks Korean whatever the machine's locale: the web engine takes its
+    // locale (date and time fields, number forms) from the default QLocale when it starts.
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     auto app = std::make_unique<QApplication>(argc_, argv_);
     startup_stage("application");
+    if (!load_dialog_texts(*app)) {
+        shell_log().warn("Qt's Korean translations are not installed");
+    }
     // Closing the window hides it; the program lives on until it is told to quit.
     QApplication::setQuitOnLastWindowClosed(false);
     {

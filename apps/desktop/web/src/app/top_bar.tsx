@@ -40,12 +40,12 @@ export function TopBar() {
         {T.activity}
         {unseen > 0 && <span className="badge">{unseen > 99 ? "99+" : unseen}</span>}
       </button>
-      <button type="button" className="top-online" title={T.onlineTitle} onClick={() => openPanel(panel === "online" ? null : { kind: "online" })}>
+      <button type="button" className="top-online" title={T.onlineTitle} aria-pressed={panel === "online"} onClick={() => openPanel(panel === "online" ? null : { kind: "online" })}>
         <span className={["dot", live ? "live" : ""].join(" ").trim()} />
         {T.online}
         {live && meId && <span className="count">{online}</span>}
       </button>
-      <button type="button" className="top-org" title={T.orgTitle} onClick={() => openPanel(panel === "org" ? null : { kind: "org" })}>
+      <button type="button" className="top-org" title={T.orgTitle} aria-pressed={panel === "org"} onClick={() => openPanel(panel === "org" ? null : { kind: "org" })}>
         {T.org}
       </button>
       <Assistant />

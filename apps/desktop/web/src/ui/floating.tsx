@@ -86,7 +86,11 @@ export function FloatingLayer({ anchor, placement = "below", onClose, className,
       }
     };
     const onPress = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) onClose();
+      const el = ref.current;
+      if (!el || el.contains(e.target as Node)) return;
+      // A submenu lives inside its menu's layer: a press on the menu's own items is not outside.
+      if (el.parentElement?.closest(".floating-layer")?.contains(e.target as Node)) return;
+      onClose();
     };
     // Registered after the press that opened the layer has finished.
     const timer = setTimeout(() => document.addEventListener("mousedown", onPress), 0);

@@ -14,3 +14,4 @@ export { PhoneFields, type PhoneFieldsProps } from "./phone_fields";
 export { lazySlot } from "./lazy_slot";
 export { useEscape } from "./escape";
 export { lazyScreen } from "./lazy_screen";
+export { DateField, DateTimeField, TimeField, TypedField } from "./date_fields";

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, createElement } from "react";
 import { createRoot } from "react-dom/client";
-import { ConfirmButton, avatarColor, conversationName, initials, kAvatarPalette, placeLayer, presenceOf, roleColor, dayLabel, type Rect } from "../../src/ui";
+import { ConfirmButton, Menu, avatarColor, conversationName, initials, kAvatarPalette, placeLayer, presenceOf, roleColor, dayLabel, type Rect } from "../../src/ui";
 import { getState, logout, profilePicture, sessionStore, startSession, type Channel, type Member } from "../../src/state";
 import { readyPayload } from "../support/state_fixture";
 import { settle, withFakeNative } from "../support/fake_bridge";
@@ -58,6 +58,25 @@ describe("elements", () => {
       expect(Math.min(p.left, p.top), placement).toBeGreaterThanOrEqual(8);
     }
     expect(placeLayer({ left: 100, top: 100, width: 40, height: 20 }, size, view)).toEqual({ left: 100, top: 126 });
+  });
+
+  it("a press on a menu item whose submenu the pointer opened keeps the menu; a press outside closes it", async () => {
+    vi.useFakeTimers();
+    const closed = vi.fn();
+    const host = document.body.appendChild(document.createElement("div"));
+    const root = createRoot(host);
+    const items = [{ label: "나중에 알림 받기", submenu: [{ label: "사용자 지정…" }] }, { label: "답장" }];
+    await act(async () => root.render(createElement(Menu, { items, anchor: { x: 10, y: 10 }, onClose: closed })));
+    const item = (label: string) => [...host.querySelectorAll<HTMLElement>("[role=menuitem]")].find((b) => b.textContent?.includes(label));
+    await act(async () => item("나중에 알림 받기")!.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    await act(async () => vi.advanceTimersByTime(1)); // both layers now listen for outside presses
+    await act(async () => item("나중에 알림 받기")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    expect(closed).not.toHaveBeenCalled();
+    expect(item("사용자 지정…")).toBeTruthy();
+    await act(async () => document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    expect(closed).toHaveBeenCalled();
+    await act(async () => root.unmount());
+    host.remove();
   });
 
   it("a confirm button disarms itself after 3 s", async () => {

@@ -229,6 +229,19 @@ describe("in the room", () => {
     expect([cam.subscribed, mutedCam.subscribed]).toEqual([false, false]);
   });
 
+  it("shows a device failure while inside, and none for a start that leaving cancelled", async () => {
+    room().local.failNext = new Error("busy");
+    await voice.toggleCamera();
+    expect(s().error).toBe("카메라를 켤 수 없습니다: busy");
+    let fail: (e: Error) => void = () => undefined;
+    (navigator.mediaDevices.getUserMedia as ReturnType<typeof vi.fn>).mockImplementationOnce(() => new Promise((_, reject) => (fail = reject)));
+    const starting = voice.toggleCamera();
+    await voice.leave();
+    fail(new Error("Cancelled publication by calling unpublish"));
+    await starting;
+    expect(s().error).toBeNull();
+  });
+
   it("says why when the server removed me, and nothing on a plain disconnect", async () => {
     room().publish(Ids.jiwoo, "microphone");
     room().removeMe();

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
 import { CommandBridge } from "../../bridge";
 import { applyEvent, errorText, hasPermission, path, restRequest, useSession, type Id, type Member, type Role } from "../../state";
-import { Avatar, ErrorLine, Modal, PhoneFields, presenceOf, useRunner } from "../../ui";
+import { Avatar, DateField, ErrorLine, Modal, PhoneFields, presenceOf, useRunner } from "../../ui";
 import { byName, unitMap } from "../org";
 import {
   bulkBody,
@@ -258,7 +258,7 @@ function RegistrationForm({ onDone }: { onDone: (m: Member, text: string) => voi
       </label>
       <label>
         입사일 (선택)
-        <input type="date" min="1900-01-01" max="2200-12-31" value={form.hire_date} onChange={set("hire_date")} />
+        <DateField min="1900-01-01" max="2200-12-31" value={form.hire_date} onChange={set("hire_date")} />
       </label>
       <ErrorLine text={error} />
       <button type="submit" className="primary" disabled={busy}>
@@ -463,12 +463,12 @@ function EmploymentEditor({ member: m, record, standalone, onRecord, onSaved }: 
       {own && <p className="hint">본인의 재직 상태는 변경할 수 없습니다.</p>}
       <label>
         {v.dateLabel}
-        <input type="date" min="1900-01-01" max={v.dateMax} disabled={v.dateDisabled} value={draft.date} onChange={(e) => setDraft({ ...draft, date: e.target.value })} />
+        <DateField min="1900-01-01" max={v.dateMax} disabled={v.dateDisabled} value={draft.date} onChange={(e) => setDraft({ ...draft, date: e.target.value })} />
       </label>
       {draft.choice === "퇴사" && (
         <label>
           퇴사일
-          <input type="date" required min={draft.date || undefined} max={today} value={draft.resignation} onChange={(e) => setDraft({ ...draft, resignation: e.target.value })} />
+          <DateField required min={draft.date || undefined} max={today} value={draft.resignation} onChange={(e) => setDraft({ ...draft, resignation: e.target.value })} />
         </label>
       )}
       {history.length > 0 && (

@@ -1,6 +1,6 @@
 // The assistant panel: chats about a conversation, the organisation or the knowledge base,
 // a chat about one file, my work reports with the morning briefing, and usage statistics.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { errorText, openPanel, restRequestKeepNulls, setView, useSession } from "../../state";
 import { MarkdownFile as MarkdownText } from "../viewer";
@@ -9,6 +9,7 @@ import { FileQuestions } from "./message_extras";
 import { aiStore, loadStatus, runReport } from "./store";
 import { T, kFeatureLabels } from "./texts";
 import "./ai.css";
+import { TimeField } from "../../ui";
 
 export type AiTab = "channel" | "all" | "kb" | "work" | "file";
 
@@ -37,13 +38,13 @@ function Assistant({ asked, file }: { asked: AiTab | undefined; file: { attachme
     void loadStatus();
   }, []);
   const close = <button type="button" className="ai-close" onClick={() => openPanel(null)}>{T.close}</button>;
-  if (!status) return <div className="ai-panel">{T.loading}</div>;
-  if (!status.enabled) return <div className="ai-panel"><header className="ai-header"><h2>{T.title}</h2>{close}</header><p className="ai-off">{T.unavailable}</p></div>;
+  if (!status) return <div className="ai-panel"><p className="ai-off">{T.loading}</p></div>;
+  if (!status.enabled) return <div className="ai-panel"><header className="panel-header ai-header"><h2>{T.title}</h2>{close}</header><p className="ai-off">{T.unavailable}</p></div>;
   if (usage) return <Usage onBack={() => setUsage(false)} />;
   const shown = tab === "channel" && !channelId ? "all" : tab;
   return (
     <div className="ai-panel">
-      <header className="ai-header">
+      <header className="panel-header ai-header">
         <h2>{T.title}</h2>
         {close}
         <nav role="tablist">
@@ -52,8 +53,12 @@ function Assistant({ asked, file }: { asked: AiTab | undefined; file: { attachme
           ))}
           {file && <button type="button" role="tab" aria-selected={shown === "file"} title={file.filename} onClick={() => setTab("file")}>{file.filename}</button>}
         </nav>
-        {status.can_manage_knowledge && <button type="button" className="link" onClick={() => setView({ kind: "library" })}>지식 베이스 문서 관리</button>}
-        {status.can_view_usage && <button type="button" className="link" onClick={() => setUsage(true)}>AI 사용량</button>}
+        {(status.can_manage_knowledge || status.can_view_usage) && (
+          <div className="ai-links">
+            {status.can_manage_knowledge && <button type="button" className="link" onClick={() => setView({ kind: "library" })}>지식 베이스 문서 관리</button>}
+            {status.can_view_usage && <button type="button" className="link" onClick={() => setUsage(true)}>AI 사용량</button>}
+          </div>
+        )}
       </header>
       {shown === "channel" && channelId && <Chat chatKey={`channel:${channelId}`} kind="channel_ask" body={{ channel_id: channelId }} suggestions={T.channelSuggestions} />}
       {shown === "all" && <Chat chatKey="all" kind="workspace_ask" body={{}} suggestions={T.workspaceSuggestions} />}
@@ -75,11 +80,12 @@ function KnowledgeChat() {
   return <Chat chatKey="kb" kind="knowledge_ask" body={{}} suggestions={T.knowledgeSuggestions} disabled={ready === false ? T.kbEmpty : null} />;
 }
 
-function Report({ id, label, busyText, button, kind, body }: { id: string; label: string; busyText: string; button: string; kind: string; body: Record<string, unknown> }) {
+function Report({ id, label, busyText, button, kind, body, options }: { id: string; label: string; busyText: string; button: string; kind: string; body: Record<string, unknown>; options?: ReactNode }) {
   const job = useStore(aiStore, (s) => s.reports[id]);
   return (
     <section className="ai-report" data-report={id}>
       <h3>{label}</h3>
+      {options}
       <button type="button" onClick={() => void runReport(id, kind, body)}>{button}</button>
       {job?.status === "running" && !job.text && <p className="ai-activity">{job.activity ?? busyText}</p>}
       {job?.text && <MarkdownText text={job.text} />}
@@ -99,11 +105,20 @@ function MyWork() {
   return (
     <div className="ai-work">
       <Report id="catch_up" label="놓친 대화 따라잡기" busyText="안 읽은 글을 모으는 중" button="따라잡기" kind="catch_up" body={{}} />
-      <section>
-        <label><input type="radio" checked={!lastWeek} onChange={() => setLastWeek(false)} />이번 주</label>
-        <label><input type="radio" checked={lastWeek} onChange={() => setLastWeek(true)} />지난 주</label>
-        <Report id="weekly_report" label="주간업무보고 초안" busyText="한 주 기록을 모으는 중" button="초안 쓰기" kind="weekly_report" body={{ day: weekDay(lastWeek) }} />
-      </section>
+      <Report
+        id="weekly_report"
+        label="주간업무보고 초안"
+        busyText="한 주 기록을 모으는 중"
+        button="초안 쓰기"
+        kind="weekly_report"
+        body={{ day: weekDay(lastWeek) }}
+        options={
+          <p className="ai-options">
+            <label><input type="radio" checked={!lastWeek} onChange={() => setLastWeek(false)} />이번 주</label>
+            <label><input type="radio" checked={lastWeek} onChange={() => setLastWeek(true)} />지난 주</label>
+          </p>
+        }
+      />
       <Briefing />
     </div>
   );
@@ -139,9 +154,9 @@ function Briefing() {
     <section className="ai-briefing">
       <h3>아침 브리핑</h3>
       {settings && (
-        <p>
+        <p className="ai-options">
           <label><input type="checkbox" checked={settings.enabled} onChange={(e) => save({ ...settings, enabled: e.target.checked })} /> 매일 받기</label>
-          <input type="time" value={settings.send_at} onChange={(e) => save({ ...settings, send_at: e.target.value })} />
+          <TimeField value={settings.send_at} onChange={(e) => save({ ...settings, send_at: e.target.value })} />
           <label><input type="checkbox" checked={settings.weekdays_only} onChange={(e) => save({ ...settings, weekdays_only: e.target.checked })} />주말 빼기</label>
           {saved && <span role="status">저장했습니다</span>}
         </p>
@@ -178,8 +193,10 @@ function Usage({ onBack }: { onBack: () => void }) {
   }, [days]);
   return (
     <div className="ai-panel ai-usage">
-      <button type="button" onClick={onBack}>뒤로</button>
-      <h2>AI 사용량</h2>
+      <header className="panel-header ai-header">
+        <button type="button" onClick={onBack}>뒤로</button>
+        <h2>AI 사용량</h2>
+      </header>
       <div role="tablist">
         {kPeriods.map(([d, label]) => <button key={d} type="button" role="tab" aria-selected={days === d} onClick={() => setDays(d)}>{label}</button>)}
       </div>

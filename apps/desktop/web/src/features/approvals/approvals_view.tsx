@@ -2,7 +2,7 @@
 // leave and quick expense), leave management, saved lines and forms.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, hasPermission, path, plannerRequest, restRequest, useSession } from "../../state";
-import { Modal } from "../../ui";
+import { DateField, Modal, TypedField } from "../../ui";
 import { toBase64 } from "../../bridge";
 import { evidenceFileProblem, ReceiptPanel, type ReceiptResult } from "../receipts";
 import {
@@ -334,7 +334,7 @@ function FieldInput({ field: f, value, onChange }: { field: FormField; value: st
           {f.options?.map((o) => <option key={o}>{o}</option>)}
         </select>
       ) : (
-        <input type={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={value} onChange={(e) => onChange(e.target.value)} />
+        <TypedField kind={f.kind === "number" ? "text" : f.kind} inputMode={f.kind === "number" ? "numeric" : undefined} value={value} onChange={(e) => onChange(e.target.value)} />
       )}
     </label>
   );
@@ -504,7 +504,7 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
           {rows.map((row, r) => (
             <div key={r} className="ap-field-row" data-row={r + 2}>
               {repeated.map((f) => (
-                <input key={f.label} aria-label={`${f.label} (${r + 2}행)`} placeholder={f.label} type={f.kind === "date" || f.kind === "time" ? f.kind : "text"} value={row[f.label] ?? ""} onChange={(e) => setRows(rows.map((x, j) => (j === r ? { ...x, [f.label]: e.target.value } : x)))} />
+                <TypedField key={f.label} aria-label={`${f.label} (${r + 2}행)`} placeholder={f.label} kind={f.kind === "date" || f.kind === "time" ? f.kind : "text"} value={row[f.label] ?? ""} onChange={(e) => setRows(rows.map((x, j) => (j === r ? { ...x, [f.label]: e.target.value } : x)))} />
               ))}
               <button type="button" aria-label="행 삭제" onClick={() => setRows(rows.filter((_, j) => j !== r))}>×</button>
             </div>
@@ -520,8 +520,8 @@ function Compose({ form, settings, quick, from, onDone }: { form: FullForm; sett
               {Object.entries(T.leaveKinds).map(([k, v]) => <option key={k} value={k}>{v}</option>)}
             </select>
           </label>
-          <label>시작<input type="date" value={leave.start} onChange={(e) => setLeave({ ...leave, start: e.target.value })} /></label>
-          {!isHalfDay(leave.kind) && <label>종료<input type="date" value={leave.end} onChange={(e) => setLeave({ ...leave, end: e.target.value })} /></label>}
+          <label>시작<DateField value={leave.start} onChange={(e) => setLeave({ ...leave, start: e.target.value })} /></label>
+          {!isHalfDay(leave.kind) && <label>종료<DateField value={leave.end} onChange={(e) => setLeave({ ...leave, end: e.target.value })} /></label>}
           {leaveFields.map((f) => (
             <FieldInput key={f.label} field={f} value={leaveValues[f.label] ?? ""} onChange={(v) => setLeaveValues({ ...leaveValues, [f.label]: v })} />
           ))}

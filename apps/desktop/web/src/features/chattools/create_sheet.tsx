@@ -1,7 +1,7 @@
 // The creation sheet of polls and ladders, opened from the composer.
 import { useState } from "react";
 import { errorText, getState, loadChannelMembers, path, restRequest, type Channel, type User } from "../../state";
-import { Modal } from "../../ui";
+import { DateTimeField, Modal } from "../../ui";
 import { kMaxEntries, kMinEntries, validateLadder, validatePoll } from "./logic";
 import { kTexts as T } from "./texts";
 
@@ -104,7 +104,7 @@ export function CreateSheet({ ctx, onClose }: { ctx: ToolContext; onClose: () =>
           <label><input type="checkbox" checked={anonymous} onChange={(e) => setAnonymous(e.target.checked)} />{T.anonymous}</label>
           <label>
             {T.deadline} <small>{T.optional}</small>
-            <input type="datetime-local" value={deadline} onChange={(e) => setDeadline(e.target.value)} />
+            <DateTimeField value={deadline} onChange={(e) => setDeadline(e.target.value)} />
           </label>
           <button type="button" className="primary" disabled={busy} onClick={() => void post()}>{busy ? T.posting : T.postPoll}</button>
         </>

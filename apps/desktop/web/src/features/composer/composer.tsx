@@ -157,7 +157,7 @@ export function Composer({ channelId, threadId = null, hidden = false, aiEnabled
     const el = field.current;
     if (!el) return;
     el.style.height = "auto";
-    el.style.height = `${el.scrollHeight}px`;
+    el.style.height = `${el.scrollHeight + el.offsetHeight - el.clientHeight}px`; // with its borders
   }, [text]);
 
   const query = useMemo(() => queryAt(text, caret, !!replyId), [text, caret, replyId]);

@@ -169,11 +169,6 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
       {saved && !compact && (
         <p className="saved-banner">{kTexts.savedBanner + (remindAt ? ` · ${dayLabel(dateOf(remindAt))}${kTexts.remindSuffix}` : "")}</p>
       )}
-      {context === "channel" && m.thread_id && m.also_in_channel && (
-        <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
-          {kTexts.alsoInThread}
-        </button>
-      )}
       <div className="message-gutter">
         {compact ? (
           <>
@@ -209,6 +204,11 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
             {ephemeral && <span className="tag only-me">{kTexts.onlyMe}</span>}
           </div>
         )}
+        {context === "channel" && m.thread_id && m.also_in_channel && (
+          <button type="button" className="thread-origin" onClick={() => m.thread_id && openThread(m.channel_id, m.thread_id, m.id)}>
+            {kTexts.alsoInThread}
+          </button>
+        )}
         <ForwardedFrom message={m} />
         <CommandLine message={m} />
         {(m.content || m.reply_to || m.chat_tool) && (
@@ -238,11 +238,14 @@ function MessageItemImpl({ message: m, channel, compact, compactActions = false,
         {error && <p className="error-line" role="alert">{error}</p>}
       </div>
       {a.allowed && !editing && !selecting && <Toolbar {...actionProps} compactActions={compactActions} onMenu={setMenuAt} />}
-      {receipts && (
-        <Suspense>
-          <ReceiptsDialog message={m} onClose={() => setReceipts(false)} />
-        </Suspense>
-      )}
+      {/* Outside the timeline too: its containment would place and clip the dialog. */}
+      {receipts &&
+        createPortal(
+          <Suspense>
+            <ReceiptsDialog message={m} onClose={() => setReceipts(false)} />
+          </Suspense>,
+          document.body,
+        )}
       {/* Outside the moved timeline window, so the menu sits where it was opened. */}
       {menuAt && createPortal(<ActionMenu {...actionProps} at={menuAt} onClose={() => setMenuAt(null)} />, document.body)}
       {ephemeral && (

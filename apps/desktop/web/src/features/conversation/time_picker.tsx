@@ -1,7 +1,7 @@
 // The "at what time" dialog behind the custom entries of the reminder and schedule menus.
 import { useState } from "react";
 import { restRequest } from "../../state";
-import { ErrorLine, Modal, useRunner } from "../../ui";
+import { DateTimeField, ErrorLine, Modal, useRunner } from "../../ui";
 import { kPickerTexts as T } from "./texts";
 
 const kHourMs = 3_600_000;
@@ -37,7 +37,7 @@ export function TimePicker({ title, onPick, onClose }: { title: string; onPick: 
     <Modal title={title} onClose={onClose} className="time-picker">
       <label>
         {T.dateTime}
-        <input type="datetime-local" value={value} onChange={(e) => setValue(e.target.value)} />
+        <DateTimeField value={value} onChange={(e) => setValue(e.target.value)} />
       </label>
       <ErrorLine text={error} />
       <footer>

@@ -2,7 +2,7 @@
 // quiet-hours dialogs.
 import { useRef, useState } from "react";
 import { applyEvent, errorText, getState, hasAnyPermission, hasPermission, logout, openPanel, restRequest, sessionStore, setModal, useSession, type Me, type Member } from "../../state";
-import { Avatar, ErrorLine, Menu, Modal, presenceOf, timeText, useNow, useRunner, type MenuItem, type Rect } from "../../ui";
+import { Avatar, DateTimeField, ErrorLine, Menu, Modal, presenceOf, TimeField, timeText, type MenuItem, type Rect, useNow, useRunner } from "../../ui";
 import { kAdminMenuBits } from "../admin";
 import { openTransferSettings } from "../consent";
 import { updateMenuEntries } from "../updates";
@@ -189,11 +189,11 @@ export function DndScheduleDialog({ onClose }: { onClose: () => void }) {
       </label>
       <label>
         시작
-        <input type="time" disabled={!on} value={start} onChange={(e) => setStart(e.target.value)} />
+        <TimeField disabled={!on} value={start} onChange={(e) => setStart(e.target.value)} />
       </label>
       <label>
         종료
-        <input type="time" disabled={!on} value={end} onChange={(e) => setEnd(e.target.value)} />
+        <TimeField disabled={!on} value={end} onChange={(e) => setEnd(e.target.value)} />
       </label>
       <ErrorLine text={error} />
       <footer>
@@ -213,7 +213,7 @@ export function PauseUntilDialog({ onClose }: { onClose: () => void }) {
   const { busy, error, run } = useRunner();
   return (
     <Modal title="언제까지 알림을 멈출까요?" onClose={onClose}>
-      <input type="datetime-local" aria-label="언제까지 알림을 멈출까요?" value={value} onChange={(e) => setValue(e.target.value)} />
+      <DateTimeField aria-label="언제까지 알림을 멈출까요?" value={value} onChange={(e) => setValue(e.target.value)} />
       <ErrorLine text={error} />
       <footer>
         <button type="button" onClick={onClose}>

@@ -252,7 +252,7 @@ function NoticeEditor({ notice, onDone }: { notice: Notice | null; onDone: (id: 
       <h3>{notice ? T.editorEdit : T.editorNew}</h3>
       <p className="notice-hint">{T.editorHint}</p>
       <label>{T.titleLabel}<input value={title} onChange={(e) => setTitle(e.target.value)} /></label>
-      <label><input type="checkbox" checked={pinned} onChange={(e) => setPinned(e.target.checked)} />{T.pin}</label>
+      <label className="check-row"><input type="checkbox" checked={pinned} onChange={(e) => setPinned(e.target.checked)} />{T.pin}</label>
       <div role="tablist">
         <button type="button" role="tab" aria-selected={mode === "rich"} onClick={() => setMode("rich")}>{T.richMode}</button>
         <button type="button" role="tab" aria-selected={mode === "source"} onClick={() => setMode("source")}>{T.sourceMode}</button>

@@ -2,7 +2,7 @@
 // permission, the test notification and the per-conversation modes.
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
-import { useEscape } from "../../ui";
+import { Modal } from "../../ui";
 import { applyEvent, getState, hiddenDmStore, isObject, path, restRequest, setModal, useSession, type Channel } from "../../state";
 import { bannerShown, dismissBanner, guidance, kTestable, mainAction, mainActionLabel, readPermission, statusStore, testNotification } from "./status";
 import { modeBody, modeOf, modeRows, type Mode, type Tab } from "./modes";
@@ -207,14 +207,11 @@ export function NotificationDialog({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     void readPermission();
   }, []);
-  useEscape(onClose);
   return (
-    <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal wide desktop-notifications" role="dialog" aria-modal="true" aria-label={T.title}>
-        <DeviceSection />
-        <ConversationModes onClose={onClose} />
-      </div>
-    </div>
+    <Modal title={T.title} onClose={onClose} wide className="desktop-notifications">
+      <DeviceSection />
+      <ConversationModes embedded />
+    </Modal>
   );
 }
 

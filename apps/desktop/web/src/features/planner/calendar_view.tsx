@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState, type DragEvent } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { errorText, hasPermission, hiddenDmStore, select, StorageKeys, useSession, type Channel } from "../../state";
-import { conversationName, Modal } from "../../ui";
+import { conversationName, DateField, Modal, TypedField } from "../../ui";
 import {
   addDays, buildItems, clockText, kColors, cursorRange, dateText, dayKey, defaultCalendar, eventBody, halfHourAt, itemSecondLine,
   itemTimeLabel, kAllDayReminders, kMaxReminders, kTimedReminders, monthLanes, moveCursor, onDay, parseDay, rangeTitle,
@@ -656,8 +656,8 @@ function EventEditor({ editing, onClose, onSaved }: { editing: Editing; onClose:
         />
         종일
       </label>
-      <label>시작<input type={draft.allDay ? "date" : "datetime-local"} value={draft.allDay ? dayKey(draft.start) : toLocalInput(draft.start)} onChange={(e) => setDraft(moveStart(draft, draft.allDay ? parseDay(e.target.value) : fromLocalInput(e.target.value)))} /></label>
-      <label>종료<input type={draft.allDay ? "date" : "datetime-local"} value={draft.allDay ? dayKey(addDays(draft.end, -1)) : toLocalInput(draft.end)} onChange={(e) => setDraft({ ...draft, end: draft.allDay ? addDays(parseDay(e.target.value), 1) : fromLocalInput(e.target.value) })} /></label>
+      <label>시작<TypedField kind={draft.allDay ? "date" : "datetime-local"} value={draft.allDay ? dayKey(draft.start) : toLocalInput(draft.start)} onChange={(e) => setDraft(moveStart(draft, draft.allDay ? parseDay(e.target.value) : fromLocalInput(e.target.value)))} /></label>
+      <label>종료<TypedField kind={draft.allDay ? "date" : "datetime-local"} value={draft.allDay ? dayKey(addDays(draft.end, -1)) : toLocalInput(draft.end)} onChange={(e) => setDraft({ ...draft, end: draft.allDay ? addDays(parseDay(e.target.value), 1) : fromLocalInput(e.target.value) })} /></label>
       <label>
         반복
         <select value={repeat} onChange={(e) => setRepeat(e.target.value)}>
@@ -734,7 +734,7 @@ function RepeatDetails({ draft, setDraft }: { draft: Draft; setDraft: (d: Draft)
           <option value="count">횟수</option>
         </select>
       </label>
-      {end === "until" && <input type="date" aria-label="반복 종료 날짜" value={rule.until ?? ""} onChange={(e) => set({ until: e.target.value || null })} />}
+      {end === "until" && <DateField aria-label="반복 종료 날짜" value={rule.until ?? ""} onChange={(e) => set({ until: e.target.value || null })} />}
       {end === "count" && <input type="number" aria-label="반복 횟수" min={1} max={999} value={rule.count ?? 10} onChange={(e) => set({ count: Number(e.target.value) })} />}
     </div>
   );

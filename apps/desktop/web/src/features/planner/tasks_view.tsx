@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { errorText, jumpTo, setView } from "../../state";
-import { Modal } from "../../ui";
+import { DateField, Modal } from "../../ui";
 import { createTask, deleteProject, deleteTask, finishReview, loadGtd, moveTask, saveProject, updateTask } from "./actions";
 import { plannerStore, showToast } from "./store";
 import {
@@ -255,7 +255,7 @@ function TaskEditor({ id, onClose }: { id: string; onClose: () => void }) {
           {Object.values(projects).map((p) => <option key={p.id} value={p.id}>{p.name}{p.status === "someday" ? " (나중에)" : p.status === "done" ? " (완료)" : ""}</option>)}
         </select>
       </label>
-      <label>마감일<input type="date" value={draft.due_date ?? ""} onChange={(e) => setDraft({ ...draft, due_date: e.target.value || null })} /></label>
+      <label>마감일<DateField value={draft.due_date ?? ""} onChange={(e) => setDraft({ ...draft, due_date: e.target.value || null })} /></label>
       {draft.due_date && <button type="button" onClick={() => setDraft({ ...draft, due_date: null })}>마감일 없애기</button>}
       <div className="task-contexts">
         <span>어디서·무엇으로 할 수 있는 일인가요?</span>

@@ -59,24 +59,26 @@ function Card({ item }: { item: Scheduled }) {
           </button>
         </div>
       )}
-      <footer className="scheduled-actions">
-        <button type="button" disabled={busy} onClick={() => setEditing(item.content)}>
-          {T.edit}
-        </button>
-        <button
-          type="button"
-          disabled={busy}
-          onClick={(e) => {
-            const r = e.currentTarget.getBoundingClientRect();
-            setMenu({ left: r.left, top: r.top, width: r.width, height: r.height });
-          }}
-        >
-          {T.reschedule}
-        </button>
-        <button type="button" disabled={busy} onClick={() => void act("DELETE")}>
-          {T.delete}
-        </button>
-      </footer>
+      {editing === null && (
+        <footer className="scheduled-actions">
+          <button type="button" disabled={busy} onClick={() => setEditing(item.content)}>
+            {T.edit}
+          </button>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={(e) => {
+              const r = e.currentTarget.getBoundingClientRect();
+              setMenu({ left: r.left, top: r.top, width: r.width, height: r.height });
+            }}
+          >
+            {T.reschedule}
+          </button>
+          <button type="button" disabled={busy} onClick={() => void act("DELETE")}>
+            {T.delete}
+          </button>
+        </footer>
+      )}
       <ErrorLine text={error} />
       {menu && (
         <Menu

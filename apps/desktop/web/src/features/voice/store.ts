@@ -207,11 +207,13 @@ export function deviceErrorText(word: string, error: unknown): string {
 }
 
 async function deviceAction(word: string, action: () => Promise<void>): Promise<void> {
+  // Leaving the room cancels a publication still under way: that is no failure to show.
+  const at = generation;
   set({ error: null });
   try {
     await action();
   } catch (e) {
-    set({ error: deviceErrorText(word, e) });
+    if (at === generation) set({ error: deviceErrorText(word, e) });
   } finally {
     bump();
   }
