@@ -10,10 +10,12 @@
 #include "support/devserver_suite.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
@@ -724,15 +726,29 @@ TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
     sign_in();
     const std::string args = R"({"channelId":"$G","tokens":[")" + protocol::to_string(a) + R"("],"imageTokens":[")" +
                              protocol::to_string(image) + R"("],"mode":"p2p","content":""})";
+    // The image's first progress line holds the upload's thread until another sign-in has
+    // taken the session's place, so the session always ends while the image uploads.
+    struct Gate {
+        std::promise<void> reached;
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::atomic<bool> passed{false};
+        std::once_flag opening;
+        void let_go() { std::call_once(opening, [this] { open.set_value(); }); }
+    };
+    auto gate = std::make_shared<Gate>();
+    f.page->before_send([gate](const std::string& line) {
+        if (line.find("\"kind\":\"progress\"") == std::string::npos || gate->passed.exchange(true))
+            return;
+        gate->reached.set_value();
+        gate->opened.wait();
+    });
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->let_go(); } // also when an assertion ends the test early
+    } opener{gate};
     auto answer = std::async(std::launch::async, [&] { return call("send_files", args); });
-    // Another sign-in takes the session's place while the image uploads.
-    f.page->wait_until(
-        [](const std::vector<std::string>& lines) {
-            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return l.find("\"kind\":\"progress\"") != std::string::npos;
-            });
-        },
-        std::chrono::seconds(10));
+    ASSERT_EQ(gate->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
         auto slot = f.state.session.try_lock();
         if (slot) {
@@ -742,11 +758,10 @@ TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
         ASSERT_LT(std::chrono::steady_clock::now(), until);
         std::this_thread::yield();
     }
+    gate->let_go();
     sign_in();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto got = answer.get();
-    if (got.starts_with("ok:"))
-        GTEST_SKIP() << "the upload finished before the session changed";
     EXPECT_EQ(got, R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
     {
         auto slot = f.state.session.try_lock();
