@@ -80,6 +80,7 @@ class Door:
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, SPDLOG_LEVEL="debug"))
         self.lines = []
+        self.arrived = []  # when each stdout line came (monotonic seconds)
         self.err = []
         self.cv = threading.Condition()
         self.next_id = 1
@@ -91,6 +92,8 @@ class Door:
         for line in stream:
             with self.cv:
                 into.append(line.rstrip("\n"))
+                if into is self.lines:
+                    self.arrived.append(time.monotonic())
                 self.cv.notify_all()
 
     def send(self, obj):
