@@ -24,7 +24,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
-#include <type_traits>
 
 namespace qz::desktop::commands {
 namespace {
@@ -54,27 +53,6 @@ std::string ids(std::string s) {
 
 constexpr const char* kAdmin = "5f0e3c2a-8b41-4d7e-9a10-000000000001";
 
-// The full session starts from the handle with its tasks (the configuration task among them);
-// a placeholder session holds the client alone and keeps no configuration.
-template <class S>
-void start_session(std::optional<S>& slot, const AppHandle& app, client::ApiClient api) {
-    if constexpr (std::is_constructible_v<S, client::ApiClient>)
-        slot.emplace(std::move(api));
-    else
-        slot.emplace(S::start(app, std::move(api), *protocol::parse_uuid(kAdmin)));
-}
-template <class S> constexpr bool keeps_config() {
-    return requires(const S& s) {
-        s.client_config();
-    };
-}
-template <class S> bool config_stored(const std::optional<S>& slot) {
-    if constexpr (keeps_config<S>())
-        return slot && slot->client_config().has_value();
-    else
-        return false;
-}
-
 class RestCommands : public client::test::DevServerSuite {
 protected:
     // Puts a session signed in as `login` into the application state.
@@ -84,19 +62,18 @@ protected:
         ASSERT_TRUE(api) << api.error().display();
         auto slot = f.state.session.try_lock();
         ASSERT_TRUE(slot);
-        start_session(**slot, f.app, *api);
+        (**slot).emplace(Session::start(f.app, std::move(*api), *protocol::parse_uuid(kAdmin)));
         slot.reset();
-        // A full session fetches its configuration at once; wait for it so that its request
+        // The session fetches its configuration at once; wait for it so that its request
         // neither shows among a test's nor takes a failure queued for one.
-        if constexpr (keeps_config<Session>())
-            wait_for_config();
+        wait_for_config();
         server_->control_post("/requests/clear", "{}");
     }
     void wait_for_config() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             auto slot = f.state.session.try_lock();
-            if (slot && config_stored(**slot))
+            if (slot && **slot && (**slot)->client_config().has_value())
                 return;
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "the configuration task stored nothing";
@@ -365,22 +342,11 @@ TEST_F(RestCommands, UsersRolesBotsAndConfiguration) {
     EXPECT_EQ(call("delete_role", R"({"roleId":"$E"})"),
               R"(err:{"code":"bad_request","message":"기본 역할은 삭제할 수 없습니다."})");
     recorded();
-
-    // Without a stored copy each call asks the server, and a failure passes through.
-    if constexpr (!keeps_config<Session>()) {
-        EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
-        fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
-        EXPECT_EQ(call("client_config", "{}"), R"(err:{"code":"maintenance","message":"점검 중"})");
-        EXPECT_THAT(sent(), ::testing::ElementsAre("GET /api/v1/client-config",
-                                                   "GET /api/v1/client-config"));
-    }
 }
 
 // Once the session's task has stored its copy, calls answer it without asking the server,
 // even when the server would fail.
 TEST_F(RestCommands, ClientConfigAnswersTheStoredCopy) {
-    if constexpr (!keeps_config<Session>())
-        GTEST_SKIP() << "this session keeps no configuration";
     sign_in();
     recorded();
     fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
