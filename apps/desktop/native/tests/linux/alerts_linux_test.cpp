@@ -10,13 +10,6 @@
 #include "qz/client/gateway_clock.hpp"
 
 #include <QApplication>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define QZ_LEAK_CHECKED 1
-#else
-#define QZ_LEAK_CHECKED 0
-#endif
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -39,6 +32,13 @@
 #include <future>
 #include <optional>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QZ_LEAK_CHECKED 1
+#else
+#define QZ_LEAK_CHECKED 0
+#endif
 
 namespace qz::desktop::platform::qt {
 namespace {
