@@ -5,6 +5,7 @@
 // items_per_second is calls per second; the goal is a median well under 1 ms per round trip.
 #include "commands/dispatch.hpp"
 #include "support/app_fixture.hpp"
+#include "support/bounded.hpp"
 #include "support/promise_link.hpp"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +44,12 @@ void round_trip(benchmark::State& state, const std::string& line) {
     for (auto _ : state) {
         auto answer = link->arm();
         router.take_text(line, f.caller);
-        benchmark::DoNotOptimize(answer.get());
+        const auto text = qz::bench::get_within(answer);
+        if (!text) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        benchmark::DoNotOptimize(text);
     }
     state.SetItemsProcessed(state.iterations());
 }

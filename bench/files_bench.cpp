@@ -5,13 +5,14 @@
 #include "files/install.hpp"
 #include "session/session.hpp"
 #include "support/app_fixture.hpp"
+#include "support/bounded.hpp"
 #include "support/curl_tool.hpp"
 #include "support/devserver.hpp"
 #include "support/promise_link.hpp"
 
 #include <benchmark/benchmark.h>
-
 #include <boost/asio/co_spawn.hpp>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -62,7 +63,9 @@ struct World {
                 *slot = std::move(session);
             }(f.state, std::move(session)),
             [&](std::exception_ptr) { done.set_value(); });
-        done.get_future().get();
+        auto swapped = done.get_future();
+        if (!qz::bench::ready_within(swapped))
+            throw std::runtime_error("the session did not start");
     }
     ~World() { fs::remove_all(dir); }
 
@@ -71,22 +74,34 @@ struct World {
         router.take_text("{\"id\":" + std::to_string(++next_id) + ",\"invoke\":\"" + invoke +
                              "\",\"args\":" + args + "}",
                          f.caller);
-        return answer.get();
+        // Empty when no answer came: the callers skip the case.
+        return qz::bench::get_within(answer, std::chrono::minutes(5)).value_or(std::string());
     }
-    std::string url(std::string_view path) const { return server->base_url() + "/api/v1" + std::string(path); }
+    std::string url(std::string_view path) const {
+        return server->base_url() + "/api/v1" + std::string(path);
+    }
 };
 
 World* world() {
     if (!qz::client::test::DevServer::available())
         return nullptr;
-    static World w;
-    return &w;
+    // Built once; a world that cannot start leaves every case skipped.
+    static const std::unique_ptr<World> w = []() -> std::unique_ptr<World> {
+        try {
+            return std::make_unique<World>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "files_bench: %s\n", e.what());
+            return nullptr;
+        }
+    }();
+    return w.get();
 }
 
 void report(benchmark::State& state, long rss_before) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBody));
     if (rss_before >= 0)
-        state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak_rss_kib() - rss_before) / 1024.0;
+        state.counters["peak_rss_growth_MiB"] =
+            static_cast<double>(peak_rss_kib() - rss_before) / 1024.0;
 }
 
 // The "ok" value of an answer line as JSON text, or empty.
@@ -102,7 +117,7 @@ std::string ok_of(const std::string& line) {
 void BM_UploadPicked(benchmark::State& state) {
     auto* w = world();
     if (!w) {
-        state.SkipWithError("node is not available");
+        state.SkipWithError("no dev server (node missing, or it did not start)");
         return;
     }
     const auto picked = w->f.state.files->register_files({w->file});
@@ -115,8 +130,10 @@ void BM_UploadPicked(benchmark::State& state) {
             state.SkipWithError("upload failed");
             break;
         }
-        w->attachment = R"({"id":)" + id + R"(,"filename":"big.bin","content_type":"application/octet-stream","size":)" +
-                        std::to_string(kBody) + "}";
+        w->attachment =
+            R"({"id":)" + id +
+            R"(,"filename":"big.bin","content_type":"application/octet-stream","size":)" +
+            std::to_string(kBody) + "}";
     }
     report(state, rss);
 }
@@ -124,14 +141,15 @@ void BM_UploadPicked(benchmark::State& state) {
 void BM_CurlToolUpload(benchmark::State& state) {
     auto* w = world();
     if (!w) {
-        state.SkipWithError("node is not available");
+        state.SkipWithError("no dev server (node missing, or it did not start)");
         return;
     }
     for (auto _ : state)
-        if (!run_curl({"-sS", "--fail", "-k", "--noproxy", "*", "-o", "/dev/null", "-X", "POST", "-H", "Expect:",
-                       "-H", "authorization: Bearer " + w->token, "-H", "content-type: application/octet-stream",
-                       "-T", w->file.string(),
-                       w->url("/channels/" + std::string(kGeneral) + "/attachments?filename=big.bin")}))
+        if (!run_curl(
+                {"-sS", "--fail", "-k", "--noproxy", "*", "-o", "/dev/null", "-X", "POST", "-H",
+                 "Expect:", "-H", "authorization: Bearer " + w->token, "-H",
+                 "content-type: application/octet-stream", "-T", w->file.string(),
+                 w->url("/channels/" + std::string(kGeneral) + "/attachments?filename=big.bin")}))
             state.SkipWithError("curl failed");
     report(state, -1);
 }
@@ -145,16 +163,17 @@ void BM_DownloadToCompleted(benchmark::State& state) {
     const long rss = peak_rss_kib();
     for (auto _ : state) {
         w->f.page->clear();
-        const auto id = ok_of(w->call("download_attachment", R"({"attachment":)" + w->attachment + "}"));
+        const auto id =
+            ok_of(w->call("download_attachment", R"({"attachment":)" + w->attachment + "}"));
         const std::string done = R"("kind":"completed","id":)" + id;
         const bool completed = !id.empty() && w->f.page->wait_until(
-            [&](const std::vector<std::string>& lines) {
-                for (const auto& l : lines)
-                    if (l.find(done) != std::string::npos)
-                        return true;
-                return false;
-            },
-            std::chrono::minutes(2));
+                                                  [&](const std::vector<std::string>& lines) {
+                                                      for (const auto& l : lines)
+                                                          if (l.find(done) != std::string::npos)
+                                                              return true;
+                                                      return false;
+                                                  },
+                                                  std::chrono::minutes(2));
         state.PauseTiming();
         fs::remove_all(w->f.settings.downloads_dir);
         state.ResumeTiming();
@@ -175,8 +194,9 @@ void BM_CurlToolDownload(benchmark::State& state) {
     auto doc = json::Document::parse(w->attachment);
     const std::string att(doc->root().find("id")->as_string());
     for (auto _ : state)
-        if (!run_curl({"-sS", "--fail", "-k", "--noproxy", "*", "-o", (w->dir / "curl.bin").string(), "-H",
-                       "authorization: Bearer " + w->token, w->url("/attachments/" + att)}))
+        if (!run_curl({"-sS", "--fail", "-k", "--noproxy", "*", "-o",
+                       (w->dir / "curl.bin").string(), "-H", "authorization: Bearer " + w->token,
+                       w->url("/attachments/" + att)}))
             state.SkipWithError("curl failed");
     report(state, -1);
 }

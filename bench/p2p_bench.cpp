@@ -12,8 +12,10 @@
 #include "support/await.hpp"
 #include "support/devserver.hpp"
 #include "support/door.hpp"
+#include "support/goals.hpp"
 #include "support/peak_memory.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -29,6 +31,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,6 +65,9 @@ double g_chromium_bps = 0;
 double g_channel_bps = 0;
 double g_direct_bps = 0;
 double g_relay_bps = 0;
+// The larger peak resident set of the two doors, per route, in KiB.
+long g_direct_peak_kib = 0;
+long g_relay_peak_kib = 0;
 
 // Bytes that neither compress nor repeat within a message.
 void fill(std::span<std::uint8_t> out, std::uint32_t& x) {
@@ -86,7 +92,11 @@ void BM_ChromiumDataChannel(benchmark::State& state) {
         state.SkipWithError("node or chromium is not on PATH");
         return;
     }
-    const std::string command = "node '" QZ_SOURCE_DIR "/bench/web/datachannel.mjs' --runs " +
+    // Bounded like our own runs: a browser that never answers ends the case, not the program.
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(transfer_deadline()) *
+                       static_cast<long>(state.max_iterations);
+    const std::string command = "timeout -k 5 " + std::to_string(limit.count()) + " node '" +
+                                QZ_SOURCE_DIR "/bench/web/datachannel.mjs' --runs " +
                                 std::to_string(state.max_iterations) + " 2>&1";
     FILE* out = popen(command.c_str(), "r");
     if (!out) {
@@ -276,10 +286,22 @@ void BM_DataChannel(benchmark::State& state) {
             asio::co_spawn(rt.executor(), receive_all(*p.rx_events, total), asio::use_future);
         auto sent = asio::co_spawn(rt.executor(), send_all(p.tx, total, block), asio::use_future);
         if (received.wait_for(transfer_deadline()) != std::future_status::ready) {
-            std::fprintf(stderr, "the data channel transfer missed its deadline\n");
-            std::abort();
+            state.SkipWithError("the data channel transfer missed its deadline");
+            // Closing ends both tasks (their channels end); only then may the frame go.
+            qz::client::test::await(rt, p.offerer->close());
+            qz::client::test::await(rt, p.answerer->close());
+            if (received.wait_for(30s) != std::future_status::ready ||
+                sent.wait_for(30s) != std::future_status::ready) {
+                std::fprintf(stderr, "the data channel tasks did not end after the close\n");
+                std::abort();
+            }
+            return;
         }
         spent += std::chrono::steady_clock::now() - started;
+        if (sent.wait_for(30s) != std::future_status::ready) {
+            state.SkipWithError("the sending task did not end after the last byte arrived");
+            break;
+        }
         auto failed = sent.get();
         if (auto r = received.get(); failed.empty())
             failed = r;
@@ -406,7 +428,7 @@ std::string receive_once(Doors& d, std::string& route,
 }
 
 void door_file(benchmark::State& state, std::string_view relay, std::string_view expected_route,
-               double& bps) {
+               double& bps, long& peak_kib) {
     auto* d = shared_fixture<Doors>(state, "doors: ");
     if (!d)
         return;
@@ -467,6 +489,7 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
     const auto mib = [](long kib) {
         return static_cast<double>(kib) / 1024.0;
     };
+    peak_kib = std::max(peak[0], peak[1]);
     state.counters["sender_peak_MiB"] = mib(peak[0]);
     state.counters["receiver_peak_MiB"] = mib(peak[1]);
     // Only meaningful where the peaks could be started afresh before each transfer.
@@ -490,11 +513,11 @@ void door_file(benchmark::State& state, std::string_view relay, std::string_view
 }
 
 void BM_DoorFileDirect(benchmark::State& state) {
-    door_file(state, "auto", "direct", g_direct_bps);
+    door_file(state, "auto", "direct", g_direct_bps, g_direct_peak_kib);
 }
 
 void BM_DoorFileRelay(benchmark::State& state) {
-    door_file(state, "always", "relay", g_relay_bps);
+    door_file(state, "always", "relay", g_relay_bps, g_relay_peak_kib);
 }
 
 // In this order: each ratio needs the figure registered before it.
@@ -503,6 +526,13 @@ BENCHMARK(BM_DataChannel)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_DoorFileDirect)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoorFileRelay)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The goals, each a ratio of figures from this same run.
+constexpr double kChannelVsChromiumGoal = 1.5;
+constexpr double kDirectVsChannelGoal = 0.9;
+constexpr double kDirectVsRelayGoal = 1.0;
+// For a 256 MiB file; at other sizes the line shows the figure against the same bound.
+constexpr double kPeakGoalMiB = 64;
+
 // The figures against their goals, after the table.
 void print_goals() {
     const auto mbps = [](double bps) {
@@ -510,20 +540,26 @@ void print_goals() {
     };
     std::printf("\np2p goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
     if (g_channel_bps > 0 && g_chromium_bps > 0) {
-        const double r = g_channel_bps / g_chromium_bps;
-        std::printf(
-            "  data channel  ours %8.1f MB/s  chromium %8.1f MB/s  ratio %5.2f  goal >= 1.0  %s\n",
-            mbps(g_channel_bps), mbps(g_chromium_bps), r, r >= 1.0 ? "met" : "NOT MET");
+        std::printf("  data channel  ours %8.1f MB/s  chromium %8.1f MB/s", mbps(g_channel_bps),
+                    mbps(g_chromium_bps));
+        print_ratio_goal(g_channel_bps / g_chromium_bps, kChannelVsChromiumGoal);
     }
     if (g_direct_bps > 0 && g_channel_bps > 0) {
-        const double r = g_direct_bps / g_channel_bps;
-        std::printf(
-            "  door direct        %8.1f MB/s  vs data channel      ratio %5.2f  goal >= 0.8  %s\n",
-            mbps(g_direct_bps), r, r >= 0.8 ? "met" : "NOT MET");
+        std::printf("  door direct        %8.1f MB/s  vs our data channel ", mbps(g_direct_bps));
+        print_ratio_goal(g_direct_bps / g_channel_bps, kDirectVsChannelGoal);
     }
-    if (g_relay_bps > 0 && g_channel_bps > 0)
-        std::printf("  door relay         %8.1f MB/s  vs data channel      ratio %5.2f\n",
-                    mbps(g_relay_bps), g_relay_bps / g_channel_bps);
+    if (g_direct_bps > 0 && g_relay_bps > 0) {
+        std::printf("  door direct        %8.1f MB/s  door relay %8.1f MB/s", mbps(g_direct_bps),
+                    mbps(g_relay_bps));
+        print_ratio_goal(g_direct_bps / g_relay_bps, kDirectVsRelayGoal);
+    }
+    for (const auto& [route, kib] :
+         {std::pair{"direct", g_direct_peak_kib}, std::pair{"relay ", g_relay_peak_kib}})
+        if (kib > 0) {
+            const double mib = static_cast<double>(kib) / 1024.0;
+            std::printf("  door peak %s %8.1f MiB  the larger of the two doors ", route, mib);
+            print_below_goal(mib, kPeakGoalMiB);
+        }
 }
 
 } // namespace

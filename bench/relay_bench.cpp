@@ -19,6 +19,7 @@
 #include "qz/protocol/uuid.hpp"
 #include "support/devserver.hpp"
 #include "support/door.hpp"
+#include "support/goals.hpp"
 #include "support/peak_memory.hpp"
 
 #include <algorithm>
@@ -68,6 +69,25 @@ std::uint64_t body_bytes() {
         return (n > 0 ? n : 256) << 20;
     }();
     return bytes;
+}
+
+// Generous: a stuck side ends its case instead of hanging the run (0.5 MB/s at the least).
+std::chrono::milliseconds side_deadline() {
+    return std::chrono::milliseconds(60'000 + body_bytes() / 500);
+}
+
+// The figures of this run for the goal lines after the table; 0 when that case did not run.
+struct Figures {
+    double echo_bps = 0;
+    double relay_bps = 0;
+    double plain_s = 0;
+    double cloud_s = 0;
+    long largest_growth_kib = 0; // of every side and door
+};
+Figures g_figures;
+
+void note_growth(long kib) {
+    g_figures.largest_growth_kib = std::max(g_figures.largest_growth_kib, kib);
 }
 
 // ---- The side processes ---------------------------------------------------------------------
@@ -202,6 +222,12 @@ int run_side(int argc, char** argv) {
                              "--echo-side URL BYTES]\n");
         return 2;
     }
+    if (done.wait_for(side_deadline()) != std::future_status::ready) {
+        // The side's tasks still run: leave without unwinding them.
+        std::printf("error=the side missed its deadline\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     const auto line = done.get();
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -211,8 +237,13 @@ int run_side(int argc, char** argv) {
 
 // ---- Child processes of the benchmark -------------------------------------------------------
 
-SideResult parse_side(const std::string& text) {
+SideResult parse_side(const std::optional<std::string>& ended) {
     SideResult r;
+    if (!ended) {
+        r.error = "the side did not end in time";
+        return r;
+    }
+    const std::string& text = *ended;
     if (text.starts_with("error=") || text.find("seconds=") == std::string::npos) {
         r.error = text.empty() ? std::string("the side printed nothing")
                                : text.substr(0, text.find('\n'));
@@ -257,10 +288,7 @@ struct World {
         // every side it starts) already trusts.
         echo = spawn(
             {"node", std::string(QZ_SOURCE_DIR) + "/bench/support/ws_echo.mjs", server->home()});
-        std::string line;
-        char c = 0;
-        while (read(echo.out, &c, 1) == 1 && c != '\n')
-            line += c;
+        const auto line = read_line_within(echo, std::chrono::seconds(20)).value_or(std::string());
         if (!line.starts_with("port="))
             throw std::runtime_error("the echo server did not start");
         echo_url = "wss://localhost:" + line.substr(5) + "/";
@@ -340,6 +368,8 @@ double door_path(benchmark::State& state, World& w, const DoorPath& path) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
     state.counters["upload_s"] = upload / n;
     state.counters["download_s"] = (seconds - upload) / n;
+    note_growth(owner_growth);
+    note_growth(receiver_growth);
     per_side(state, "owner_peak_rss_growth_MiB", owner_growth);
     per_side(state, "receiver_peak_rss_growth_MiB", receiver_growth);
     return seconds / n;
@@ -356,7 +386,7 @@ void BM_TlsWebSocketEcho(benchmark::State& state) {
     for (auto _ : state) {
         auto side =
             spawn({self_program(), "--echo-side", w->echo_url, std::to_string(body_bytes())});
-        const auto r = parse_side(finish(side));
+        const auto r = parse_side(finish_within(side, side_deadline() + std::chrono::seconds(10)));
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());
             return;
@@ -367,6 +397,8 @@ void BM_TlsWebSocketEcho(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
     w->echo_bytes_per_second = static_cast<double>(state.iterations() * body_bytes()) / seconds;
+    g_figures.echo_bps = w->echo_bytes_per_second;
+    note_growth(growth);
     per_side(state, "client_peak_rss_growth_MiB", growth);
 }
 
@@ -383,8 +415,10 @@ void BM_RelayLink(benchmark::State& state) {
                                w->endpoint.authorization, transfer, "receiver", bytes});
         auto sender = spawn({self_program(), "--relay-side", w->endpoint.url,
                              w->endpoint.authorization, transfer, "sender", bytes});
-        const auto s = parse_side(finish(sender));
-        const auto r = parse_side(finish(receiver));
+        const auto s =
+            parse_side(finish_within(sender, side_deadline() + std::chrono::seconds(10)));
+        const auto r =
+            parse_side(finish_within(receiver, side_deadline() + std::chrono::seconds(10)));
         if (!s.error.empty() || !r.error.empty()) {
             state.SkipWithError((s.error.empty() ? r.error : s.error).c_str());
             return;
@@ -396,6 +430,9 @@ void BM_RelayLink(benchmark::State& state) {
         receiver_growth = std::max(receiver_growth, r.growth_kib);
     }
     const double rate = static_cast<double>(state.iterations() * body_bytes()) / seconds;
+    g_figures.relay_bps = rate;
+    note_growth(sender_growth);
+    note_growth(receiver_growth);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body_bytes()));
     if (w->echo_bytes_per_second > 0)
         state.counters["vs_echo"] = rate / w->echo_bytes_per_second;
@@ -462,7 +499,7 @@ TimedPath cloud_receive(Peer& owner, Peer& receiver, const fs::path& file) {
 
 void BM_PlainUploadDownload(benchmark::State& state) {
     if (auto* w = world(state))
-        w->plain_seconds = door_path(state, *w, upload_then_download);
+        g_figures.plain_s = w->plain_seconds = door_path(state, *w, upload_then_download);
 }
 
 void BM_CloudReceive(benchmark::State& state) {
@@ -470,6 +507,7 @@ void BM_CloudReceive(benchmark::State& state) {
     if (!w)
         return;
     const double seconds = door_path(state, *w, cloud_receive);
+    g_figures.cloud_s = seconds;
     if (seconds > 0 && w->plain_seconds > 0)
         state.counters["vs_plain"] = seconds / w->plain_seconds;
 }
@@ -479,6 +517,36 @@ BENCHMARK(BM_TlsWebSocketEcho)->Iterations(3)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_RelayLink)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainUploadDownload)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloudReceive)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Goals: the relay link near the plain echo of the same messages (it only adds the sealing and
+// the pairing), the relayed transfer near an upload plus a download of the same file, and
+// every side's memory bounded whatever the file's size.
+constexpr double kRelayVsEchoGoal = 0.8;
+constexpr double kCloudVsPlainGoal = 1.25;
+constexpr double kGrowthGoalMiB = 64;
+
+// The figures against their goals, after the table.
+void print_goals() {
+    const auto& f = g_figures;
+    std::printf("\nrelay goals, %.0f MiB:\n", static_cast<double>(body_bytes()) / (1 << 20));
+    if (f.relay_bps > 0 && f.echo_bps > 0) {
+        std::printf("  relay link     %8.1f MB/s  TLS echo        %8.1f MB/s", f.relay_bps / 1e6,
+                    f.echo_bps / 1e6);
+        print_ratio_goal(f.relay_bps / f.echo_bps, kRelayVsEchoGoal);
+    } else {
+        std::printf("  relay link     not measured\n");
+    }
+    if (f.cloud_s > 0 && f.plain_s > 0) {
+        std::printf("  cloud receive  %8.2f s     upload+download %8.2f s   ", f.cloud_s,
+                    f.plain_s);
+        print_ratio_goal(f.cloud_s / f.plain_s, kCloudVsPlainGoal, true);
+    } else {
+        std::printf("  cloud receive  not measured\n");
+    }
+    const double mib = static_cast<double>(f.largest_growth_kib) / 1024.0;
+    std::printf("  peak growth    %8.1f MiB   the largest of every side       ", mib);
+    print_below_goal(mib, kGrowthGoalMiB);
+}
 
 } // namespace
 
@@ -490,6 +558,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    print_goals();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,15 +5,14 @@
 // Session start: Session::start reading an offers file of 1,000 entries whose files exist,
 // checking each, sharing them again and rewriting the file (the gateway task only starts).
 #include "files/offers.hpp"
+#include "qz/client/p2p/p2p_offers.hpp"
 #include "session/session.hpp"
 #include "support/app_fixture.hpp"
-#include "support/promise_link.hpp"
+#include "support/bounded.hpp"
 #include "support/devserver.hpp"
-
-#include "qz/client/p2p/p2p_offers.hpp"
+#include "support/promise_link.hpp"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -24,7 +23,8 @@ using namespace qz::desktop;
 namespace fs = std::filesystem;
 
 fs::path scratch(const char* name) {
-    auto p = fs::temp_directory_path() / (std::string(name) + qz::protocol::to_string(qz::protocol::uuid_v4()));
+    auto p = fs::temp_directory_path() /
+             (std::string(name) + qz::protocol::to_string(qz::protocol::uuid_v4()));
     fs::create_directories(p);
     return p;
 }
@@ -40,15 +40,19 @@ void BM_LoginToSessionInfo(benchmark::State& state) {
     f.settings.config_dir = home / "config";
     auto link = std::make_shared<testing::PromiseLink>();
     Router router(f.app, link);
-    const std::string line = R"({"id":1,"invoke":"login","args":{"serverUrl":")" +
-                             server->base_url() +
-                             R"(","login":"admin","password":"kelvo-admin","autoLogin":true,"visibility":{"__channel":1}})";
+    const std::string line =
+        R"({"id":1,"invoke":"login","args":{"serverUrl":")" + server->base_url() +
+        R"(","login":"admin","password":"kelvo-admin","autoLogin":true,"visibility":{"__channel":1}}})";
     for (auto _ : state) {
         auto answer = link->arm();
         router.take_text(line, f.caller);
-        const auto text = answer.get();
-        if (!text.starts_with(R"({"id":1,"ok":{"server_url")")) {
-            state.SkipWithError(text.c_str());
+        const auto text = qz::bench::get_within(answer);
+        if (!text) {
+            state.SkipWithError("no answer to the login call");
+            break;
+        }
+        if (!text->starts_with(R"({"id":1,"ok":{"server_url")")) {
+            state.SkipWithError(text->c_str());
             break;
         }
     }
@@ -68,13 +72,15 @@ void BM_SessionStartWith1000Offers(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         const auto path = home / ("file-" + std::to_string(i) + ".bin");
         std::ofstream(path) << "0123456789";
-        offers.emplace_back(qz::protocol::uuid_v4(),
-                            qz::client::p2p::SharedFile{path, path.filename().string(), 10, std::nullopt});
+        offers.emplace_back(
+            qz::protocol::uuid_v4(),
+            qz::client::p2p::SharedFile{path, path.filename().string(), 10, std::nullopt});
     }
     const auto file = *files::offers_file(f.app, user);
     fs::create_directories(file.parent_path());
     const auto text = qz::client::p2p::write_offers(offers).value();
-    auto api = qz::client::ApiClient::create(f.runtime.executor(), "https://localhost:9", "t").value();
+    auto api =
+        qz::client::ApiClient::create(f.runtime.executor(), "https://localhost:9", "t").value();
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(file, std::ios::trunc) << text;

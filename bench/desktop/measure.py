@@ -65,6 +65,34 @@ def pss_kib(pid):
     return 0
 
 
+def scratch_env(scratch):
+    """The environment of a start on a fresh home under `scratch`."""
+    env = dict(os.environ, HOME=f"{scratch}/home", XDG_CONFIG_HOME=f"{scratch}/config",
+               XDG_CACHE_HOME=f"{scratch}/cache", XDG_DATA_HOME=f"{scratch}/data",
+               XDG_RUNTIME_DIR=scratch)
+    os.makedirs(env["HOME"])
+    return env
+
+
+def kelvo_command(program, env, port):
+    """The program's command line with its DevTools port in `env`, and its page's address."""
+    env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    # Nothing listens at the default server: a start without a stored login asks it nothing.
+    return [program, "--default-server", "https://127.0.0.1:9/"], "qzapp://localhost/"
+
+
+def stop(proc, scratch):
+    """Ends the started program (killed when it does not end in time) and removes its home."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kind", choices=["kelvo", "chromium"], required=True)
@@ -76,16 +104,9 @@ def main():
 
     scratch = tempfile.mkdtemp(prefix="qz-bench-")
     port = free_port()
-    env = dict(os.environ, HOME=f"{scratch}/home", XDG_CONFIG_HOME=f"{scratch}/config",
-               XDG_CACHE_HOME=f"{scratch}/cache", XDG_DATA_HOME=f"{scratch}/data",
-               XDG_RUNTIME_DIR=scratch)
-    os.makedirs(env["HOME"])
+    env = scratch_env(scratch)
     if a.kind == "kelvo":
-        env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
-        if os.geteuid() == 0:
-            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-        # Nothing listens at the default server: a start without a stored login asks it nothing.
-        cmd, prefix = [a.program, "--default-server", "https://127.0.0.1:9/"], "qzapp://localhost/"
+        cmd, prefix = kelvo_command(a.program, env, port)
     else:
         quiet = type("Quiet", (http.server.SimpleHTTPRequestHandler,), {"log_message": lambda *args: None})
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(quiet, directory=a.dist))
@@ -108,12 +129,7 @@ def main():
         time.sleep(a.idle)  # the measured quantity is the idle footprint itself
         pss = sum(pss_kib(p) for p in tree(proc.pid)) / 1024
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(scratch, ignore_errors=True)
+        stop(proc, scratch)
     print(json.dumps({"first_paint_s": first_paint, "idle_pss_mib": pss}))
 
 

@@ -9,6 +9,7 @@
 #include "qz/protocol/json/value.hpp"
 #include "support/devserver.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,8 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -122,6 +125,54 @@ inline std::string finish(Child& c) {
     ::close(c.out);
     int status = 0;
     waitpid(c.pid, &status, 0);
+    return text;
+}
+
+// The child's next line on stdout within `deadline`, or nothing.
+inline std::optional<std::string> read_line_within(Child& c, std::chrono::milliseconds deadline) {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (char ch = 0;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd p{c.out, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+            ::read(c.out, &ch, 1) != 1)
+            return std::nullopt;
+        if (ch == '\n')
+            return line;
+        line += ch;
+    }
+}
+
+// Like `finish`, for at most `deadline`: a child still writing then is killed, and nothing is
+// returned.
+inline std::optional<std::string> finish_within(Child& c, std::chrono::milliseconds deadline) {
+    std::string text;
+    char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    bool ended = false;
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{c.out, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0)
+            continue;
+        const auto n = ::read(c.out, buf, sizeof buf);
+        if (n <= 0)
+            ended = true;
+        else
+            text.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!ended)
+        kill(c.pid, SIGKILL);
+    ::close(c.out);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    if (!ended)
+        return std::nullopt;
     return text;
 }
 

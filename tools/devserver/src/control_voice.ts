@@ -39,5 +39,5 @@ export function noteSegments(app: App, body: Record<string, unknown>): Json {
 export function mediaRoom(app: App, body: Record<string, unknown>): Json {
     const room = body["channel_id"];
     if (typeof room !== "string" || !app.media) throw new ControlError(400, "channel_id is required, and the media room must run");
-    return { members: app.media.describe(room) };
+    return { members: app.media.describe(room), refused: app.media.refused };
 }

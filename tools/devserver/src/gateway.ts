@@ -93,6 +93,8 @@ export class Gateway {
     dropCandidates = false;
     /** Sent in place of the roster to new connections (a damaged or oversized payload), when set. */
     rosterOverride: Buffer | null = null;
+    /** The signed-in user's own lists of the ready payload that other routes keep (saved, scheduled). */
+    ownLists: (me: Account) => { [key: string]: Json[] } = () => ({});
 
     constructor(private readonly store: Store, private readonly observer: Pick<Observer, "record">) {
         this.sweep = setInterval(() => {
@@ -189,7 +191,7 @@ export class Gateway {
             members: conn.options.roster ? [] : this.organisation().map((a) => memberRecord(a, this.presenceOf(a.id))),
             online_devices: this.onlineDevices(),
             roles: [...this.store.roles.values()].map(roleRecord),
-            voice: [],
+            voice: channels.flatMap((c) => [...(this.store.voice.participants.get(c.id) ?? [])].map(([user_id, joined_at]) => ({ channel_id: c.id, user_id, joined_at }))),
             channel_moderation: moderationList(this.store, channels),
             reads: channels.map((c) => readStateRecord(this.store, c)),
             dm_receipts: {},
@@ -200,6 +202,7 @@ export class Gateway {
             commands: [],
             saved: [],
             scheduled: [],
+            ...this.ownLists(me),
             unread_threads: [],
             activity_unseen: 0,
             thread_badges: {},

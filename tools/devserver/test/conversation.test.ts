@@ -41,6 +41,32 @@ describe("conversation routes", () => {
         assert.equal((await jiwoo.sealed("GET", `/channels/${Ids.general}/messages/${lid}/ladder/3`)).status, 400);
     });
 
+    test("a scheduled message travels as the whole record: created, changed, in the owner's ready payload only", async () => {
+        const keys = ["id", "channel_id", "thread_id", "also_in_channel", "content", "send_at", "created_at"];
+        const g = await jiwoo.gateway();
+        await g.event("ready");
+        const sendAt = new Date(Date.now() + 3_600_000).toISOString();
+        const made = await jiwoo.sealed("POST", `/channels/${Ids.general}/scheduled`, { content: "내일 회의 알림", send_at: sendAt, thread_id: null });
+        assert.equal(made.status, 200);
+        const record = made.json as Record<string, unknown>;
+        assert.deepEqual(Object.keys(record), keys);
+        assert.deepEqual([record.also_in_channel, record.thread_id, record.send_at], [false, null, sendAt]);
+        const upsert = await g.event("scheduled_upsert");
+        assert.deepEqual(upsert.d, record);
+        const from = g.items.length;
+        assert.equal((await jiwoo.sealed("PATCH", `/scheduled/${String(record.id)}`, { content: "고친 알림" })).status, 204);
+        const changed = await g.event("scheduled_upsert", 3000, from);
+        assert.deepEqual(changed.d, { ...record, content: "고친 알림" });
+        g.close();
+        const again = await jiwoo.gateway();
+        assert.deepEqual((await again.event("ready")).d.scheduled, [changed.d]);
+        again.close();
+        const other = await admin.gateway();
+        assert.deepEqual((await other.event("ready")).d.scheduled, []);
+        other.close();
+        await jiwoo.sealed("DELETE", `/scheduled/${String(record.id)}`);
+    });
+
     test("the seeded command answers only the caller; seeding adds messages", async () => {
         const echo = await jiwoo.sealed("POST", `/channels/${Ids.general}/commands`, { command: "/echo", text: "안녕", thread_id: null, tz_offset_minutes: -540 });
         assert.match((echo.json as { ephemeral: { content: string } }).ephemeral.content, /^안녕 \(\d\d:\d\d\)$/);

@@ -3,10 +3,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WebSocket } from "ws";
-import { AddTrackRequest, DisconnectReason, MuteTrackRequest, ParticipantInfo_State, SignalRequest, SignalResponse, TrackSource, TrackType } from "@livekit/protocol";
+import { AddTrackRequest, DisconnectReason, LeaveRequest, MuteTrackRequest, ParticipantInfo_State, SignalRequest, SignalResponse, TrackSource, TrackType } from "@livekit/protocol";
 import { startSignedIn } from "./support/fixture.js";
 import type { Fixture } from "./support/fixture.js";
-import type { Client } from "./support/client.js";
+import type { Client, Item } from "./support/client.js";
 import { Ids } from "../src/seed.js";
 
 let fx: Fixture;
@@ -96,11 +96,37 @@ describe("media room", () => {
         a.signal.ws.close();
     });
 
+    test("leaving by the leave request or by a closed socket takes the member out of the channel for everyone", async () => {
+        const watch = await admin.gateway();
+        await watch.event("ready");
+        const isMine = (i: Item, t: string) => i.kind === "event" && i.t === t && i.d.channel_id === Ids.voice && i.d.user_id === Ids.jiwoo;
+        const inReady = async () => {
+            const g = await jiwoo.gateway();
+            const ready = await g.event("ready");
+            g.close();
+            return (ready.d.voice as { channel_id: string; user_id: string }[]).some((p) => p.channel_id === Ids.voice && p.user_id === Ids.jiwoo);
+        };
+        for (const end of ["leave request", "closed socket"]) {
+            const from = watch.items.length;
+            const j = await join(jiwoo);
+            await j.signal.next("join");
+            await watch.next((i) => isMine(i, "voice_join"), 3000, from);
+            assert.equal(await inReady(), true, `${end}: listed in ready while inside`);
+            if (end === "leave request") j.signal.send({ case: "leave", value: new LeaveRequest({}) });
+            else j.signal.ws.close();
+            await watch.next((i) => isMine(i, "voice_leave"), 3000, from);
+            assert.equal(await inReady(), false, `${end}: gone from ready`);
+        }
+        watch.close();
+    });
+
     test("refused: a foreign or altered token, the single-connection path; validation answers any page", async () => {
         const { url, token } = (await admin.sealed("POST", `/channels/${Ids.voice}/voice/join`)).json as { url: string; token: string };
         const forged = `${token.slice(0, -4)}AAAA`;
         await assert.rejects(Signal.open(`${url}/rtc?access_token=${encodeURIComponent(forged)}`), /401/);
         await assert.rejects(Signal.open(`${url}/rtc/v1?access_token=${encodeURIComponent(token)}`), /404/);
+        const { refused } = await fx.control("POST", "/voice/media", { channel_id: Ids.voice });
+        assert.deepEqual(refused.slice(-2), ["/rtc", "/rtc/v1"]);
         const http = url.replace(/^ws:/, "http:");
         const answers = await Promise.all([`/rtc/v1/validate?access_token=${token}`, `/rtc/validate?access_token=${token}`, `/rtc/validate?access_token=${forged}`].map((p) => fetch(`${http}${p}`)));
         assert.deepEqual(answers.map((r) => [r.status, r.headers.get("access-control-allow-origin")]), [[404, "*"], [200, "*"], [401, "*"]]);

@@ -315,6 +315,7 @@ private:
         bool listening = true;
         std::shared_ptr<Inbox<WriteResult>> results;
         std::shared_ptr<std::atomic<std::uint64_t>> sent;
+        std::shared_ptr<SendWindow> window; // data channel only: the relay's queues pace it
         std::shared_ptr<Bell> stop;
         bool writer_started = false;
         bool writer_finished = false;
@@ -336,6 +337,7 @@ private:
                      true,
                      std::make_shared<Inbox<WriteResult>>(ex),
                      std::make_shared<std::atomic<std::uint64_t>>(0),
+                     relay ? nullptr : std::make_shared<SendWindow>(ex, limits_.unacked_window),
                      std::make_shared<Bell>(ex, 1),
                      false,
                      false,
@@ -487,6 +489,8 @@ private:
                 progress->bytes <= a.sent->load(std::memory_order_relaxed)) {
                 a.last_activity = clock_->now();
                 s_.report_progress(progress->bytes);
+                if (a.window)
+                    a.window->acknowledge(progress->bytes);
             }
         } else if (std::holds_alternative<control::Ok>(*message)) {
             if (a.writer_started && a.sent->load(std::memory_order_relaxed) == s_.total())
@@ -506,11 +510,11 @@ private:
         // against the stop bell stays on one thread at a time.
         asio::co_spawn(
             asio::make_strand(s_.engine()->executor()),
-            [file = file_, link = a.link, chunk, sent = a.sent, results = a.results,
-             stop = a.stop]() -> asio::awaitable<void> {
-                auto done =
-                    co_await (write_file(file.path, file.filename, file.size, link, chunk, sent) ||
-                              until_closed(stop));
+            [file = file_, link = a.link, chunk, sent = a.sent, window = a.window,
+             results = a.results, stop = a.stop]() -> asio::awaitable<void> {
+                auto done = co_await (
+                    write_file(file.path, file.filename, file.size, link, chunk, sent, window) ||
+                    until_closed(stop));
                 if (done.index() == 0)
                     results->push(std::move(std::get<0>(done)));
             },
@@ -569,9 +573,30 @@ RoutePlan route_plan(const P2pConfig& config, std::uint64_t size) {
                                                    : RoutePlan::direct_then_relay;
 }
 
+SendWindow::SendWindow(const asio::any_io_executor& ex, std::uint64_t limit)
+    : limit_(limit), moved_(ex, 1) {}
+
+void SendWindow::acknowledge(std::uint64_t bytes) {
+    auto seen = acked_.load();
+    while (bytes > seen && !acked_.compare_exchange_weak(seen, bytes)) {
+    }
+    (void)moved_.try_send(boost::system::error_code{});
+}
+
+asio::awaitable<bool> SendWindow::room_after(std::uint64_t sent) {
+    // Rung after every store, so a confirmation between the look and the wait is not missed.
+    while (sent >= acked_.load() + limit_) {
+        auto [ec] = co_await moved_.async_receive(kToken);
+        if (ec)
+            co_return false;
+    }
+    co_return true;
+}
+
 asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string filename,
                                         std::uint64_t size, Link link, std::size_t chunk_size,
-                                        std::shared_ptr<std::atomic<std::uint64_t>> sent) {
+                                        std::shared_ptr<std::atomic<std::uint64_t>> sent,
+                                        std::shared_ptr<SendWindow> window) {
     using Kind = WriteResult::Kind;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
@@ -607,6 +632,8 @@ asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string 
         // Aborted by the sending task: not every stack's send notices cancellation itself.
         const auto state = co_await asio::this_coro::cancellation_state;
         if (state.cancelled() != asio::cancellation_type::none)
+            co_return WriteResult{Kind::link_failure, std::string(texts::kSendFailed)};
+        if (window && !co_await window->room_after(total - n))
             co_return WriteResult{Kind::link_failure, std::string(texts::kSendFailed)};
         if (auto put = co_await link.send_bytes(bytes); !put)
             co_return WriteResult{Kind::link_failure, std::move(put.error())};

@@ -29,6 +29,7 @@
 #include <netinet/in.h>
 #include <set>
 #include <string_view>
+#include <thread>
 
 namespace qz::client::rtc {
 
@@ -955,11 +956,34 @@ Err<void> configure_ice(GstElement* webrtc, const Config& config) {
             break;
         }
     }
+    // The agent waits up to 200 ms for a router's UPnP port mappings before gathering is
+    // complete, on each side of every transfer; STUN and TURN cover the paths UPnP would.
+    GObject* agent = nullptr;
+    if (has_property(ice, "agent"))
+        g_object_get(ice, "agent", &agent, nullptr);
+    if (agent) {
+        if (has_property(agent, "upnp"))
+            g_object_set(agent, "upnp", FALSE, nullptr);
+        g_object_unref(agent);
+    }
     gst_object_unref(ice);
     return out;
 }
 
 } // namespace
+
+void warm_up() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::thread([] {
+            if (!detail::gst_ready())
+                return;
+            // The DTLS decoder takes the process's certificate as it is made, making it then.
+            if (GstElement* dec = gst_element_factory_make("dtlsdec", nullptr))
+                gst_object_unref(gst_object_ref_sink(dec));
+        }).detach();
+    });
+}
 
 qz::Result<std::shared_ptr<PeerConnection>, std::string>
 PeerConnection::create(asio::any_io_executor ex, Config config, std::shared_ptr<Handler> handler) {

@@ -63,6 +63,7 @@ TEST(TransferLimits, Defaults) {
     EXPECT_EQ(send.lost_grace, 1s);
     EXPECT_EQ(send.lost_grace_fallback, 4s);
     EXPECT_EQ(send.stall, 60s);
+    EXPECT_EQ(send.unacked_window, 32u << 20);
     const ReceiveLimits receive;
     EXPECT_EQ(receive.tick, 200ms);
     EXPECT_EQ(receive.answer_wait, 20s);
@@ -107,7 +108,7 @@ protected:
             return std::shared_ptr<rtc::PeerConnection>(pc);
         };
         TransferTasks tasks;
-        tasks.send = sending_task(SendOptions{rt.blocking_executor(), make_pc, {}});
+        tasks.send = sending_task(SendOptions{rt.blocking_executor(), make_pc, send_limits});
         tasks.receive = receiving_task(rt.blocking_executor(), make_pc);
         engine.emplace(
             rt.executor(), std::move(config),
@@ -239,6 +240,7 @@ protected:
     }
 
     Runtime rt{4, 1};
+    SendLimits send_limits;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     Clock::time_point t0;
     fs::path dir, file, dest;
@@ -308,6 +310,38 @@ TEST_F(VirtualTime, SenderLinkLossAndStall) {
         events.clear();
         signals.clear();
     }
+}
+
+// The fake channel takes every message at once, as a stack does whose peer reads nothing
+// while its buffers last: only the receiver's "progress" holds the sender back.
+TEST_F(VirtualTime, SenderPausesWhileTheReceiverStopsReading) {
+    constexpr std::size_t kChunk = kDirectChunkSize;
+    send_limits.unacked_window = 2 * kChunk;
+    start_send(with_policy(P2pRelay::off), 5 * kChunk);
+    const auto chunks = [&] {
+        std::lock_guard lock(channel->mutex);
+        return channel->chunks.size();
+    };
+    const auto progress = [&](std::uint64_t bytes) {
+        step([&] { channel->push(text(control::Progress{bytes})); });
+    };
+    step([&] { channel->push(LinkEvent::open()); });
+    ASSERT_TRUE(wait([&] { return chunks() >= 2; }));
+    // No confirmation for most of the stall limit: nothing more leaves, and nothing fails.
+    run_until(kGathered + 50s);
+    EXPECT_EQ(chunks(), 2u);
+    EXPECT_FALSE(ended());
+    // Each confirmation makes room for as much as it confirms.
+    progress(kChunk);
+    EXPECT_TRUE(wait([&] { return chunks() >= 3; }));
+    run_until(kGathered + 100s);
+    EXPECT_EQ(chunks(), 3u);
+    EXPECT_FALSE(ended());
+    progress(3 * kChunk);
+    ASSERT_TRUE(channel->wait_texts(2)); // the header and "done"
+    EXPECT_EQ(chunks(), 5u);
+    step([&] { channel->push(text(control::Ok{})); });
+    EXPECT_EQ(outcome().value, "completed");
 }
 
 TEST_F(VirtualTime, CancelCrossingALostLinkKeepsItsMeaning) {

@@ -191,6 +191,12 @@ export class MediaRooms {
         return this.address;
     }
 
+    /** The paths of refused signalling upgrades, oldest first (for tests; never the token). */
+    readonly refused: string[] = [];
+
+    /** Told when a member's session ends, unless the same person's newer session replaced it. */
+    onLeave: (room: string, identity: string) => void = () => undefined;
+
     token(grant: Grant): Promise<string> {
         return this.keys.mint(grant);
     }
@@ -223,6 +229,7 @@ export class MediaRooms {
     }
 
     close(): void {
+        this.onLeave = () => undefined;
         if (this.timer) clearInterval(this.timer);
         if (this.keyFrames) clearInterval(this.keyFrames);
         for (const r of this.rooms.values()) for (const m of r.members.values()) this.drop(m);
@@ -249,6 +256,7 @@ export class MediaRooms {
     private async upgrade(req: IncomingMessage, socket: Duplex, head: Buffer): Promise<void> {
         const url = new URL(req.url ?? "/", "http://localhost");
         const refuse = (status: string) => {
+            this.refused.push(url.pathname);
             socket.end(`HTTP/1.1 ${status}\r\nconnection: close\r\ncontent-length: 0\r\n\r\n`);
         };
         if (url.pathname !== "/rtc") return refuse("404 Not Found");
@@ -264,7 +272,7 @@ export class MediaRooms {
         const old = [...room.members.values()].find((o) => o.grant.identity === grant.identity);
         if (old) {
             old.send({ case: "leave", value: new LeaveRequest({ canReconnect: false, reason: DisconnectReason.DUPLICATE_IDENTITY, action: LeaveRequest_Action.DISCONNECT }) });
-            this.drop(old);
+            this.drop(old, true);
         }
         const m = new Member(room, grant, ws);
         room.members.set(m.sid, m);
@@ -507,10 +515,11 @@ export class MediaRooms {
         }
     }
 
-    private drop(m: Member): void {
+    private drop(m: Member, replaced = false): void {
         const room = m.room;
         if (room.members.get(m.sid) !== m) return;
         room.members.delete(m.sid);
+        if (!replaced) this.onLeave(room.name, m.grant.identity);
         m.answerWaiter = null;
         const gone = disconnectedInfo(m.info());
         for (const o of room.members.values()) {

@@ -20,7 +20,12 @@ interface Saved { id: string; user_id: string; message_id: string; channel_id: s
 export function savedRecord(item: Saved): Json {
     return { id: item.id, message_id: item.message_id, channel_id: item.channel_id, note: null, remind_at: item.remind_at, reminded_at: null, completed_at: item.completed_at ?? null, created_at: item.created_at };
 }
-interface Scheduled { id: string; user_id: string; channel_id: string; content: string; send_at: string; thread_id: string | null }
+interface Scheduled { id: string; user_id: string; channel_id: string; thread_id: string | null; also_in_channel: boolean; content: string; send_at: string; created_at: string }
+
+/** The ScheduledMessage record of an item, every key in its order. */
+export function scheduledRecord(item: Scheduled): Json {
+    return { id: item.id, channel_id: item.channel_id, thread_id: item.thread_id, also_in_channel: item.also_in_channel, content: item.content, send_at: item.send_at, created_at: item.created_at };
+}
 interface PollState { votes: Map<string, number[]> }
 
 /** Per-server state of these routes; the next drawn ladder can be fixed by the control API. */
@@ -144,6 +149,10 @@ function vote(app: App, who: Account, c: Channel, m: Message, choices: unknown):
 
 export function conversationRoutes(app: App): Route[] {
     const st = () => conversationState(app);
+    app.gateway.ownLists = (who) => ({
+        saved: [...st().saved.values()].filter((x) => x.user_id === who.id).map(savedRecord),
+        scheduled: [...st().scheduled.values()].filter((x) => x.user_id === who.id).map(scheduledRecord),
+    });
     return [
         {
             method: "PUT", pattern: "/channels/{channel}/members/@me", mode: "sealed", auth: true,
@@ -255,11 +264,15 @@ export function conversationRoutes(app: App): Route[] {
                 const sendAt = body["send_at"];
                 if (typeof body["content"] !== "string" || !body["content"].trim() || typeof sendAt !== "string" || !(Date.parse(sendAt) > Date.now())) throw badRequest();
                 requirePermission(app, who, c, "SEND_MESSAGES");
-                const item: Scheduled = { id: uuidv7(), user_id: who.id, channel_id: c.id, content: body["content"], send_at: sendAt, thread_id: optionalUuid(body["thread_id"]) };
+                const threadId = optionalUuid(body["thread_id"]);
+                const item: Scheduled = {
+                    id: uuidv7(), user_id: who.id, channel_id: c.id, thread_id: threadId, also_in_channel: threadId !== null && body["also_in_channel"] === true,
+                    content: body["content"], send_at: sendAt, created_at: new Date().toISOString(),
+                };
                 st().scheduled.set(item.id, item);
-                const { user_id: _owner, ...record } = item;
-                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "scheduled_upsert", d: record as Json } : null));
-                return ok(record as Json);
+                const record = scheduledRecord(item);
+                app.gateway.publish((viewer) => (viewer.id === who.id ? { t: "scheduled_upsert", d: record } : null));
+                return ok(record);
             },
         },
         {

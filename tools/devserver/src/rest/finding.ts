@@ -8,7 +8,7 @@ import { messageRecord } from "../records.js";
 import type { Json } from "../records.js";
 import { channelMessage, me, optionalUuid, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
-import { conversationState, savedRecord } from "./conversation.js";
+import { conversationState, savedRecord, scheduledRecord } from "./conversation.js";
 
 const kDefaultLimit = 20;
 /** Largest search page one request may ask for. */
@@ -227,8 +227,7 @@ export function findingRoutes(app: App): Route[] {
                     if (typeof body["send_at"] !== "string" || !(Date.parse(body["send_at"]) > Date.now())) throw badRequest();
                     item.send_at = body["send_at"];
                 }
-                const { user_id: _owner, ...record } = item;
-                toOwner(app, who, "scheduled_upsert", record as Json);
+                toOwner(app, who, "scheduled_upsert", scheduledRecord(item));
                 return noContent();
             },
         },

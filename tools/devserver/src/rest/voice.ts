@@ -349,8 +349,14 @@ function noteRoutes(app: App): Route[] {
     return [
         {
             method: "GET", pattern: "/ai/status", mode: "sealed", auth: true,
-            handler: () => ok({ enabled: true, languages: [{ code: "ko", name: "한국어" }, { code: "en", name: "English" }, { code: "zh-CN", name: "중국어 (간체)" }],
-                can_manage_knowledge: false, can_view_usage: false, voice_notes: true, suggestions: false }),
+            // What a real server reports: nothing for a user who refused external AI processing.
+            handler: (ctx) => {
+                const who = me(ctx);
+                const perms = app.store.basePermissions(who);
+                const on = app.prefs.consentOf(who.id)["ai"] !== false;
+                return ok({ enabled: on, languages: on ? [{ code: "ko", name: "한국어" }, { code: "en", name: "English" }, { code: "zh-CN", name: "중국어 (간체)" }] : [],
+                    can_manage_knowledge: on && has(perms, Perm.MANAGE_KNOWLEDGE), can_view_usage: on && has(perms, Perm.VIEW_AI_USAGE), voice_notes: on, suggestions: false });
+            },
         },
         {
             method: "GET", pattern: "/ai/voice-notes/live", mode: "sealed", auth: true,
@@ -430,5 +436,12 @@ function noteRoutes(app: App): Route[] {
 }
 
 export function voiceRoutes(app: App): Route[] {
+    // Leaving the media room (or losing its signalling) leaves the voice channel for everyone.
+    if (app.media) {
+        app.media.onLeave = (room, identity) => {
+            const c = app.store.channels.get(room);
+            if (c) removeParticipant(app, c, identity);
+        };
+    }
     return [...requestRoutes(app, "admission"), ...requestRoutes(app, "mic"), ...callRoutes(app), ...roomModerationRoutes(app), ...noteRoutes(app)];
 }

@@ -11,8 +11,6 @@ export const integrations = {
   afterEvent: [] as ((event: ServerEvent) => void)[],
   /** A hook: whether a full-window gate (the version gate) wants the standalone window controls. */
   useStandaloneControls: (): boolean => false,
-  /** Reloads whether the AI features are available (after the AI consent answer is known). */
-  reloadAiAvailability: (): void => undefined,
   /** Called by the consent gate when the stored answer about external AI changes. */
   consentAnswered: [] as ((ai: boolean | null) => void)[],
 };

@@ -2,6 +2,8 @@
 import { getState, openPanel, setModal, setView, type SessionState } from "../state";
 
 export const kFocusSearchEvent = "qz:focus-search";
+/** The channel bulk manager: its own keys (filters, selection) must not reach the shortcuts. */
+export const kShortcutsOffModal = "channelBulk";
 
 function quickSwitcherInput(): HTMLInputElement | null {
   return document.querySelector<HTMLInputElement>(".quick-switcher input");
@@ -14,7 +16,7 @@ function focusInFilledTextArea(): boolean {
 
 /** Handles one key press; answers whether it acted (its default is then cancelled). */
 export function handleShortcut(e: KeyboardEvent, s: SessionState = getState()): boolean {
-  if (s.modal?.kind === "channelManager") return false;
+  if (s.modal?.kind === kShortcutsOffModal) return false;
   const mod = e.metaKey || e.ctrlKey;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
   const switcherOpen = s.modal?.kind === "quickSwitcher";

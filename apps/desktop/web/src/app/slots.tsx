@@ -33,6 +33,8 @@ export interface Slots {
   searchView: ComponentType<Record<string, never>>;
   notificationBanner: ComponentType<Record<string, never>>;
   unreadButton: ComponentType<Record<string, never>>;
+  /** The top bar's entry to the assistant panel. */
+  assistantButton: ComponentType<Record<string, never>>;
   callPrompt: ComponentType<Record<string, never>>;
   /** Wraps a channel's chat: the voice room page takes over where the room is shown. */
   voiceRoom: ComponentType<{ channelId: string; children: ReactNode }>;
@@ -84,6 +86,7 @@ export const slots: Slots = {
   searchView: placeholder("search"),
   notificationBanner: Nothing,
   unreadButton: Nothing,
+  assistantButton: Nothing,
   callPrompt: Nothing,
   voiceRoom: PassThrough,
   voiceStatus: Nothing,

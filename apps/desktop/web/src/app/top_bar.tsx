@@ -1,4 +1,5 @@
-// The bar above the main area: search, unread, activity, online colleagues, organisation.
+// The bar above the main area: search, unread, activity, online colleagues, organisation and
+// the assistant.
 import { dragRegion } from "../bridge";
 import { openPanel, setModal, setView, useSession } from "../state";
 import { slots } from "./slots";
@@ -17,6 +18,7 @@ export function TopBar() {
     Object.values(s.members).filter((m) => m.online && !m.is_disabled && !m.user.is_bot && m.user.id !== s.me?.user.id).length,
   );
   const Unread = slots.unreadButton;
+  const Assistant = slots.assistantButton;
   const activityTitle = `${T.activityTitle}${unseen > 0 ? ` · 확인할 항목 ${countText(unseen)}` : ""} (⌘⇧A)`;
   return (
     <header className="top-bar" onMouseDown={dragRegion}>
@@ -43,6 +45,7 @@ export function TopBar() {
       <button type="button" className="top-org" title={T.orgTitle} onClick={() => openPanel(panel === "org" ? null : { kind: "org" })}>
         {T.org}
       </button>
+      <Assistant />
     </header>
   );
 }

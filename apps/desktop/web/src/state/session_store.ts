@@ -2,6 +2,7 @@
 // changed maps; unchanged maps keep their identity, so screens re-render only on change.
 import { createStore } from "zustand/vanilla";
 import { blocks, hiddenDms } from "./dm_stores";
+import { navBadgeStore } from "./nav_badges";
 import { hooks } from "./hooks";
 import { kFixedReactions, readQuickReactions } from "./reactions";
 import type {
@@ -189,9 +190,22 @@ export function onSessionReset(listener: () => void): () => void {
   return () => resetListeners.delete(listener);
 }
 
+/** Forgets everything of the signed-in user: the stores here and every registered one. */
+function resetUserStores(): void {
+  hiddenDms.reset();
+  blocks.reset();
+  navBadgeStore.setState({}, true);
+  for (const listener of resetListeners) listener();
+}
+
 export function startSession(serverUrl: string, me: Me): void {
   const previous = getState();
   const sameUser = previous.me?.user.id === me.user.id && previous.serverUrl === serverUrl;
+  // Another user straight after one still signed in: nothing of the first may show.
+  if (previous.me && !sameUser) {
+    resetUserStores();
+    sessionStore.setState({ ...initialState(), phase: previous.phase, serverUrl: previous.serverUrl }, true);
+  }
   hiddenDms.reset();
   blocks.reset();
   if (sameUser) {
@@ -210,9 +224,7 @@ export function startSession(serverUrl: string, me: Me): void {
 
 export function toLogin(notice: string | null = null): void {
   const { serverUrl } = getState();
-  hiddenDms.reset();
-  blocks.reset();
-  for (const listener of resetListeners) listener();
+  resetUserStores();
   sessionStore.setState({ ...initialState(), phase: "login", loginNotice: notice, serverUrl }, true);
 }
 

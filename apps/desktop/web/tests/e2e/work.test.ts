@@ -308,7 +308,7 @@ describe("approval lines and leave", () => {
 
 describe("AI and documents", () => {
   it("polls an AI job to its answer, and shows a failed start", async () => {
-    const page = await open("view=ai&reset=1");
+    const page = await open("panel=ai&reset=1");
     await page.getByRole("tab", { name: "회사 전체" }).click();
     await page.getByRole("button", { name: "결제 모듈 배포는 누구에게 물어보면 돼?" }).click();
     await page.waitForSelector('.ai-answer[data-status="done"]');

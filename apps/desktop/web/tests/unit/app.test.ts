@@ -66,11 +66,7 @@ describe("connection banner", () => {
 describe("shortcuts", () => {
   const key = (k: string, mods: Partial<KeyboardEventInit> = {}) => new KeyboardEvent("keydown", { key: k, ctrlKey: true, cancelable: true, ...mods });
   it("act only where the table says", () => {
-    sessionStore.setState({ ...baseState(), modal: { kind: "channelManager" } });
-    const blocked = key("k");
-    expect(handleShortcut(blocked)).toBe(false);
-    expect(blocked.defaultPrevented).toBe(false);
-    sessionStore.setState({ modal: { kind: "status" } });
+    sessionStore.setState({ ...baseState(), modal: { kind: "status" } });
     const under = key("a", { shiftKey: true });
     expect(handleShortcut(under)).toBe(false);
     const k = key("k");

@@ -58,6 +58,7 @@ describe("the real room client behind the room interface", () => {
     const room = createLivekitRoom(options);
     const lk = made.at(-1)!;
     expect(lk.options).toEqual({
+      singlePeerConnection: false,
       adaptiveStream: { pixelDensity: 1, pauseVideoInBackground: true },
       dynacast: true,
       webAudioMix: { audioContext: ctx },

@@ -92,6 +92,18 @@ describe("joining", () => {
     expect(s().channelId).toBe(Ids.general);
   });
 
+  it("leaving takes me off the room's list at once and leaves the others listed", async () => {
+    setModeration(Ids.voice);
+    await voice.join(Ids.voice);
+    const me = sessionStore.getState().me!.user.id;
+    const listed = (user_id: string) => ({ channel_id: Ids.voice, user_id, joined_at: "2027-01-04T01:00:00Z" });
+    sessionStore.setState({ voice: { [Ids.voice]: { [me]: listed(me), [Ids.minjun]: listed(Ids.minjun) } as never } });
+    const left = voice.leave();
+    expect(Object.keys(sessionStore.getState().voice[Ids.voice] ?? {})).toEqual([Ids.minjun]);
+    await left;
+    expect(room().disconnects).toBe(1);
+  });
+
   it("cancels the old admission request when another join starts during the poll", async () => {
     serve({
       [`POST /channels/${Ids.voice}/voice/admission`]: { ok: { id: "r1", status: "pending" } },

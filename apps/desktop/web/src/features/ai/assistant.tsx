@@ -1,43 +1,65 @@
-// The AI assistant: chats about a conversation, the organisation or the knowledge base, my
-// work reports with the morning briefing, and usage statistics.
+// The assistant panel: chats about a conversation, the organisation or the knowledge base,
+// a chat about one file, my work reports with the morning briefing, and usage statistics.
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import { errorText, restRequestKeepNulls, setView, useSession } from "../../state";
+import { errorText, openPanel, restRequestKeepNulls, setView, useSession } from "../../state";
 import { MarkdownFile as MarkdownText } from "../viewer";
-import { aiStore, ask, loadStatus, redo, resetChat, runReport, stop, type Exchange } from "./store";
+import { Chat } from "./chat";
+import { FileQuestions } from "./message_extras";
+import { aiStore, loadStatus, runReport } from "./store";
 import { T, kFeatureLabels } from "./texts";
 import "./ai.css";
 
-type Tab = "channel" | "all" | "kb" | "work";
+export type AiTab = "channel" | "all" | "kb" | "work" | "file";
 
-export default function AiAssistant() {
+/** What the "ai" panel carries: the tab to show and, for the file chat, the attachment. */
+export interface AiPanel {
+  kind: "ai";
+  tab?: AiTab;
+  attachmentId?: string;
+  filename?: string;
+}
+
+const kTabs: [Exclude<AiTab, "file">, string][] = [["channel", T.tabChannel], ["all", T.tabAll], ["kb", T.tabKnowledge], ["work", T.tabWork]];
+
+export default function AiAssistant({ panel }: { panel: Record<string, unknown> }) {
+  const { tab, attachmentId, filename } = panel as Partial<AiPanel>;
+  // Another entry while the panel is open ("AI에게 질문" on another file) starts where it asks.
+  return <Assistant key={`${tab ?? ""}:${attachmentId ?? ""}`} asked={tab} file={attachmentId && filename ? { attachmentId, filename } : null} />;
+}
+
+function Assistant({ asked, file }: { asked: AiTab | undefined; file: { attachmentId: string; filename: string } | null }) {
   const status = useStore(aiStore, (s) => s.status);
   const channelId = useSession((s) => s.activeId);
-  const [tab, setTab] = useState<Tab>(channelId ? "channel" : "all");
+  const [tab, setTab] = useState<AiTab>(() => (asked === "file" && !file ? "all" : asked ?? (channelId ? "channel" : "all")));
   const [usage, setUsage] = useState(false);
   useEffect(() => {
     void loadStatus();
   }, []);
+  const close = <button type="button" className="ai-close" onClick={() => openPanel(null)}>{T.close}</button>;
   if (!status) return <div className="ai-panel">{T.loading}</div>;
-  if (!status.enabled) return <div className="ai-panel"><p className="ai-off">{T.unavailable}</p></div>;
+  if (!status.enabled) return <div className="ai-panel"><header className="ai-header"><h2>{T.title}</h2>{close}</header><p className="ai-off">{T.unavailable}</p></div>;
   if (usage) return <Usage onBack={() => setUsage(false)} />;
+  const shown = tab === "channel" && !channelId ? "all" : tab;
   return (
     <div className="ai-panel">
       <header className="ai-header">
-        <h2> AI 비서</h2>
+        <h2>{T.title}</h2>
+        {close}
         <nav role="tablist">
-          {channelId && <button type="button" role="tab" aria-selected={tab === "channel"} onClick={() => setTab("channel")}>이 대화방</button>}
-          <button type="button" role="tab" aria-selected={tab === "all"} onClick={() => setTab("all")}>회사 전체</button>
-          <button type="button" role="tab" aria-selected={tab === "kb"} onClick={() => setTab("kb")}>지식 베이스</button>
-          <button type="button" role="tab" aria-selected={tab === "work"} onClick={() => setTab("work")}>내 업무</button>
+          {kTabs.filter(([t]) => t !== "channel" || channelId).map(([t, label]) => (
+            <button key={t} type="button" role="tab" aria-selected={shown === t} onClick={() => setTab(t)}>{label}</button>
+          ))}
+          {file && <button type="button" role="tab" aria-selected={shown === "file"} title={file.filename} onClick={() => setTab("file")}>{file.filename}</button>}
         </nav>
         {status.can_manage_knowledge && <button type="button" className="link" onClick={() => setView({ kind: "library" })}>지식 베이스 문서 관리</button>}
         {status.can_view_usage && <button type="button" className="link" onClick={() => setUsage(true)}>AI 사용량</button>}
       </header>
-      {tab === "channel" && channelId && <Chat chatKey={`channel:${channelId}`} kind="channel_ask" body={{ channel_id: channelId }} suggestions={T.channelSuggestions} />}
-      {tab === "all" && <Chat chatKey="all" kind="workspace_ask" body={{}} suggestions={T.workspaceSuggestions} />}
-      {tab === "kb" && <KnowledgeChat />}
-      {tab === "work" && <MyWork />}
+      {shown === "channel" && channelId && <Chat chatKey={`channel:${channelId}`} kind="channel_ask" body={{ channel_id: channelId }} suggestions={T.channelSuggestions} />}
+      {shown === "all" && <Chat chatKey="all" kind="workspace_ask" body={{}} suggestions={T.workspaceSuggestions} />}
+      {shown === "kb" && <KnowledgeChat />}
+      {shown === "work" && <MyWork />}
+      {shown === "file" && file && <FileQuestions key={file.attachmentId} attachmentId={file.attachmentId} filename={file.filename} />}
     </div>
   );
 }
@@ -51,96 +73,6 @@ function KnowledgeChat() {
     );
   }, []);
   return <Chat chatKey="kb" kind="knowledge_ask" body={{}} suggestions={T.knowledgeSuggestions} disabled={ready === false ? T.kbEmpty : null} />;
-}
-
-export interface ChatProps {
-  chatKey: string;
-  kind: string;
-  body: Record<string, unknown>;
-  suggestions: readonly string[];
-  disabled?: string | null;
-  placeholder?: string;
-  maxHistory?: number;
-}
-
-export function Chat({ chatKey, kind, body, suggestions, disabled = null, placeholder, maxHistory }: ChatProps) {
-  const list = useStore(aiStore, (s) => s.chats[chatKey]) ?? [];
-  const [text, setText] = useState("");
-  const busy = list.some((e) => e.pending);
-  const send = (q: string) => {
-    const question = q.trim();
-    if (!question || busy || disabled) return;
-    setText("");
-    void ask(chatKey, kind, body, question, maxHistory ? { maxHistory } : {});
-  };
-  return (
-    <section className="ai-chat" data-chat={chatKey}>
-      {list.length === 0 && (
-        <div className="ai-suggested">
-          {suggestions.map((s) => <button key={s} type="button" disabled={Boolean(disabled)} onClick={() => send(s)}>{s}</button>)}
-        </div>
-      )}
-      {list.map((e, i) => <ExchangeView key={i} exchange={e} />)}
-      {disabled && <p className="ai-note">{disabled}</p>}
-      <footer className="ai-input">
-        <textarea
-          value={text}
-          placeholder={placeholder ?? "AI에게 질문하세요"}
-          disabled={Boolean(disabled)}
-          onChange={(e) => setText(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
-              e.preventDefault();
-              send(text);
-            }
-          }}
-        />
-        {busy ? (
-          <button type="button" onClick={() => stop(chatKey)}>멈추기</button>
-        ) : (
-          <button type="button" title="보내기 (Enter)" disabled={Boolean(disabled)} onClick={() => send(text)}>보내기</button>
-        )}
-        {list.length > 0 && !busy && (
-          <>
-            <button type="button" title="저장된 답 대신 AI에게 다시 물어 새 답을 받습니다" onClick={() => void redo(chatKey, kind, body)}>다시</button>
-            <button type="button" onClick={() => resetChat(chatKey)}>새 대화</button>
-          </>
-        )}
-      </footer>
-    </section>
-  );
-}
-
-function ExchangeView({ exchange }: { exchange: Exchange }) {
-  const a = exchange.answer;
-  return (
-    <div className="ai-exchange">
-      <p className="ai-question">{exchange.question}</p>
-      <div className="ai-answer" data-status={a?.status ?? "pending"}>
-        {!a && <p className="ai-activity">질문을 보내는 중</p>}
-        {a?.activity && a.status === "running" && <p className="ai-activity">{a.activity}</p>}
-        {a?.text && <MarkdownText text={a.text} />}
-        {a?.error && <p className="ai-error" role="alert">{a.error}</p>}
-        {a?.note && <p className="ai-note">{a.note}</p>}
-        {a?.sources && a.sources.length > 0 && (
-          <div className="ai-sources">
-            참고한 문서
-            {a.sources.map((s) => (
-              <button key={`${s.doc_id}${s.section ?? ""}`} type="button" className="link" title="자료실에서 보기" onClick={() => setView({ kind: "library", docId: s.doc_id })}>
-                {s.title}{s.section ? ` · ${s.section}` : ""}
-              </button>
-            ))}
-          </div>
-        )}
-        {a && a.status !== "running" && a.text && (
-          <>
-            <button type="button" onClick={() => void navigator.clipboard?.writeText(a.text ?? "")}>복사</button>
-            <p className="ai-reminder">AI 답변은 틀릴 수 있습니다. 중요한 내용은 원문을 확인하세요.</p>
-          </>
-        )}
-      </div>
-    </div>
-  );
 }
 
 function Report({ id, label, busyText, button, kind, body }: { id: string; label: string; busyText: string; button: string; kind: string; body: Record<string, unknown> }) {

@@ -2,19 +2,22 @@
 // translations, suggestions, the job runner).
 import { slots } from "../../app/slots";
 import { integrations } from "../../app/integrations";
-import { lazyScreen } from "../../ui";
-import { sessionStore } from "../../state";
-import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus } from "./store";
-import type { ChatProps } from "./assistant";
+import { lazyScreen, lazySlot } from "../../ui";
+import { onSessionReset, sessionStore } from "../../state";
+import { consentChanged, fetchSuggestions, forgetFetchedSuggestions, loadStatus, resetAi } from "./store";
+import type { ChatProps } from "./chat";
+import { AssistantButton } from "./entries";
 
 export {
-  aiStore, loadStatus, consentChanged, translate, closeTranslation, ask, stop, redo, resetChat, runReport, closeReport,
+  aiStore, kAiOff, loadStatus, consentChanged, translate, closeTranslation, ask, stop, redo, resetChat, runReport, closeReport,
   addSuggestion, removeSuggestion, fetchSuggestions, dismissSuggestion, acceptSuggestion, type AiStatus, type AiSuggestion,
 } from "./store";
 export { runAiJob, pollDelay, isKorean, translateTarget, rememberTarget, type AiJob } from "./job";
 
-slots.views.ai = lazyScreen(() => import("./assistant"));
+slots.panels.ai = lazySlot(() => import("./assistant"));
+slots.assistantButton = AssistantButton;
 integrations.consentAnswered.push(consentChanged);
+onSessionReset(resetAi);
 integrations.afterEvent.push((event) => {
   if (event.t === "ready") {
     forgetFetchedSuggestions();
@@ -30,11 +33,11 @@ integrations.subscriptions.push(() =>
 );
 
 /** One assistant chat, for screens elsewhere (the library's questions, files). */
-export const AiChat = lazyScreen<ChatProps>(() => import("./assistant").then((m) => ({ default: m.Chat })));
+export const AiChat = lazyScreen<ChatProps>(() => import("./chat").then((m) => ({ default: m.Chat })));
+export { AskFileButton as AiAskFile } from "./entries";
 
 /** The AI additions around messages and the composer, loaded on first use. */
 export const AiTranslation = lazyScreen<{ messageId: string; text: string }>(() => import("./message_extras").then((m) => ({ default: m.Translation })));
 export const AiSuggestionCard = lazyScreen<{ messageId: string }>(() => import("./message_extras").then((m) => ({ default: m.SuggestionCard })));
 export const AiThreadSummary = lazyScreen<{ channelId: string; rootId: string }>(() => import("./message_extras").then((m) => ({ default: m.ThreadSummary })));
-export const AiFileQuestions = lazyScreen<{ attachmentId: string; filename: string }>(() => import("./message_extras").then((m) => ({ default: m.FileQuestions })));
 export const AiComposeAssistant = lazyScreen<{ text: string; onReplace: (t: string) => void }>(() => import("./message_extras").then((m) => ({ default: m.ComposeAssistant })));

@@ -7,7 +7,7 @@ import { errorText, path, restRequestKeepNulls, setView } from "../../state";
 import { EventEditorDialog, loadPlannerActions, showToast, type EventPrefill } from "../planner";
 import { dayLabel, longDate } from "../../ui";
 import { MarkdownFile } from "../viewer";
-import { Chat } from "./assistant";
+import { Chat } from "./chat";
 import { isKorean, rememberTarget, translateTarget } from "./job";
 import { acceptSuggestion, aiStore, closeReport, closeTranslation, dismissSuggestion, loadStatus, removeSuggestion, runReport, translate, type AiSuggestion } from "./store";
 import { T } from "./texts";

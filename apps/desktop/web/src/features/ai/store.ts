@@ -45,7 +45,14 @@ export interface AiState {
 
 const kOff: AiStatus = { enabled: false, languages: [], can_manage_knowledge: false, can_view_usage: false, voice_notes: false, suggestions: false };
 
-export const aiStore = createStore<AiState>(() => ({ status: null, translations: {}, chats: {}, reports: {}, suggestions: {}, fetchedChannels: {} }));
+const initial = (): AiState => ({ status: null, translations: {}, chats: {}, reports: {}, suggestions: {}, fetchedChannels: {} });
+
+export const aiStore = createStore<AiState>(initial);
+
+// Raised by every reset, so an answer meant for the previous user is dropped.
+let epoch = 0;
+// The signed-in user's answer about external AI processing (null until the gate knows it).
+let consent: boolean | null = null;
 
 function readStatus(v: unknown): AiStatus {
   if (typeof v !== "object" || v === null) return kOff;
@@ -64,20 +71,43 @@ function readStatus(v: unknown): AiStatus {
 
 let statusLoad: Promise<AiStatus> | null = null;
 
-/** Loads the status once; a failure counts as everything off. */
+/** Loads the status once; a failure, or a user who refused external AI, counts as everything off. */
 export function loadStatus(force = false): Promise<AiStatus> {
+  if (consent === false) {
+    if (aiStore.getState().status !== kOff) aiStore.setState({ status: kOff });
+    return Promise.resolve(kOff);
+  }
   if (!statusLoad || force) {
+    const mine = epoch;
     statusLoad = restRequestKeepNulls<unknown>("GET", "/ai/status").then(readStatus, () => kOff).then((s) => {
-      aiStore.setState({ status: s });
+      if (mine === epoch && consent !== false) aiStore.setState({ status: s });
       return s;
     });
   }
   return statusLoad;
 }
 
-/** The consent answer about AI changed: the status is loaded again. */
-export function consentChanged(): void {
+/** The user's answer about external AI processing: a changed answer loads the status again;
+ * a refusal turns every AI offer and suggestion off at once. */
+export function consentChanged(ai: boolean | null): void {
+  if (ai === consent) return;
+  consent = ai;
+  if (ai === false) {
+    statusLoad = null;
+    aiStore.setState({ status: kOff, suggestions: {}, fetchedChannels: {} });
+    return;
+  }
   void loadStatus(true);
+}
+
+/** Forgets everything of the signed-in user (sign-out, another user): chats, reports,
+ * translations, suggestions and the status; running jobs are abandoned. */
+export function resetAi(): void {
+  epoch++;
+  consent = null;
+  statusLoad = null;
+  runs.clear();
+  aiStore.setState(initial(), true);
 }
 
 // ---- runs ---------------------------------------------------------------------------------
@@ -188,7 +218,7 @@ export async function translate(messageId: string, text: string, target = transl
     const out = typeof r?.text === "string" ? r.text : "";
     aiStore.setState((s) => (s.translations[messageId]?.target === target ? { translations: { ...s.translations, [messageId]: { text: out, target, error: null } } } : s));
   } catch (e) {
-    aiStore.setState((s) => ({ translations: { ...s.translations, [messageId]: { text: null, target, error: `번역하지 못했습니다: ${errorText(e)}` } } }));
+    aiStore.setState((s) => (s.translations[messageId]?.target === target ? { translations: { ...s.translations, [messageId]: { text: null, target, error: `번역하지 못했습니다: ${errorText(e)}` } } } : s));
   }
 }
 
@@ -233,8 +263,10 @@ export async function fetchSuggestions(channelId: string): Promise<void> {
   const status = await loadStatus();
   if (!status.suggestions || aiStore.getState().fetchedChannels[channelId]) return;
   aiStore.setState((s) => ({ fetchedChannels: { ...s.fetchedChannels, [channelId]: true } }));
+  const mine = epoch;
   try {
     const list = await restRequestKeepNulls<unknown>("GET", "/ai/suggestions", { query: { channel_id: channelId } });
+    if (mine !== epoch || consent === false) return;
     for (const v of Array.isArray(list) ? list : []) addSuggestion(v);
   } catch {
     aiStore.setState((s) => ({ fetchedChannels: Object.fromEntries(Object.entries(s.fetchedChannels).filter(([k]) => k !== channelId)) }));

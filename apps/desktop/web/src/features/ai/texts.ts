@@ -1,5 +1,13 @@
 // Korean texts of the AI features.
 export const T = {
+  title: " AI 비서",
+  entry: "AI 비서",
+  askFile: "AI에게 질문",
+  close: "닫기",
+  tabChannel: "이 대화방",
+  tabAll: "회사 전체",
+  tabKnowledge: "지식 베이스",
+  tabWork: "내 업무",
   loading: "AI 상태를 확인하는 중",
   unavailable: "AI 기능을 쓸 수 없습니다. 서버에 AI가 설정되지 않았거나(OPENROUTER_API_KEY) 'AI 비서 사용' 권한이 없습니다.",
   kbEmpty: "관리자가 문서를 넣으면 질문할 수 있습니다.",

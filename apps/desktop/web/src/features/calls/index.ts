@@ -1,10 +1,10 @@
 // Direct voice calls: the invitation store, its events and the prompt.
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
-import type { ServerEvent } from "../../state";
+import { onSessionReset, type ServerEvent } from "../../state";
 import { CallPromptSlot } from "./slot";
 import { setRinger } from "../voice";
-import { applyInvite, checkIncoming, ring, watchCalls } from "./store";
+import { applyInvite, checkIncoming, resetCalls, ring, watchCalls } from "./store";
 
 export { callStore, ring, answer, endPrompt, type CallInvite, type CallState } from "./store";
 
@@ -17,3 +17,4 @@ slots.callPrompt = CallPromptSlot;
 setRinger((channelId) => void ring(channelId));
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchCalls);
+onSessionReset(resetCalls);

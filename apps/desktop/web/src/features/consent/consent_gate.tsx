@@ -15,7 +15,7 @@ export function ConsentGate({ children }: { children: ReactNode }) {
   const userId = useSession((s) => s.me?.user.id ?? "");
   const serverUrl = useSession((s) => s.serverUrl);
   // The application root re-creates the gate for another user.
-  const [gate] = useState(() => createConsentGate(userId, () => integrations.reloadAiAvailability()));
+  const [gate] = useState(() => createConsentGate(userId, (ai) => integrations.consentAnswered.forEach((f) => f(ai))));
   useEffect(() => gate.start(), [gate]);
   const state = useStore(gate.store);
   if (!state.loaded) return <StartupScreen />;

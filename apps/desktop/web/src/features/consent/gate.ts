@@ -16,7 +16,7 @@ export interface GateState {
   saving: boolean;
 }
 
-export function createConsentGate(userId: string, onAiAnswer: () => void = () => undefined) {
+export function createConsentGate(userId: string, onAiAnswer: (ai: boolean) => void = () => undefined) {
   const store = createStore<GateState>(() => ({ loaded: false, record: null, draft: null, error: null, saving: false }));
   let counter = 0;
   const get = store.getState;
@@ -30,7 +30,7 @@ export function createConsentGate(userId: string, onAiAnswer: () => void = () =>
     }
     const draft = edit || termsRefused(record) || unanswered(record) ? record : null;
     set({ loaded: true, record, draft, error: null });
-    if (record.ai !== null) onAiAnswer();
+    if (record.ai !== null) onAiAnswer(record.ai);
   }
 
   async function load(edit: boolean, silent: boolean): Promise<void> {

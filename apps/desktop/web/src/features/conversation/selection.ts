@@ -1,7 +1,7 @@
 // Several messages of a direct conversation chosen for deletion.
 import { createStore } from "zustand/vanilla";
 import { CommandBridge } from "../../bridge";
-import { path, restRequest, type Id } from "../../state";
+import { onSessionReset, path, restRequest, type Id } from "../../state";
 
 export interface Selection {
   channelId: Id | null;
@@ -15,6 +15,7 @@ export const kHideChunk = 100;
 
 export const startSelection = (channelId: Id, messageId: Id) => selectionStore.setState({ channelId, ids: [messageId] });
 export const endSelection = () => selectionStore.setState({ channelId: null, ids: [] });
+onSessionReset(endSelection);
 
 export function toggleSelected(id: Id): void {
   const { ids } = selectionStore.getState();

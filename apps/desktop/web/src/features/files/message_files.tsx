@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { CommandBridge, fileSource } from "../../bridge";
 import { errorText, path, restRequest, useSession, type Attachment, type Message } from "../../state";
 import { fullStamp, longDate } from "../../ui";
+import { AiAskFile } from "../ai";
 import { AttachmentPreview, previewKind, type Album } from "../viewer";
 import { kMaxExtensions, messageFiles, previewableImage, retentionView, sizeText, type OfferRecord } from "./logic";
 import { DownloadActions } from "./downloads";
@@ -94,6 +95,7 @@ export function AttachmentCard({ attachment: a, mine }: { attachment: Attachment
         </button>
       )}
       <DownloadActions attachment={a} />
+      <AiAskFile attachmentId={a.id} filename={a.filename} />
       {error && <p className="error-line" role="alert">{error}</p>}
       {viewing && <Viewer file={a} close={() => setViewing(false)} />}
     </div>

@@ -37,7 +37,7 @@ export function todayKey(now = new Date()): string {
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
 }
 
-export const plannerStore = createStore<PlannerState>(() => ({
+const initial = (): PlannerState => ({
   toast: null,
   tasks: {},
   projects: {},
@@ -50,7 +50,9 @@ export const plannerStore = createStore<PlannerState>(() => ({
   rangeError: null,
   leave: [],
   leaveError: null,
-}));
+});
+
+export const plannerStore = createStore<PlannerState>(initial);
 
 /** A "1"/"0" toggle with its default. */
 export function readToggle(key: string, fallback: boolean): boolean {
@@ -77,4 +79,11 @@ export function closeToast(): void {
 }
 
 /** What reloads the calendars and the shown range; the calendar screens set it. */
+/** Forgets the signed-in user's tasks, projects, calendars and events (sign-out, another user). */
+export function resetPlanner(): void {
+  if (toastTimer) clearTimeout(toastTimer);
+  toastTimer = null;
+  plannerStore.setState(initial(), true);
+}
+
 export const plannerReload = { calendars: (): void => undefined };

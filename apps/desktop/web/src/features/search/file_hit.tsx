@@ -2,7 +2,7 @@
 import { CommandBridge } from "../../bridge";
 import { errorText, isObject, jumpTo, useSession, type Id } from "../../state";
 import { conversationName, shortStamp } from "../../ui";
-import { AiFileQuestions } from "../ai";
+import { AiAskFile } from "../ai";
 import { DocumentPreviewButton } from "../viewer";
 import { Marked } from "./marked";
 import { fileBadge, sizeText } from "./terms";
@@ -83,7 +83,7 @@ export function FileHitRow({ hit, terms, onOpen, onToast }: Props) {
         ) : (
           <>
             <DocumentPreviewButton file={file} />
-            <AiFileQuestions attachmentId={hit.id} filename={hit.filename} />
+            <AiAskFile attachmentId={hit.id} filename={hit.filename} />
             <button type="button" onClick={() => CommandBridge.downloadAttachment(file).catch(fail)}>
               {T.download}
             </button>

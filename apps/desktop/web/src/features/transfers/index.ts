@@ -1,6 +1,7 @@
 // The transfer store: native transfer and relay events, the send dialog's files, drags.
 import { integrations } from "../../app/integrations";
-import { transferEvents } from "./store";
+import { onSessionReset } from "../../state";
+import { reset, transferEvents } from "./store";
 
 export {
   transferStore,
@@ -23,3 +24,4 @@ export {
 export { pageFile, pageFileType, limitText, isImageType, nativeTokens, kMaxFiles, kMaxImages, type PendingFile } from "./files";
 
 integrations.subscriptions.push(transferEvents);
+onSessionReset(reset);

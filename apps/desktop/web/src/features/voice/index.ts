@@ -1,10 +1,10 @@
 // Voice rooms: the room store, its hooks into the application store, and (lazily) its screens.
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
-import { getState as session, hooks, openPanel, readText, select, StorageKeys, type ServerEvent } from "../../state";
+import { getState as session, hooks, onSessionReset, openPanel, readText, select, StorageKeys, type ServerEvent } from "../../state";
 import { watchAudioWake } from "./audio";
 import { DevicesDialog, ParticipantsPanel, VoiceHeaderGate, VoiceRoomGate, VoiceSidebarGate, VoiceStatusGate } from "./slots";
-import { leave, movedTo, voiceStore, watchVisibility, type VoiceMove } from "./store";
+import { leave, movedTo, resetVoice, voiceStore, watchVisibility, type VoiceMove } from "./store";
 
 export { voiceStore, voice, myBlock, approvalNeeded, registerWants, sortByOrder, type VoiceState, type WantSet } from "./store";
 export { voiceSoundCue, wakeAudio, sharedAudio } from "./audio";
@@ -39,6 +39,11 @@ function watchRoomPanel(): () => void {
 hooks.inVoiceCall = () => voiceStore.getState().room !== null;
 hooks.leaveVoice = () => leave();
 hooks.voiceCoversChat = coversChat;
+// Nothing of a room outlives its user: a room still open is left without its cue.
+onSessionReset(() => {
+  void leave(true);
+  resetVoice();
+});
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchAudioWake, watchVisibility, watchRoomPanel);
 slots.voiceRoom = VoiceRoomGate;

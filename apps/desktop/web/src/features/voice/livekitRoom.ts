@@ -156,6 +156,10 @@ setLogLevel("error");
 
 export const createLivekitRoom: CreateRoom = (options: RoomOptions): MediaRoom => {
   const room = new Room({
+    // The two-connection signalling path ("/rtc") is the one every media room answers; trying
+    // the single-connection path first leaves a failed request with the room token in its
+    // address in the console when the room does not serve it.
+    singlePeerConnection: false,
     adaptiveStream: options.adaptiveStream,
     dynacast: options.dynacast,
     webAudioMix: options.audioContext ? { audioContext: options.audioContext } : false,

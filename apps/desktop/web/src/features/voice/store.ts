@@ -3,6 +3,7 @@
 import { createStore } from "zustand/vanilla";
 import { CommandBridge } from "../../bridge";
 import {
+  applyEvent,
   errorText,
   getState as session,
   hasPermission,
@@ -525,8 +526,12 @@ export function leave(silent = false): Promise<void> {
   cancelAdmission();
   const room = get().room;
   const wasInside = room !== null || get().connecting;
+  const left = get().channelId;
   detachRoom?.();
   detachRoom = null;
+  // The room's list drops me at once; the server's own voice_leave then changes nothing.
+  const me = session().me?.user.id;
+  if (left && me && session().voice[left]?.[me]) applyEvent({ t: "voice_leave", d: { channel_id: left, user_id: me } });
   set({ room: null, channelId: null, callId: null, connecting: false, waiting: false, error: null, notice: null, micRequest: null });
   emptyAudioHost();
   if (!silent && wasInside) playCue("leave");

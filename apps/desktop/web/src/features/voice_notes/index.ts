@@ -2,9 +2,9 @@
 import { lazy } from "react";
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
-import { setModal } from "../../state";
+import { onSessionReset, setModal } from "../../state";
 import { voiceExtensions } from "../voice";
-import { noteLink, watchVoiceNotes } from "./store";
+import { aiConsentAnswered, noteLink, resetVoiceNotes, watchVoiceNotes } from "./store";
 
 export const loadVoiceNoteEvents = () => import("./events");
 export {
@@ -45,3 +45,5 @@ voiceExtensions.captions = view("Captions");
 voiceExtensions.galleryTile = view("GalleryTile");
 slots.modals.voiceNote = lazy(() => import("./views"));
 integrations.subscriptions.push(watchVoiceNotes);
+integrations.consentAnswered.push(aiConsentAnswered);
+onSessionReset(resetVoiceNotes);

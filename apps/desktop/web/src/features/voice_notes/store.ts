@@ -144,9 +144,24 @@ function lineArrived(line: VoiceNoteLine): void {
 // --- AI status ---
 
 let aiLoad: Promise<void> | null = null;
+let aiConsent: boolean | null = null;
 
-/** Loads the AI status once; a failure counts as everything off. */
+/** The user's answer about external AI processing: a changed answer loads the status again
+ * when it was loaded already (else on first need); a refusal turns the minutes assistant off. */
+export function aiConsentAnswered(ai: boolean | null): void {
+  if (ai === aiConsent) return;
+  aiConsent = ai;
+  const loaded = aiLoad !== null;
+  aiLoad = null;
+  if (loaded || ai === false) void loadAiStatus();
+}
+
+/** Loads the AI status once; a failure, or a refused consent, counts as everything off. */
 export function loadAiStatus(): Promise<void> {
+  if (aiConsent === false) {
+    set({ ai: { voice_notes: false, languages: [] } });
+    return Promise.resolve();
+  }
   aiLoad ??= restRequestKeepNulls<unknown>("GET", "/ai/status").then(
     (v) => {
       const langs = isObject(v) && Array.isArray(v.languages) ? v.languages : [];
@@ -468,6 +483,7 @@ export function watchVoiceNotes(): () => void {
 export function resetVoiceNotes(): void {
   stopCapture();
   aiLoad = null;
+  aiConsent = null;
   if (translateTimer) clearTimeout(translateTimer);
   translateTimer = null;
   translating = false;

@@ -1,6 +1,6 @@
 // Mounts one work screen of the real interface on the fake native side, signed in as a
 // member of the ready snapshot (?me=N, the first by default), with the in-page server of
-// ./server.ts: ?view=calendar|tasks|approvals|ai|notices|library[&me=2][&bench=2000]
+// ./server.ts: ?view=calendar|tasks|approvals|notices|library or ?panel=ai[&me=2][&bench=2000]
 import { createElement, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { useStore } from "zustand";
@@ -15,7 +15,7 @@ installServer(fake, params);
 (window as unknown as { __qzFake: unknown }).__qzFake = fake;
 
 async function start(): Promise<void> {
-  const [{ applyEvent, sessionStore, startSession }, { viewSlot }, { plannerStore, closeToast }, { Toast }] = await Promise.all([
+  const [{ applyEvent, sessionStore, startSession }, { panelSlot, viewSlot }, { plannerStore, closeToast }, { Toast }] = await Promise.all([
     import("../../../src/state"),
     import("../../../src/app/slots"),
     import("../../../src/features/planner"),
@@ -34,9 +34,11 @@ async function start(): Promise<void> {
     return createElement(Toast, { toast, onClose: closeToast });
   }
   const view = params.get("view") ?? "calendar";
+  const panel = params.get("panel");
+  const screen = panel ? createElement(panelSlot(panel), { panel: { kind: panel } }) : createElement(viewSlot(view));
   createRoot(document.getElementById("root") as HTMLElement).render(
     <StrictMode>
-      <main className="main" style={{ height: "100vh" }}>{createElement(viewSlot(view))}</main>
+      <main className="main" style={{ height: "100vh" }}>{screen}</main>
       <Toaster />
     </StrictMode>,
   );

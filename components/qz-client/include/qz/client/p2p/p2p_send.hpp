@@ -23,6 +23,7 @@
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,26 @@ struct SendLimits {
     std::chrono::milliseconds lost_grace{1000};     // link lost while sending, no fallback
     std::chrono::milliseconds lost_grace_fallback{4000}; // the same, fallback allowed
     std::chrono::milliseconds stall{60000};              // no progress while sending
+    // On a data channel, file bytes sent beyond the receiver's last "progress": the stack
+    // buffers whatever its peer has not read, so a receiver that stops reading stops the
+    // sender here. Several progress intervals of a fast link fit in it.
+    std::uint64_t unacked_window = 32u << 20;
+};
+
+// The writer's window on a data channel: it hands a chunk over only while fewer than `limit`
+// bytes are unconfirmed. Thread-safe: the sending task advances it, the writer waits on it.
+class SendWindow {
+public:
+    SendWindow(const boost::asio::any_io_executor& ex, std::uint64_t limit);
+    // The receiver has confirmed `bytes`; a smaller count than before changes nothing.
+    void acknowledge(std::uint64_t bytes);
+    // Returns once `sent` bytes leave room for another chunk; false when cancelled.
+    boost::asio::awaitable<bool> room_after(std::uint64_t sent);
+
+private:
+    std::uint64_t limit_;
+    std::atomic<std::uint64_t> acked_{0};
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> moved_;
 };
 
 enum class RoutePlan { direct_only, direct_then_relay, relay_only };
@@ -64,12 +85,14 @@ struct WriteResult {
 };
 
 // Sends "header", the file in chunks of `chunk_size` bytes and "done" with the digest over
-// `link`, storing the bytes handed over so far into `sent` after each chunk. Fails locally when
-// the file cannot be opened or read, or holds more or fewer than `size` bytes.
+// `link`, storing the bytes handed over so far into `sent` after each chunk, and waiting for
+// room in `window` when there is one. Fails locally when the file cannot be opened or read, or
+// holds more or fewer than `size` bytes.
 boost::asio::awaitable<WriteResult> write_file(std::filesystem::path path, std::string filename,
                                                std::uint64_t size, Link link,
                                                std::size_t chunk_size,
-                                               std::shared_ptr<std::atomic<std::uint64_t>> sent);
+                                               std::shared_ptr<std::atomic<std::uint64_t>> sent,
+                                               std::shared_ptr<SendWindow> window = nullptr);
 
 // The events of a data channel as a link's events, fed by a task on `executor` that ends and
 // lets go of the channel when the returned receiver is dropped or the channel's events end.

@@ -97,6 +97,10 @@ public:
     virtual void close() = 0;
 };
 
+// Makes, once per process and on a thread of its own, what the first connection would
+// otherwise make while it connects (the process's DTLS certificate: an RSA key, up to a second).
+void warm_up();
+
 // Called on the executor given to `PeerConnection::create`, one call at a time, in the order
 // the stack reported them. Must not block.
 class Handler {

@@ -143,8 +143,17 @@ def t_voice_note_segments():
 
 
 def t_leave():
+    listed = f"document.querySelector('.voice-sidebar-people[data-voice-channel=\"{VOICE}\"] [data-voice-user=\"{JIWOO}\"]')"
+    until(page, listed)
+    # The list drops jiwoo within the click's own task, long before the server's voice_leave.
+    page.evaluate(f"""(() => {{ window.__e2eGone = null; const b = document.querySelector('main .voice-controls .leave');
+        b.addEventListener('click', () => setTimeout(() => {{ window.__e2eGone = !{listed}; }}), {{ once: true }}); return true; }})()""")
     page.click("main .voice-controls .leave")
+    until(page, "window.__e2eGone !== null")
+    assert page.evaluate("window.__e2eGone") is True, "jiwoo still listed right after leaving"
     wait_for(lambda: not [m for m in members() if m["identity"] == JIWOO], "jiwoo gone from the media room")
+    gone = server.call("POST", "/voice/media", {"channel_id": VOICE})
+    assert gone["refused"] == [], f"the room client asked a path the media room refused: {gone['refused']}"
 
 
 check("jiwoo signs in on the screen", t_sign_in)
@@ -165,7 +174,7 @@ def t_call_rings_and_connects():
 
 check("a chromium page joins as admin; the program hears it and shows admin speaking", t_hears_a_chromium_page)
 check("the minutes assistant's segments of jiwoo's speech reach the server with an exact WAV header", t_voice_note_segments)
-check("leaving takes jiwoo out of the media room", t_leave)
+check("leaving takes jiwoo off the room's list at once and out of the media room; no signalling request was refused", t_leave)
 check("a direct call from admin rings in the program and accepting connects it", t_call_rings_and_connects)
 
 if speaker:
