@@ -29,7 +29,7 @@ test: build fuzz-build
 	@scripts/run-tests
 
 fuzz: fuzz-build
-	@FUZZ_SECONDS=$${FUZZ_SECONDS:-300} scripts/run-fuzz build-fuzz/fuzz
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-300} scripts/run-fuzz $(CURDIR)/build-fuzz/fuzz
 
 run: build
 	@scripts/run-dev

@@ -628,6 +628,10 @@ ApiClient::download_attachment(const DownloadSource& source, std::filesystem::pa
             co_return qz::unexpected(std::move(answer).error());
         if (part->error)
             co_return fail(ClientError::Io{part->error});
+        // A body that ended before its announced length is a cut download, not a transport
+        // error, even though the HTTP client reports it as one.
+        if (const auto* net = answer.error().as<ClientError::Network>(); net && net->ended_early)
+            co_return fail(ClientError::Other{std::string(texts::kDownloadCut)});
         co_return fail(std::move(answer).error());
     }
     if (part->fd < 0 && (part->error || !part->open()))

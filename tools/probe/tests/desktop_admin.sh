@@ -39,16 +39,12 @@ PY
     login jiwoo kelvo-demo >&"$jiwoo_fd"
     login admin kelvo-admin >&"$admin_fd"
     jiwoo_ready=$(wait_for "$work/jiwoo.out" 'line.get("event") == "gateway://event" and (line.get("payload") or {}).get("t") == "ready"')
-    if grep -q 'not available yet' "$work/admin.out"; then
-        echo "note: the door has no sign-in yet; the administration road is skipped"
-    else
-        check_text "admin road: 이지우's door is ready" 1 "$jiwoo_ready"
-        check_text "admin road: the administrator is signed in" 1 "$(wait_for "$work/admin.out" 'line.get("id") == 1 and "ok" in line')"
-        printf '{"id":2,"invoke":"set_overwrite","args":{"channelId":"%s","kind":"user","targetId":"%s","allow":0,"deny":2048}}\n' "$C" "$U" >&"$admin_fd"
-        check_text "admin road: set_overwrite answers null" 1 "$(wait_for "$work/admin.out" 'line.get("id") == 2 and line.get("ok", 0) is None')"
-        check_text "admin road: 이지우 sees 일반 without SEND_MESSAGES" 1 "$(wait_for "$work/jiwoo.out" \
-            'line.get("event") == "gateway://event" and (line.get("payload") or {}).get("t") == "channel_upsert" and line["payload"]["d"]["id"] == "'"$C"'" and line["payload"]["d"]["my_permissions"] & 2048 == 0')"
-    fi
+    check_text "admin road: 이지우's door is ready" 1 "$jiwoo_ready"
+    check_text "admin road: the administrator is signed in" 1 "$(wait_for "$work/admin.out" 'line.get("id") == 1 and "ok" in line')"
+    printf '{"id":2,"invoke":"set_overwrite","args":{"channelId":"%s","kind":"user","targetId":"%s","allow":0,"deny":2048}}\n' "$C" "$U" >&"$admin_fd"
+    check_text "admin road: set_overwrite answers null" 1 "$(wait_for "$work/admin.out" 'line.get("id") == 2 and line.get("ok", 0) is None')"
+    check_text "admin road: 이지우 sees 일반 without SEND_MESSAGES" 1 "$(wait_for "$work/jiwoo.out" \
+        'line.get("event") == "gateway://event" and (line.get("payload") or {}).get("t") == "channel_upsert" and line["payload"]["d"]["id"] == "'"$C"'" and line["payload"]["d"]["my_permissions"] & 2048 == 0')"
     exec {jiwoo_fd}>&- {admin_fd}>&-
     for pid in "${door_pids[@]}"; do wait "$pid" 2>/dev/null; done
     rm -rf "$work"

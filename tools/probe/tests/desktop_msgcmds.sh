@@ -90,90 +90,87 @@ for r in json.load(sys.stdin):
     # The session's first configuration fetch fails, so it holds no copy for a while.
     fail_next '{"status":503,"body":{"code":"maintenance","message":"점검 중"},"path":"/api/v1/client-config"}'
     signed_in=$(ask '"invoke":"login","args":{"serverUrl":"'"$base"'","login":"admin","password":"kelvo-admin","autoLogin":false,"visibility":{"__channel":1}}')
-    if [[ $signed_in == *"not available yet"* ]]; then
-        echo "note: the door has no sign-in yet; its signed-in checks are skipped"
-    else
-        sent >/dev/null
-        ask '"invoke":"client_config","args":{}' >/dev/null
-        ask '"invoke":"client_config","args":{}' >/dev/null
-        check_text "door: client_config fetches while the session holds no copy" "GET /api/v1/client-config
+    check_text "door: the administrator is signed in" 1 "$([[ $signed_in == *'"ok":{'* ]] && echo 1)"
+    sent >/dev/null
+    ask '"invoke":"client_config","args":{}' >/dev/null
+    ask '"invoke":"client_config","args":{}' >/dev/null
+    check_text "door: client_config fetches while the session holds no copy" "GET /api/v1/client-config
 GET /api/v1/client-config" "$(sent)"
-        # A changed configuration makes the session fetch and keep it; from then on no request.
-        curl -s -X POST "$control/client-config" -d '{"max_upload_bytes":1234}' >/dev/null
-        stored=""
-        for _ in $(seq 1 200); do
-            answer=$(ask '"invoke":"client_config","args":{}')
-            [ -z "$(sent)" ] && [[ $answer == *'"max_upload_bytes":1234'* ]] && { stored=yes; break; }
-        done
-        check_text "door: client_config answers the stored copy without a request" yes "$stored"
-        M=/api/v1/channels/$C/messages
-        ask '"invoke":"list_messages","args":{"channelId":"'"$C"'"}' >/dev/null
-        ask '"invoke":"list_messages","args":{"channelId":"'"$C"'","before":"'"$U"'","after":"'"$C"'","around":"'"$U"'"}' >/dev/null
-        check_text "door: list_messages targets" "GET $M?limit=50
+    # A changed configuration makes the session fetch and keep it; from then on no request.
+    curl -s -X POST "$control/client-config" -d '{"max_upload_bytes":1234}' >/dev/null
+    stored=""
+    for _ in $(seq 1 200); do
+        answer=$(ask '"invoke":"client_config","args":{}')
+        [ -z "$(sent)" ] && [[ $answer == *'"max_upload_bytes":1234'* ]] && { stored=yes; break; }
+    done
+    check_text "door: client_config answers the stored copy without a request" yes "$stored"
+    M=/api/v1/channels/$C/messages
+    ask '"invoke":"list_messages","args":{"channelId":"'"$C"'"}' >/dev/null
+    ask '"invoke":"list_messages","args":{"channelId":"'"$C"'","before":"'"$U"'","after":"'"$C"'","around":"'"$U"'"}' >/dev/null
+    check_text "door: list_messages targets" "GET $M?limit=50
 GET $M?before=$U&after=$C&around=$U&limit=50" "$(sent)"
 
-        posted=$(ask '"invoke":"send_message","args":{"channelId":"'"$C"'","content":"문 앞에서"}')
-        msg=$(field "$posted" id)
-        check_text "door: send_message's eight keys" \
-            "POST $M {\"content\":\"문 앞에서\",\"embeds\":[],\"reply_to\":null,\"attachment_ids\":[],\"p2p_files\":[],\"thread_id\":null,\"also_in_channel\":false,\"buttons\":[]}" "$(sent)"
-        ask '"invoke":"edit_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'","content":"고침"}' >/dev/null
-        check_text "door: edit_message sends null embeds and buttons" \
-            "PATCH $M/$msg {\"content\":\"고침\",\"embeds\":null,\"buttons\":null}" "$(sent)"
-        check_text "door: delete_message on 204" '"ok":null' \
-            "$(ask '"invoke":"delete_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'"}')"
-        fail_next '{"status":200,"body":{"gone":true}}'
-        check_text "door: delete_message on 200 with a body" '"ok":null' \
-            "$(ask '"invoke":"delete_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'"}')"
-        sent >/dev/null
+    posted=$(ask '"invoke":"send_message","args":{"channelId":"'"$C"'","content":"문 앞에서"}')
+    msg=$(field "$posted" id)
+    check_text "door: send_message's eight keys" \
+        "POST $M {\"content\":\"문 앞에서\",\"embeds\":[],\"reply_to\":null,\"attachment_ids\":[],\"p2p_files\":[],\"thread_id\":null,\"also_in_channel\":false,\"buttons\":[]}" "$(sent)"
+    ask '"invoke":"edit_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'","content":"고침"}' >/dev/null
+    check_text "door: edit_message sends null embeds and buttons" \
+        "PATCH $M/$msg {\"content\":\"고침\",\"embeds\":null,\"buttons\":null}" "$(sent)"
+    check_text "door: delete_message on 204" '"ok":null' \
+        "$(ask '"invoke":"delete_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'"}')"
+    fail_next '{"status":200,"body":{"gone":true}}'
+    check_text "door: delete_message on 200 with a body" '"ok":null' \
+        "$(ask '"invoke":"delete_message","args":{"channelId":"'"$C"'","messageId":"'"$msg"'"}')"
+    sent >/dev/null
 
-        ask '"invoke":"api_call","args":{"method":"GET","path":"/channels/'"$C"'/messages","query":{"b":1,"a":"x y"}}' >/dev/null
-        check_text "door: api_call query pairs in name order" "GET $M?a=x+y&b=1" "$(sent)"
-        refusals=""
-        for p in '/users/../admin' '/users//me' '/search?q=x' '/a#b' '/a\\b' 'channels' '/gateway' '/a/%2e%2E/b' '/a%2Fb' '/a%5cb' '/a b'; do
-            refusals+=$(ask '"invoke":"api_call","args":{"method":"GET","path":"'"$p"'"}')$'\n'
-        done
-        check_text "door: refused paths send nothing" "" "$(sent)"
-        check_text "door: refused paths answer invalid path" 11 "$(grep -c '"code":"file","message":"invalid path ' <<<"$refusals")"
-        fail_next '{"status":200,"sealed_raw":"{\"b\":[{\"d\":1,\"c\":2}],\"a\":0}"}'
-        check_text "door: api_call answers sorted" '"ok":{"a":0,"b":[{"c":2,"d":1}]}' \
-            "$(ask '"invoke":"api_call","args":{"method":"GET","path":"/users/@me"}')"
-        fail_next '{"status":204}'
-        check_text "door: api_call 204 is null" '"ok":null' "$(ask '"invoke":"api_call","args":{"method":"POST","path":"/x"}')"
-        sent >/dev/null
+    ask '"invoke":"api_call","args":{"method":"GET","path":"/channels/'"$C"'/messages","query":{"b":1,"a":"x y"}}' >/dev/null
+    check_text "door: api_call query pairs in name order" "GET $M?a=x+y&b=1" "$(sent)"
+    refusals=""
+    for p in '/users/../admin' '/users//me' '/search?q=x' '/a#b' '/a\\b' 'channels' '/gateway' '/a/%2e%2E/b' '/a%2Fb' '/a%5cb' '/a b'; do
+        refusals+=$(ask '"invoke":"api_call","args":{"method":"GET","path":"'"$p"'"}')$'\n'
+    done
+    check_text "door: refused paths send nothing" "" "$(sent)"
+    check_text "door: refused paths answer invalid path" 11 "$(grep -c '"code":"file","message":"invalid path ' <<<"$refusals")"
+    fail_next '{"status":200,"sealed_raw":"{\"b\":[{\"d\":1,\"c\":2}],\"a\":0}"}'
+    check_text "door: api_call answers sorted" '"ok":{"a":0,"b":[{"c":2,"d":1}]}' \
+        "$(ask '"invoke":"api_call","args":{"method":"GET","path":"/users/@me"}')"
+    fail_next '{"status":204}'
+    check_text "door: api_call 204 is null" '"ok":null' "$(ask '"invoke":"api_call","args":{"method":"POST","path":"/x"}')"
+    sent >/dev/null
 
-        ask '"invoke":"create_channel","args":{"req":{"name":"문","kind":"text"}}' >/dev/null
-        check_text "door: create_channel's twelve keys" \
-            'POST /api/v1/channels {"name":"문","kind":"text","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null}' "$(sent)"
-        ask '"invoke":"update_channel","args":{"channelId":"'"$C"'","req":{"name":"일반"}}' >/dev/null
-        ask '"invoke":"update_channel","args":{"channelId":"'"$C"'","req":{"category_id":null,"is_private":false}}' >/dev/null
-        check_text "door: update_channel bodies" "PATCH /api/v1/channels/$C {\"name\":\"일반\",\"topic\":null,\"position\":null,\"sync_permissions\":false}
+    ask '"invoke":"create_channel","args":{"req":{"name":"문","kind":"text"}}' >/dev/null
+    check_text "door: create_channel's twelve keys" \
+        'POST /api/v1/channels {"name":"문","kind":"text","topic":null,"is_private":false,"member_ids":[],"org_unit_id":null,"auto_join":false,"voice_approval":false,"voice_mute_on_join":false,"voice_mic_approval":false,"voice_exempt":[],"category_id":null}' "$(sent)"
+    ask '"invoke":"update_channel","args":{"channelId":"'"$C"'","req":{"name":"일반"}}' >/dev/null
+    ask '"invoke":"update_channel","args":{"channelId":"'"$C"'","req":{"category_id":null,"is_private":false}}' >/dev/null
+    check_text "door: update_channel bodies" "PATCH /api/v1/channels/$C {\"name\":\"일반\",\"topic\":null,\"position\":null,\"sync_permissions\":false}
 PATCH /api/v1/channels/$C {\"name\":null,\"topic\":null,\"position\":null,\"category_id\":null,\"sync_permissions\":false,\"is_private\":false}" "$(sent)"
-        fail_next '{"status":204}'
-        check_text "door: list_webhooks answered 204" '"err":{"code":"network","message":"잘못된 응답: EOF while parsing a value at line 1 column 0"}' \
-            "$(ask '"invoke":"list_webhooks","args":{"channelId":"'"$C"'"}')"
-        sent >/dev/null
+    fail_next '{"status":204}'
+    check_text "door: list_webhooks answered 204" '"err":{"code":"network","message":"잘못된 응답: EOF while parsing a value at line 1 column 0"}' \
+        "$(ask '"invoke":"list_webhooks","args":{"channelId":"'"$C"'"}')"
+    sent >/dev/null
 
-        check_text "door: set_overwrite answers null" '"ok":null' \
-            "$(ask '"invoke":"set_overwrite","args":{"channelId":"'"$C"'","kind":"user","targetId":"'"$U"'","allow":18446744073709551615,"deny":0}')"
-        check_text "door: set_overwrite sends the exact set" \
-            "PUT /api/v1/channels/$C/overwrites/user/$U {\"allow\":18446744073709551615,\"deny\":0}" "$(sent)"
-        ask '"invoke":"delete_overwrite","args":{"channelId":"'"$C"'","kind":"user","targetId":"'"$U"'"}' >/dev/null
-        joined=$(ask '"invoke":"voice_join","args":{"channelId":"c3d1a7f0-2e58-4b9a-8d20-000000000005"}')
-        check_text "door: voice_join without mute_on_join" "False" "$(field "$joined" mute_on_join)"
-        sent >/dev/null
+    check_text "door: set_overwrite answers null" '"ok":null' \
+        "$(ask '"invoke":"set_overwrite","args":{"channelId":"'"$C"'","kind":"user","targetId":"'"$U"'","allow":18446744073709551615,"deny":0}')"
+    check_text "door: set_overwrite sends the exact set" \
+        "PUT /api/v1/channels/$C/overwrites/user/$U {\"allow\":18446744073709551615,\"deny\":0}" "$(sent)"
+    ask '"invoke":"delete_overwrite","args":{"channelId":"'"$C"'","kind":"user","targetId":"'"$U"'"}' >/dev/null
+    joined=$(ask '"invoke":"voice_join","args":{"channelId":"c3d1a7f0-2e58-4b9a-8d20-000000000005"}')
+    check_text "door: voice_join without mute_on_join" "False" "$(field "$joined" mute_on_join)"
+    sent >/dev/null
 
-        ask '"invoke":"update_user","args":{"userId":"'"$U"'","req":{}}' >/dev/null
-        ask '"invoke":"update_role","args":{"roleId":"0b9c7a4e-1d2f-4a60-8c11-000000000003","req":{}}' >/dev/null
-        check_text "door: all-null update bodies" "PATCH /api/v1/users/$U {\"job_grade\":null,\"display_name\":null,\"avatar_url\":null,\"password\":null,\"is_disabled\":null,\"title\":null,\"phone\":null,\"mobile\":null}
+    ask '"invoke":"update_user","args":{"userId":"'"$U"'","req":{}}' >/dev/null
+    ask '"invoke":"update_role","args":{"roleId":"0b9c7a4e-1d2f-4a60-8c11-000000000003","req":{}}' >/dev/null
+    check_text "door: all-null update bodies" "PATCH /api/v1/users/$U {\"job_grade\":null,\"display_name\":null,\"avatar_url\":null,\"password\":null,\"is_disabled\":null,\"title\":null,\"phone\":null,\"mobile\":null}
 PATCH /api/v1/roles/0b9c7a4e-1d2f-4a60-8c11-000000000003 {\"name\":null,\"color\":null,\"position\":null,\"permissions\":null}" "$(sent)"
-        check_text "door: a 409 passes its code and message" '"err":{"code":"conflict","message":"이미 사용 중인 이메일입니다."}' \
-            "$(ask '"invoke":"create_user","args":{"req":{"email":"JIWOO@kelvo.test","username":"new","display_name":"n","password":"p"}}')"
-        bot=$(ask '"invoke":"create_bot","args":{"req":{"username":"door-bot","display_name":"봇"}}')
-        token=$(field "$bot" token)
-        check_text "door: the bot token is answered" 1 "$([ ${#token} -ge 20 ] && echo 1)"
-        check_text "door: the bot token is never logged at trace" 0 "$(grep -cF -- "$token" "$door_log")"
-        sent >/dev/null
-    fi
+    check_text "door: a 409 passes its code and message" '"err":{"code":"conflict","message":"이미 사용 중인 이메일입니다."}' \
+        "$(ask '"invoke":"create_user","args":{"req":{"email":"JIWOO@kelvo.test","username":"new","display_name":"n","password":"p"}}')"
+    bot=$(ask '"invoke":"create_bot","args":{"req":{"username":"door-bot","display_name":"봇"}}')
+    token=$(field "$bot" token)
+    check_text "door: the bot token is answered" 1 "$([ ${#token} -ge 20 ] && echo 1)"
+    check_text "door: the bot token is never logged at trace" 0 "$(grep -cF -- "$token" "$door_log")"
+    sent >/dev/null
     exec {DOOR[1]}>&-
     wait "$DOOR_PID" 2>/dev/null
     rm -f "$door_log"

@@ -195,8 +195,11 @@ fi
 
 # The contact export through the scripted save dialog, one call at a time.
 work=$(mktemp -d)
-today=$(date +%Y%m%d)
-door_start
+# The proposed name's day is the platform clock's, in the process's time zone: the scripted
+# instant is still the 4th in UTC but already the 5th in Seoul.
+TZ=Asia/Seoul door_start
+door_send '{"fake":"clock","now":"2026-03-04T15:30:00Z"}'
+today=20260305
 # export <id> <dialog answer or -> <format> <content> [part]: the call's answer line.
 export_call() {
     [ "$2" != - ] && door_send "{\"fake\":\"dialog\",\"save\":\"$2\"}"

@@ -50,10 +50,13 @@ int run(platform::Platform& platform, RunOptions options) {
     settings.update_pubkey = options.update_pubkey;
     if (options.p2p_bind)
         settings.p2p_bind = *options.p2p_bind;
+    // The runtime outlives the state: what the state still holds at the end (a transfer's
+    // abort handle keeping an HTTP client, say) is taken apart while the runtime's services
+    // are there.
+    client::Runtime runtime;
     AppState state;
     client::LoginChoice login_choice;
     update::Pending pending;
-    client::Runtime runtime;
     PageEmitter emitter(platform.page);
     AppHandle app{platform, ctx, settings, emitter, state, login_choice, pending,
                   runtime.executor(), runtime.blocking_executor()};

@@ -144,8 +144,9 @@ qz::Result<void, std::string> write_replacing(const fs::path& target, const std:
     return {};
 }
 
-std::tm local_today() {
-    const std::time_t now = std::time(nullptr);
+// The local day of the platform's clock, so a scripted clock names the file.
+std::tm local_today(platform::Clock& clock) {
+    const auto now = static_cast<std::time_t>(clock.now().seconds);
     std::tm day{};
     ::localtime_r(&now, &day);
     return day;
@@ -169,7 +170,7 @@ boost::asio::awaitable<Answer> save_org_export(AppHandle& app, Call call_) {
     std::vector<platform::FileFilter> filters(1);
     filters[0].name = std::string(org_export::filter_name(format));
     filters[0].extensions.emplace_back(extension);
-    auto chosen = co_await save_dialog(app, org_export::default_name(format, local_today(), part), std::move(filters));
+    auto chosen = co_await save_dialog(app, org_export::default_name(format, local_today(app.platform.clock), part), std::move(filters));
     if (std::holds_alternative<Cancelled>(chosen))
         co_return ok(false);
     if (std::holds_alternative<NoAnswer>(chosen))

@@ -1,7 +1,6 @@
 #include "commands/frame.hpp"
 
 #include "app/app_state.hpp"
-#include "commands/unbuilt.hpp"
 #include "commands/wire.hpp"
 #include "qz/client/api.hpp"
 
@@ -35,10 +34,6 @@ Answer Answer::text(std::string_view message) {
     std::string out;
     json::write_string(out, message);
     return {Kind::err, std::move(out), {}};
-}
-
-Answer not_available(std::string_view name) {
-    return Answer::text(std::string(name) + " is not available yet");
 }
 
 // ---- Resolver ----
@@ -192,19 +187,3 @@ qz::Result<std::filesystem::path, CmdError> downloaded(const AppState& state,
 }
 
 } // namespace qz::desktop::commands
-
-namespace qz::desktop::commands::detail {
-
-boost::asio::awaitable<Answer> ready(Answer a) {
-    co_return a;
-}
-
-boost::asio::awaitable<Answer> after_session(AppHandle& app, std::string name,
-                                             std::optional<Answer> signed_out) {
-    const bool in = co_await signed_in(app.state);
-    if (!in)
-        co_return signed_out ? std::move(*signed_out) : Answer::error(unauthorized());
-    co_return not_available(name);
-}
-
-} // namespace qz::desktop::commands::detail

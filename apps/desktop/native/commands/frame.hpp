@@ -94,9 +94,6 @@ template <class T> Answer ok(const T& value) {
     return Answer::ok_json(protocol::json::to_json(value));
 }
 
-// "{name} is not available yet": the answer of a body its issue has not built.
-Answer not_available(std::string_view name);
-
 // Delivers a call's answer to the page; the first answer wins, later ones are dropped.
 // Copies share the same call.
 class Resolver {

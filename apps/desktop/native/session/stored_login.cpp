@@ -1,5 +1,6 @@
 #include "session/stored_login.hpp"
 
+#include "app/logging.hpp"
 #include "qz/protocol/text.hpp"
 
 #include <fcntl.h>
@@ -190,7 +191,9 @@ Result<void, LoginError> save_login(const LoginPlace& place, std::string_view se
         }
     }
     // Only a convenience for the sign-in screen: a failure here must not undo a sign-in.
-    (void)write_private(*folder / kLastServerFile, server_url);
+    if (auto r = write_private(*folder / kLastServerFile, server_url); !r)
+        logger("qz_desktop_lib::session")
+            ->warn("could not remember the last server error=\"{}\"", r.error().message);
     return {};
 }
 

@@ -111,7 +111,9 @@ def main():
         record = offer(admin, "큰파일.bin", big)
         oid = record["offer_id"]
 
-        # The only requester cancels: the owner's upload ends cancelled, nothing is kept.
+        # The only requester cancels: the owner's upload ends cancelled, nothing is kept, at the
+        # server no more than in Downloads.
+        s.server.call("POST", "/requests/clear")
         a0, j0 = admin.mark(), jiwoo.mark()
         expect(jiwoo.d.call("p2p_cloud_receive", {"ownerId": admin.user, "file": record})["ok"] is None, "ask")
         cloud_events(jiwoo, oid, j0, ("uploading",))
@@ -122,6 +124,10 @@ def main():
         expect(jiwoo.d.call("p2p_cloud_cancel", {"offerId": oid})["ok"] is False, "no entry left")
         expect(admin.d.call("p2p_shared")["ok"] == [oid], "still shared")
         expect(not list(jiwoo.downloads.glob("*")) if jiwoo.downloads.exists() else True, "a file stayed")
+        stored = [r for r in s.server.requests("POST") if "/attachments" in r["target"] and r["status"] == 200]
+        expect(stored == [], f"the server stored {len(stored)} upload(s) after the requester's cancel")
+        expect(not [r for r in s.server.requests("POST") if r["target"] == f"/api/v1/p2p-offers/{oid}/cloud"],
+               "the cancelled upload was linked to the offer")
 
         # With the owner's own request as well, the requester's cancel leaves the upload going.
         a1, j1 = admin.mark(), jiwoo.mark()

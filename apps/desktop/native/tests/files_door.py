@@ -218,7 +218,8 @@ def main():
         cut = f.upload("cut.bin", b"c" * 1000)
         s.server.call("POST", "/downloads/shape", {"stop_after": 600})
         _, end = f.download(cut)
-        expect(end["kind"] == "failed", end)
+        expect(end == {"kind": "failed", "id": end["id"], "error": CUT}, end)
+        expect(set(f.listing()) == before, f.listing())
         s.server.call("POST", "/fail", {"status": 403, "body": {"code": "forbidden", "message": "볼 수 없습니다"},
                                         "path": f"/api/v1/attachments/{cut['id']}"})
         _, end = f.download(cut)
@@ -240,6 +241,71 @@ def main():
         expect(not any(n.endswith(".part") for n in f.listing()), f.listing())
         expect(f.d.call("open_download", one)["ok"] is None, "open after logout")
         expect(f.d.call("download_attachment", {"attachment": cut})["err"]["code"] == "unauthorized", "signed out")
+
+    def running_upload(f, name):
+        """Starts the upload of a large (sparse) picked file; the call's id and the transfer id
+        from its first progress event, while the body is still being sent."""
+        s.server.call("POST", "/client-config", {"max_upload_bytes": 2048 * MIB})
+        path = f.files / name
+        with open(path, "wb") as out:
+            out.truncate(512 * MIB)
+        token = f.pick([str(path)])[0]["token"]
+        start = f.mark()
+        n = f.d.invoke("upload_picked", {"channelId": f.channel, "token": token})
+        first = f.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["kind"] == "progress",
+                         "the upload's first progress", start=start)["payload"]
+        expect(first["bytes"] < first["total"], first)
+        return n, first["id"], start
+
+    def stored_uploads():
+        """The uploads the server stored (answered 200) since the requests were last cleared."""
+        return [r for r in s.server.requests("POST", None) if "/attachments" in r["target"] and r["status"] == 200]
+
+    def with_upload_limit(case):
+        """The case, then the server's upload limit as it was (running_upload raises it)."""
+        def run():
+            try:
+                case()
+            finally:
+                s.server.call("POST", "/client-config", {"max_upload_bytes": 50 * MIB})
+        return run
+
+    def cancels():
+        f = Files(s, "cancel")
+        # A running server download, held after its first bytes.
+        att = f.upload("held.bin", b"h" * 4000)
+        s.server.call("POST", "/downloads/shape", {"stop_after": 100, "hold": True})
+        start = f.mark()
+        held = f.d.call("download_attachment", {"attachment": att})["ok"]
+        f.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["kind"] == "progress"
+                 and v["payload"]["id"] == held, "first bytes", start=start)
+        expect(f.d.call("cancel_transfer", {"transferId": held})["ok"] is None, "cancel_transfer answers null")
+        expect(f.finished(held, start)["kind"] == "cancelled", "the download ends cancelled")
+        s.server.call("POST", "/downloads/release")
+        expect(f.listing() == [], f.listing())
+        # A running upload: cancelled, answered with the cancel, nothing stored at the server.
+        s.server.call("POST", "/requests/clear")
+        n, transfer, start = running_upload(f, "big.bin")
+        expect(f.d.call("cancel_transfer", {"transferId": transfer})["ok"] is None, "cancel_transfer of the upload")
+        answer = f.d.wait(lambda v: v.get("id") == n, "upload_picked answer", start=start)
+        expect(answer.get("err") == {"code": "file", "message": "업로드를 취소했습니다"}, answer)
+        expect(f.finished(transfer, start)["kind"] == "cancelled", "the upload ends cancelled")
+        expect(stored_uploads() == [], stored_uploads())
+        # An id that nothing runs, and the ended one again: null, nothing changes.
+        for gone in (transfer, "00000000-0000-4000-8000-000000000000"):
+            expect(f.d.call("cancel_transfer", {"transferId": gone})["ok"] is None, gone)
+
+    def quit_while_uploading():
+        f = Files(s, "quit")
+        s.server.call("POST", "/requests/clear")
+        running_upload(f, "big.bin")
+        f.d.send({"fake": "tray", "event": "menu", "item": "quit"})
+        f.d.wait(lambda v: v.get("platform") == "exit", "exit line")
+        f.d.proc.stdin.close()
+        rc = f.d.proc.wait(timeout=20)
+        expect(rc == 0, f"exit status {rc}: {f.d.err[-3:]}")
+        expect(stored_uploads() == [], stored_uploads())
+        expect(f.listing() == [], f.listing())
 
     def pastes():
         f = Files(s, "paste")
@@ -312,6 +378,7 @@ def main():
         expect(f.fetch(url)["status"] == 401, "signed out")
 
     for name, fn in [("picking", picking), ("uploads", uploads), ("downloads", downloads),
+                     ("cancels", with_upload_limit(cancels)), ("quit while uploading", with_upload_limit(quit_while_uploading)),
                      ("pastes", pastes), ("previews", previews)]:
         s.run(name, fn)
     s.finish()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -194,25 +195,20 @@ TEST_F(FilesServer, AnAbortedUploadEndsCancelled) {
     write_file(d.path / "big.bin", std::string(8 << 20, 'b'));
     auto picked = f_->state.files->register_files({d.path / "big.bin"});
     auto resolved = *f_->state.files->resolve({picked[0].token});
-    auto future = std::async(std::launch::async, [&] {
-        return run(files::upload_all(f_->app, *api_, *protocol::parse_uuid(kGeneral), resolved));
+    // The abort is asked for from the first progress line, while the body is still being sent:
+    // the task's end always finds it, however fast the machine.
+    std::atomic<bool> asked{false};
+    f_->page->before_send([this, &asked](const std::string& line) {
+        if (line.find("\"kind\":\"progress\"") == std::string::npos || asked.exchange(true))
+            return;
+        const auto id = protocol::parse_uuid(
+            json::Document::parse(line).value().find("payload")->find("id")->as_string());
+        EXPECT_TRUE(id && f_->state.files->abort(*id));
     });
-    // The transfer id from the first "progress" event: the task runs and holds its handle.
-    std::optional<protocol::Uuid> id;
-    f_->page->wait_until(
-        [&](const std::vector<std::string>& lines) {
-            for (const auto& l : lines)
-                if (l.find("\"kind\":\"progress\"") != std::string::npos)
-                    id = *protocol::parse_uuid(
-                        json::Document::parse(l).value().find("payload")->find("id")->as_string());
-            return id.has_value();
-        },
-        std::chrono::seconds(5));
-    ASSERT_TRUE(id);
-    EXPECT_TRUE(f_->state.files->abort(*id));
-    auto got = future.get();
-    if (got) // it may have finished first on a fast machine
-        GTEST_SKIP() << "the upload finished before the abort";
+    auto got = run(files::upload_all(f_->app, *api_, *protocol::parse_uuid(kGeneral), resolved));
+    f_->page->before_send({});
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), files::kUploadCancelled);
     EXPECT_EQ(kinds().back(), "cancelled");
 }
@@ -259,7 +255,9 @@ TEST_F(FilesServer, CutRefusedAndCancelledDownloadsLeaveNothingBehind) {
     server_->control_post("/downloads/shape", "{\"stop_after\":600}");
     call("download_attachment", download_args(att));
     wait_terminal(1);
-    EXPECT_THAT(kinds().back(), StartsWith("failed "));
+    // The connection closes after 600 of 1000 bytes: the cut, not the transport's own text.
+    EXPECT_EQ(kinds().back(), "failed 다운로드가 중간에 끊겼습니다");
+    EXPECT_TRUE(listing().empty());
 
     server_->control_post("/fail", "{\"status\":403,\"body\":{\"code\":\"forbidden\",\"message\":\"볼 수 없습니다\"},\"path\":\"/api/v1/attachments/" +
                                        protocol::to_string(att.id) + "\"}");

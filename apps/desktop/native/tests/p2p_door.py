@@ -10,6 +10,7 @@ import hashlib
 import json
 import os
 import pathlib
+import signal
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -17,6 +18,9 @@ from session_door import Door, Suite, expect, login_args, poll, unusable  # noqa
 
 TRANSFER_DEADLINE = 60.0
 TERMINAL = ("completed", "failed", "cancelled")
+BUSY = "보낸 사람이 다른 전송을 처리 중입니다. 잠시 후 다시 시도하세요."
+NO_RELAY = "상대와 직접 연결하지 못했습니다. 컴퓨터 사이 연결이 막힌 네트워크에서는 관리자가 서버 경유 전송을 켜야 합니다."
+SILENT = "보낸 사람의 응답이 없습니다. 상대 앱이 꺼져 있거나 공유가 중지되었을 수 있습니다."
 
 
 class Peer:
@@ -62,6 +66,11 @@ class Peer:
         with self.d.cv:
             return len(self.d.lines)
 
+    def transfer_events(self, start):
+        with self.d.cv:
+            lines = self.d.lines[start:]
+        return [json.loads(l)["payload"] for l in lines if l.startswith('{"event":"transfer://event"')]
+
     def transfer(self, transfer, start):
         """Every transfer event of `transfer` from line `start` on, up to its terminal one."""
         end = self.d.wait(lambda v: v.get("event") == "transfer://event" and v["payload"]["id"] == transfer
@@ -73,6 +82,17 @@ class Peer:
         out = [e for e in out if e["id"] == transfer]
         expect(out and out[-1]["kind"] == end["payload"]["kind"], out)
         return out
+
+
+    def arrival(self, transfer, pred, start):
+        """When the first event of `transfer` that pred accepts arrived (monotonic seconds)."""
+        with self.d.cv:
+            for line, at in zip(self.d.lines[start:], self.d.arrived[start:]):
+                if line.startswith('{"event":"transfer://event"'):
+                    e = json.loads(line)["payload"]
+                    if e["id"] == transfer and pred(e):
+                        return at
+        raise AssertionError(f"no such event of {transfer}")
 
 
 record_message = []
@@ -215,17 +235,28 @@ def main():
         ends = [jiwoo.transfer(t, start)[-1] for t in transfers]
         failed = [e for e in ends if e["kind"] == "failed"]
         expect(len(failed) == 1, [(e["kind"], e.get("error")) for e in ends])
+        expect(failed[0].get("error") == BUSY, failed[0])
         expect(sum(e["kind"] == "completed" for e in ends) == 8, [e["kind"] for e in ends])
 
-        # No candidates reach either side: "auto" moves to the relay, "off" fails.
+        # No candidates reach either side: "auto" moves to the relay once the direct attempt
+        # has had its 12 s, "off" fails with the explanation.
         s.server.call("POST", "/signals/candidates", {"drop": True})
+        a0 = admin.mark()
         events = receive(jiwoo, admin, record)
         routes = [e["route"] for e in events if e["kind"] == "route"]
         expect(events[-1]["kind"] == "completed" and routes == ["relay"], (routes, events[-1]))
+        sends = [e for e in admin.transfer_events(a0) if e["kind"] == "started" and e["direction"] == "send"]
+        expect(len(sends) == 1, sends)
+        begun = admin.arrival(sends[0]["id"], lambda e: e["kind"] == "started", a0)
+        moved = admin.arrival(sends[0]["id"], lambda e: e["kind"] == "route" and e["route"] == "relay", a0)
+        # The receiver asks for the relay 8 s after its answer, the owner would switch by itself
+        # 12 s into its wait: whichever comes first, never before the direct attempt had its 8 s,
+        # and never as late as the 30 s of a direct-only wait.
+        expect(7.5 <= moved - begun < 20, f"the relay came {moved - begun:.1f} s after the start")
         set_relay(s, "off", (admin, jiwoo))
         before = sorted(p.name for p in jiwoo.downloads.iterdir())
         events = receive(jiwoo, admin, record)
-        expect(events[-1]["kind"] == "failed", events[-3:])
+        expect(events[-1]["kind"] == "failed" and events[-1].get("error") == NO_RELAY, events[-3:])
         expect(sorted(p.name for p in jiwoo.downloads.iterdir()) == before, "something stayed behind")
         set_relay(s, "auto", (admin, jiwoo))
         s.server.call("POST", "/signals/candidates", {"drop": False})
@@ -280,6 +311,36 @@ def main():
         nothing_left("receiver")
         expect(admin.d.call("p2p_shared")["ok"] == [huge["offer_id"]], "still shared after the cancels")
 
+        # Over the relay link: the receiver's cancel leaves no partial file and no relay pair.
+        set_relay(s, "always", (admin, jiwoo))
+        receiving, send, a0, j0 = started_receive()
+        routes = [e["route"] for e in jiwoo.transfer_events(j0) if e["id"] == receiving and e["kind"] == "route"]
+        expect(routes == ["relay"], routes)
+        expect(jiwoo.d.call("cancel_transfer", {"transferId": receiving})["ok"] is None, "cancel on the relay")
+        expect(jiwoo.transfer(receiving, j0)[-1]["kind"] == "cancelled", "the receiver's end on the relay")
+        expect(admin.transfer(send, a0)[-1]["kind"] in ("cancelled", "failed"), "the owner's relay send")
+        nothing_left("receiver's relay")
+        poll(lambda: s.server.call("GET", "/relay")["pairs"] == [], "no relay pair left")
+
+    def silent_owner():
+        admin = Peer(s, "admin5", "admin", "kelvo-admin")
+        jiwoo = Peer(s, "jiwoo5", "jiwoo", "kelvo-demo")
+        record = offer(admin, "조용.bin", os.urandom(64 * 1024))
+        # The owner's door is stopped, not gone: it stays signed in and online, and never answers.
+        admin.d.proc.send_signal(signal.SIGSTOP)
+        try:
+            start = jiwoo.mark()
+            got = jiwoo.d.call("p2p_receive", {"ownerId": admin.user, "file": record})
+            expect("ok" in got, got)
+            events = jiwoo.transfer(got["ok"], start)
+            expect(events[-1]["kind"] == "failed" and events[-1].get("error") == SILENT, events[-3:])
+            waited = jiwoo.arrival(got["ok"], lambda e: e["kind"] == "failed", start) - \
+                jiwoo.arrival(got["ok"], lambda e: e["kind"] == "started", start)
+            expect(waited >= 19.5, f"the receiver gave up after {waited:.1f} s")
+            expect(not list(jiwoo.downloads.glob("*")) if jiwoo.downloads.exists() else True, "a file stayed")
+        finally:
+            admin.d.proc.send_signal(signal.SIGCONT)
+
     def with_server_reset(case):
         def run():
             try:
@@ -292,7 +353,9 @@ def main():
     s.run("a p2p send received directly and through the relay", with_server_reset(direct_then_relay))
     s.run("candidates lost, a busy owner, a withdrawal during a send", with_server_reset(lost_candidates_and_busy_sender))
     s.run("offers kept across a restart, a failed send, a withdrawal", offers_survive_a_restart_and_withdraw)
-    s.run("a transfer cancelled by the receiver, then by the owner", cancels_from_either_side)
+    s.run("a transfer cancelled by the owner, then by the receiver, then on the relay",
+          with_server_reset(cancels_from_either_side))
+    s.run("a silent owner ends the reception after 20 s", silent_owner)
     return s.finish()
 
 

@@ -10,10 +10,12 @@
 #include "support/devserver_suite.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
@@ -22,7 +24,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
-#include <type_traits>
 
 namespace qz::desktop::commands {
 namespace {
@@ -52,27 +53,6 @@ std::string ids(std::string s) {
 
 constexpr const char* kAdmin = "5f0e3c2a-8b41-4d7e-9a10-000000000001";
 
-// The full session starts from the handle with its tasks (the configuration task among them);
-// a placeholder session holds the client alone and keeps no configuration.
-template <class S>
-void start_session(std::optional<S>& slot, const AppHandle& app, client::ApiClient api) {
-    if constexpr (std::is_constructible_v<S, client::ApiClient>)
-        slot.emplace(std::move(api));
-    else
-        slot.emplace(S::start(app, std::move(api), *protocol::parse_uuid(kAdmin)));
-}
-template <class S> constexpr bool keeps_config() {
-    return requires(const S& s) {
-        s.client_config();
-    };
-}
-template <class S> bool config_stored(const std::optional<S>& slot) {
-    if constexpr (keeps_config<S>())
-        return slot && slot->client_config().has_value();
-    else
-        return false;
-}
-
 class RestCommands : public client::test::DevServerSuite {
 protected:
     // Puts a session signed in as `login` into the application state.
@@ -82,19 +62,18 @@ protected:
         ASSERT_TRUE(api) << api.error().display();
         auto slot = f.state.session.try_lock();
         ASSERT_TRUE(slot);
-        start_session(**slot, f.app, *api);
+        (**slot).emplace(Session::start(f.app, std::move(*api), *protocol::parse_uuid(kAdmin)));
         slot.reset();
-        // A full session fetches its configuration at once; wait for it so that its request
+        // The session fetches its configuration at once; wait for it so that its request
         // neither shows among a test's nor takes a failure queued for one.
-        if constexpr (keeps_config<Session>())
-            wait_for_config();
+        wait_for_config();
         server_->control_post("/requests/clear", "{}");
     }
     void wait_for_config() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             auto slot = f.state.session.try_lock();
-            if (slot && config_stored(**slot))
+            if (slot && **slot && (**slot)->client_config().has_value())
                 return;
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "the configuration task stored nothing";
@@ -363,22 +342,11 @@ TEST_F(RestCommands, UsersRolesBotsAndConfiguration) {
     EXPECT_EQ(call("delete_role", R"({"roleId":"$E"})"),
               R"(err:{"code":"bad_request","message":"기본 역할은 삭제할 수 없습니다."})");
     recorded();
-
-    // Without a stored copy each call asks the server, and a failure passes through.
-    if constexpr (!keeps_config<Session>()) {
-        EXPECT_THAT(ok_of("client_config", "{}"), StartsWith(R"({"max_upload_bytes":)"));
-        fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
-        EXPECT_EQ(call("client_config", "{}"), R"(err:{"code":"maintenance","message":"점검 중"})");
-        EXPECT_THAT(sent(), ::testing::ElementsAre("GET /api/v1/client-config",
-                                                   "GET /api/v1/client-config"));
-    }
 }
 
 // Once the session's task has stored its copy, calls answer it without asking the server,
 // even when the server would fail.
 TEST_F(RestCommands, ClientConfigAnswersTheStoredCopy) {
-    if constexpr (!keeps_config<Session>())
-        GTEST_SKIP() << "this session keeps no configuration";
     sign_in();
     recorded();
     fail_next(R"({"status":503,"body":{"code":"maintenance","message":"점검 중"}})");
@@ -724,15 +692,29 @@ TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
     sign_in();
     const std::string args = R"({"channelId":"$G","tokens":[")" + protocol::to_string(a) + R"("],"imageTokens":[")" +
                              protocol::to_string(image) + R"("],"mode":"p2p","content":""})";
+    // The image's first progress line holds the upload's thread until another sign-in has
+    // taken the session's place, so the session always ends while the image uploads.
+    struct Gate {
+        std::promise<void> reached;
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::atomic<bool> passed{false};
+        std::once_flag opening;
+        void let_go() { std::call_once(opening, [this] { open.set_value(); }); }
+    };
+    auto gate = std::make_shared<Gate>();
+    f.page->before_send([gate](const std::string& line) {
+        if (line.find("\"kind\":\"progress\"") == std::string::npos || gate->passed.exchange(true))
+            return;
+        gate->reached.set_value();
+        gate->opened.wait();
+    });
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->let_go(); } // also when an assertion ends the test early
+    } opener{gate};
     auto answer = std::async(std::launch::async, [&] { return call("send_files", args); });
-    // Another sign-in takes the session's place while the image uploads.
-    f.page->wait_until(
-        [](const std::vector<std::string>& lines) {
-            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return l.find("\"kind\":\"progress\"") != std::string::npos;
-            });
-        },
-        std::chrono::seconds(10));
+    ASSERT_EQ(gate->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
         auto slot = f.state.session.try_lock();
         if (slot) {
@@ -742,11 +724,10 @@ TEST_F(RestCommands, PeerToPeerSendOfAnEndedSignInSharesNothing) {
         ASSERT_LT(std::chrono::steady_clock::now(), until);
         std::this_thread::yield();
     }
+    gate->let_go();
     sign_in();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto got = answer.get();
-    if (got.starts_with("ok:"))
-        GTEST_SKIP() << "the upload finished before the session changed";
     EXPECT_EQ(got, R"(err:{"code":"unauthorized","message":"로그인이 필요합니다"})");
     {
         auto slot = f.state.session.try_lock();

@@ -80,6 +80,7 @@ class Door:
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, SPDLOG_LEVEL="debug"))
         self.lines = []
+        self.arrived = []  # when each stdout line came (monotonic seconds)
         self.err = []
         self.cv = threading.Condition()
         self.next_id = 1
@@ -91,6 +92,8 @@ class Door:
         for line in stream:
             with self.cv:
                 into.append(line.rstrip("\n"))
+                if into is self.lines:
+                    self.arrived.append(time.monotonic())
                 self.cv.notify_all()
 
     def send(self, obj):
@@ -433,11 +436,8 @@ def main():
         expect(not (s.config(home) / "session.id").exists(), "session.id gone")
         expect((s.config(home) / "last_server").read_text() == base, "last_server kept")
         expect(d.call("client_config")["err"]["code"] == "unauthorized", "signed out")
-        # The server learns of the close a moment after the answer: polled, within the deadline.
-        end = time.monotonic() + DEADLINE
-        while s.server.call("GET", "/gateway") != [] and time.monotonic() < end:
-            time.sleep(0.05)
-        expect(s.server.call("GET", "/gateway") == [], "connection closed")
+        # The server learns of the close a moment after the answer.
+        poll(lambda: s.server.call("GET", "/gateway") == [], "connection closed")
         if not s.secret_service:
             # The stored login cannot be erased: the message, after a complete sign-out.
             d.call("login", login_args(s, "jiwoo", "kelvo-demo", auto=True))
@@ -478,15 +478,26 @@ def main():
         d.event("gateway://status", "connecting", after=1)
         d.event("gateway://status", "connected", after=1)
 
-        # A refused reconnect waits; reconnect_now cuts the wait short.
+        # A refused reconnect waits; reconnect_now cuts the wait short. The next wait shows it
+        # without a stopwatch: a cut wait starts the back-off again from 1 s, a wait that ran
+        # out doubles it. A reconnect_now that came after the wait had already run out (a slow
+        # build) finds the next one to cut.
         s.server.call("POST", "/gateway/upgrades", {"mode": "refuse", "status": 503})
         s.server.call("POST", "/gateway/drop")
         d.event("gateway://retry", {"attempt": 2, "delay_ms": 2000})
+        retry = None
+        for _ in range(4):
+            with d.cv:
+                mark = len(d.lines)
+            expect(d.call("reconnect_now")["ok"] is None, "reconnect_now answers null")
+            retry = d.wait(lambda v: v.get("event") == "gateway://retry", "retry after reconnect_now",
+                           start=mark)["payload"]
+            if retry["delay_ms"] == 1000:
+                break
+        expect(retry["delay_ms"] == 1000, f"reconnect_now did not cut the back-off: {retry}")
         s.server.call("POST", "/gateway/upgrades", {"mode": "accept"})
-        started = time.monotonic()
         expect(d.call("reconnect_now")["ok"] is None, "reconnect_now answers null")
         d.event("gateway://status", "connected", after=2)
-        expect(time.monotonic() - started < 1.5, "reconnect_now did not cut the back-off")
 
         s.server.call("POST", "/gateway/close", {"code": 4001})
         d.event("gateway://status", "unauthorized")

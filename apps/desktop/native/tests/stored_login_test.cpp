@@ -1,16 +1,20 @@
 #include "session/stored_login.hpp"
 
+#include "app/logging.hpp"
 #include "platform/fake/credentials.hpp"
 #include "qz/protocol/uuid.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace qz::desktop::session {
 namespace {
@@ -235,6 +239,25 @@ TEST_F(StoredLogin, LastServerIsAnsweredAsStoredAndWritesNarrowRights) {
     ::chmod((folder_ / "last_server").c_str(), 0644);
     ASSERT_TRUE(save_login(place_, kServer, "t", false));
     EXPECT_EQ(mode_of(folder_ / "last_server"), 0600u);
+}
+
+TEST_F(StoredLogin, AFailedLastServerWriteIsLoggedOnceAndKeepsTheSignIn) {
+    // Loggers made here keep the sink for the rest of the process: the stream must outlive them.
+    static std::ostringstream out;
+    out.str("");
+    install_logging(LogFilter::from_env(nullptr), std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+    fs::create_directories(folder_ / "last_server" / "blocker"); // not a file: the write fails
+    EXPECT_TRUE(save_login(place_, kServer, "tok", true));
+    EXPECT_TRUE(load_stored(place_).value());
+    spdlog::default_logger()->flush();
+    spdlog::drop_all();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>(""));
+    const auto text = out.str();
+    const std::string line = "qz_desktop_lib::session: could not remember the last server error=";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.rfind("warn", at), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text; // once
 }
 
 TEST_F(StoredLogin, ClearWithNothingStoredTouchesOnlyTheLegacyFile) {

@@ -171,7 +171,8 @@ qz::Result<Response, ClientError> Transfer::outcome(CURLcode code) {
     if (code != CURLE_OK) {
         std::string text = curl_easy_strerror(code);
         if (errbuf_[0] != '\0') text.append(": ").append(errbuf_.data());
-        return qz::unexpected(network(redact(std::move(text)), code == CURLE_OPERATION_TIMEDOUT));
+        return qz::unexpected(ClientError(ClientError::Network{
+            redact(std::move(text)), code == CURLE_OPERATION_TIMEDOUT, code == CURLE_PARTIAL_FILE}));
     }
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);

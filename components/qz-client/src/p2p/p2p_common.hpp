@@ -14,6 +14,7 @@
 #include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -50,7 +51,8 @@ using Bell = boost::asio::experimental::concurrent_channel<void(boost::system::e
 // nothing, `try_pop` takes what is there. Writers never wait.
 template <class T> class Inbox {
 public:
-    explicit Inbox(const boost::asio::any_io_executor& ex) : bell_(ex, 1) {}
+    explicit Inbox(const boost::asio::any_io_executor& ex)
+        : executor_(ex), bell_(std::make_shared<Bell>(ex, 1)) {}
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
@@ -80,8 +82,8 @@ public:
             std::lock_guard lock(mutex_);
             dropped_ = true;
             gone.swap(items_);
+            bell_->close();
         }
-        bell_.close();
     }
     std::optional<T> try_pop() {
         std::lock_guard lock(mutex_);
@@ -100,29 +102,46 @@ public:
     // (per-operation cancellation, as `||` does): a cancelled wait throws and takes nothing.
     boost::asio::awaitable<void> ready() {
         for (;;) {
+            std::shared_ptr<Bell> bell;
             {
                 std::lock_guard lock(mutex_);
                 if (!items_.empty() || closed_ || dropped_)
                     co_return;
+                bell = bell_;
             }
             auto [ec] =
-                co_await bell_.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+                co_await bell->async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
             if (ec == boost::asio::experimental::error::channel_cancelled ||
-                ec == boost::asio::error::operation_aborted)
+                ec == boost::asio::error::operation_aborted) {
+                // A channel whose wait was cancelled can swallow a later ring (the reader then
+                // sleeps with an item queued): the next wait is on a new one. What rang the old
+                // one is in the state, looked at before that wait.
+                std::lock_guard lock(mutex_);
+                if (bell_ == bell && !dropped_)
+                    bell_ = std::make_shared<Bell>(executor_, 1);
                 throw boost::system::system_error(ec);
+            }
             if (ec)
                 co_return; // only drop() closes the bell
         }
     }
 
 private:
-    void ring() { (void)bell_.try_send(boost::system::error_code{}); }
+    void ring() {
+        std::shared_ptr<Bell> bell;
+        {
+            std::lock_guard lock(mutex_);
+            bell = bell_;
+        }
+        (void)bell->try_send(boost::system::error_code{});
+    }
 
+    boost::asio::any_io_executor executor_;
     std::mutex mutex_;
     std::deque<T> items_;
     bool closed_ = false;
     bool dropped_ = false;
-    Bell bell_;
+    std::shared_ptr<Bell> bell_;
 };
 
 } // namespace qz::client::p2p::detail

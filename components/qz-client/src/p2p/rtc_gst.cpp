@@ -27,6 +27,7 @@
 #include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -973,16 +974,18 @@ Err<void> configure_ice(GstElement* webrtc, const Config& config) {
 } // namespace
 
 void warm_up() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::thread([] {
-            if (!detail::gst_ready())
-                return;
-            // The DTLS decoder takes the process's certificate as it is made, making it then.
-            if (GstElement* dec = gst_element_factory_make("dtlsdec", nullptr))
-                gst_object_unref(gst_object_ref_sink(dec));
-        }).detach();
+    // The maker is joined when the process ends: a certificate still being made then would
+    // meet the crypto library already cleaned up. Starting that library first puts its own
+    // exit handler after the join.
+    static const bool crypto_started = OPENSSL_init_crypto(0, nullptr) == 1;
+    static const std::jthread maker([] {
+        if (!detail::gst_ready())
+            return;
+        // The DTLS decoder takes the process's certificate as it is made, making it then.
+        if (GstElement* dec = gst_element_factory_make("dtlsdec", nullptr))
+            gst_object_unref(gst_object_ref_sink(dec));
     });
+    (void)crypto_started;
 }
 
 qz::Result<std::shared_ptr<PeerConnection>, std::string>

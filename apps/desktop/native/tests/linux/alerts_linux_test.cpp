@@ -33,6 +33,13 @@
 #include <optional>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QZ_LEAK_CHECKED 1
+#else
+#define QZ_LEAK_CHECKED 0
+#endif
+
 namespace qz::desktop::platform::qt {
 namespace {
 
@@ -374,5 +381,12 @@ TEST_F(LinuxAlerts, IdleSecondsFromTheDisplay) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+#if QZ_LEAK_CHECKED
+    // The leak check runs while the display is still open: closing it unloads the system's GL
+    // driver, and a driver's leak reported after its unloading names no library that
+    // scripts/lsan.supp could suppress.
+    __lsan_do_leak_check();
+#endif
+    return status;
 }

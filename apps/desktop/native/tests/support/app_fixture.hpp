@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,9 +24,22 @@ namespace qz::desktop::testing {
 class RecordingLink final : public platform::PageLink {
 public:
     void send(std::string line) override {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard g(mutex_);
+            hook = before_send_;
+        }
+        if (hook)
+            hook(line); // on the sender's thread, which it may hold
         std::lock_guard g(mutex_);
         lines_.push_back(std::move(line));
         cv_.notify_all();
+    }
+    // Runs on every later line before it is recorded: a test's way to act, or to hold the
+    // sending thread, at an exact point of a command's work.
+    void before_send(std::function<void(const std::string&)> hook) {
+        std::lock_guard g(mutex_);
+        before_send_ = std::move(hook);
     }
     void send_raw(std::uint64_t id, std::vector<std::uint8_t> bytes) override {
         send(wire::encode_bytes(id, bytes));
@@ -62,6 +76,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::string> lines_;
+    std::function<void(const std::string&)> before_send_;
 };
 
 // Runs posted work at once (tests are their own main thread).

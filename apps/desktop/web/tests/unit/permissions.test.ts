@@ -54,10 +54,16 @@ describe("permission sets", () => {
     expect(permissionDeniedText("x missing permission: MANAGE_ORG")).toBeUndefined();
   });
 
-  it("the dev server and the native table agree with this one on every bit", () => {
+  it("the dev server agrees with this table on every bit", () => {
     for (const [name, value] of Object.entries(Perm)) expect(bitValue(name as PermissionName), name).toBe(value);
-    const probe = resolve(process.env.QZ_BUILD_DIR ?? join(__dirname, "../../../../../build"), "bin/qz-probe");
-    if (!existsSync(probe)) return;
+  });
+
+  // scripts/run-tests names the build it tests (QZ_BUILD_DIR), and that build always holds the
+  // probe: a missing one there is a failure. Run alone without a build, the check is skipped.
+  const named = process.env.QZ_BUILD_DIR;
+  const probe = resolve(named ?? join(__dirname, "../../../../../build"), "bin/qz-probe");
+  it.skipIf(named === undefined && !existsSync(probe))("the native table agrees with this one on every bit", () => {
+    expect(existsSync(probe), `${probe} is missing`).toBe(true);
     const table = JSON.parse(execFileSync(probe, ["permission-bits"], { encoding: "utf8" })) as { bits: Record<string, number>; channel: string[] };
     expect(Object.keys(table.bits).sort()).toEqual([...names].sort());
     for (const name of names) expect(table.bits[name], name).toBe(bitValue(name));

@@ -20,6 +20,9 @@ public:
     struct Network {
         std::string text;
         bool timeout = false;
+        // The connection closed before the body reached its announced length (no transport
+        // error: the body ended early).
+        bool ended_early = false;
     };
     struct InvalidUrl {
         std::string text;

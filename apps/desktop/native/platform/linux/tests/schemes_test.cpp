@@ -199,7 +199,9 @@ TEST_F(AppScheme, BridgeTrustsTheTokenAndTellsThePagesOrigin) {
               PageBridge(page_.get(), "main", "qzapp://localhost", blobs_, {}).launch_token());
 
     bridge->call(bridge->launch_token(), "{\"id\":1}");
-    bridge->call("0" + bridge->launch_token().mid(1), "{\"id\":2}");
+    // One character changed (a token may well begin with "0" itself).
+    const QString token = bridge->launch_token();
+    bridge->call(QString(token[0] == u'0' ? u'1' : u'0') + token.mid(1), "{\"id\":2}");
     bridge->call("", "{\"id\":3}");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].first, "{\"id\":1}");

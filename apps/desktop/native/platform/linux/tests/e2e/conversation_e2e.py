@@ -60,11 +60,20 @@ def hover(selector):
 
 
 def message_with(text):
-    """A selector for the message whose text contains `text`, marked so it can be found again."""
-    marked = page.evaluate(f"""(() => {{ const m = [...document.querySelectorAll('.message')]
-        .find(e => e.textContent.includes({json.dumps(text)})); if (!m) return false;
-        m.dataset.e2e = {json.dumps(text)}; return true; }})()""")
-    return f'.message[data-e2e="{text}"]' if marked else None
+    """A selector for the message whose text contains `text`, by its id (a row drawn again is
+    still found)."""
+    found = page.evaluate(f"""(() => {{ const m = [...document.querySelectorAll('.message[data-id]')]
+        .find(e => e.textContent.includes({json.dumps(text)})); return m ? m.dataset.id : null; }})()""")
+    return f'.message[data-id="{found}"]' if found else None
+
+
+def on_top(selector):
+    """A page condition: the element is drawn and nothing covers its centre (a click there
+    reaches it)."""
+    return f"""(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return false;
+        const r = e.getBoundingClientRect(); if (!r.width || !r.height) return false;
+        const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return !!hit && e.contains(hit); }})()"""
 
 
 def t_sign_in_into_the_channel():
@@ -91,7 +100,10 @@ def t_react():
     row = message_with(SENT)
     assert row, "the sent message is shown"
     hover(row)
-    page.click(f"{row} .message-toolbar .quick-reaction")
+    # The toolbar appears on hover: the click waits until the button is there to take it.
+    button = f"{row} .message-toolbar .quick-reaction"
+    until(page, on_top(button))
+    page.click(button)
     wait_for(lambda: [r for r in server.requests("PUT") if r["target"].startswith(f"/api/v1/channels/{GENERAL}/messages/")
                       and r["target"].endswith("/reactions/%E2%9C%85")], "the reaction at the server")
     until(page, f"document.querySelector('{row} .reactions .reaction.mine')")
