@@ -241,7 +241,7 @@ describe("a run of gateway events in one task", () => {
   const read = (n: number) => ({ t: "read_update", d: { channel_id: Ids.dev, last_read_id: null, last_message_id: mid(n), mention_count: 0, unread_count: n } });
 
   it("tells the listeners once, after the run, with the state from before it", async () => {
-    const calls: [number | undefined, number | undefined][] = [];
+    const calls: (number | null | undefined)[][] = [];
     const stop = sessionStore.subscribe((s, p) => calls.push([s.reads[Ids.dev]?.unread_count, p.reads[Ids.dev]?.unread_count]));
     const start = getState().reads[Ids.dev]?.unread_count;
     for (let n = 1; n <= 5; n++) applyGatewayEvent(read(n));
