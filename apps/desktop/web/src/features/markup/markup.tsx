@@ -84,7 +84,7 @@ class RawOnFailure extends Component<{ text: string; children: ReactNode }, { fa
 
 // Texts with none of Markdown's marks (nor a link's) come out as one paragraph of words and
 // mentions; they skip the parser, which is most of the cost of drawing a new row.
-const kMarked = /[\x00-\x1f\\`*_[\]()<>#+\-.!|~&:/=$]/;
+const kMarked = /[\p{Cc}\\`*_[\]()<>#+\-.!|~&:/=$]/u;
 const kPlainMention = /(?<![\p{L}\p{N}_@])@([A-Za-z0-9]+)(?![A-Za-z0-9])/gu;
 const kStrayAt = /[\p{L}\p{N}_@]@/u;
 
