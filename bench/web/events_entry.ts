@@ -1,6 +1,6 @@
 // In the browser: a 500-channel, 2,000-member snapshot, then 10,000 mixed events through the
-// store as they arrive from the native side, one per task.
-import { applyEvent, sessionStore, startSession, type Channel, type Member, type ServerEvent } from "../../apps/desktop/web/src/state";
+// store as they arrive from the native side, ten per task.
+import { applyEvent, applyGatewayEvent, sessionStore, startSession, type Channel, type Member, type ServerEvent } from "../../apps/desktop/web/src/state";
 
 const uuid = (prefix: string, n: number) => `${prefix}-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const me = { user: { id: uuid("00000000", 0), username: "me", display_name: "나" }, permissions: 2 ** 35 - 1 };
@@ -58,7 +58,7 @@ export async function run(): Promise<{ totalMs: number; longestStretchMs: number
   const start = performance.now();
   let stretch = start;
   for (let i = 0; i < events.length; i++) {
-    applyEvent(events[i]!);
+    applyGatewayEvent(events[i]!);
     if (i % 10 === 9) {
       longest = Math.max(longest, performance.now() - stretch);
       await nextTask();

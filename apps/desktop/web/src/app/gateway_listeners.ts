@@ -1,6 +1,6 @@
 // The native events of the live connection, applied to the session store.
 import { NativeEvent, listen } from "../bridge";
-import { applyEvent, hooks, setConn, sessionStore, toLogin, type ServerEvent } from "../state";
+import { applyGatewayEvent, hooks, setConn, sessionStore, toLogin, type ServerEvent } from "../state";
 import { afterEvent } from "./frame_loader";
 import { T } from "./texts";
 
@@ -10,7 +10,7 @@ export function gatewayListeners(): () => void {
     listen(NativeEvent.gatewayEvent, (p) => {
       if (typeof p !== "object" || p === null || typeof (p as ServerEvent).t !== "string") return;
       const event = p as ServerEvent;
-      applyEvent(event);
+      applyGatewayEvent(event);
       afterEvent(event);
     }),
     listen(NativeEvent.gatewayRetry, (p) => {

@@ -9,7 +9,7 @@ import { mergeMessage, mergeMissing, readCounters } from "./messages";
 import { buildQuickReactions, readQuickReactions, storeQuickReactions } from "./reactions";
 import { StorageKeys } from "./storage";
 import { errorText, path, restRequest } from "./rest";
-import { getState, kPageSize, onSessionReset, setState, sessionStore, type SessionState } from "./session_store";
+import { currentState, getState, holding, kPageSize, onSessionReset, setHeld, setState, sessionStore, type SessionState } from "./session_store";
 import type { Channel, Id, Message, ReadState, ServerEvent } from "./types";
 
 const kReadDelayMs = 600;
@@ -43,8 +43,28 @@ export function applyEvent(event: ServerEvent): void {
   followUp(before, event);
 }
 
+// Kinds that come in floods, whose follow-ups read no map of the state before them.
+const kHeldKinds = new Set(["message_create", "typing_start", "presence_update", "read_update"]);
+
+/**
+ * Applies one event from the live connection: a flood of them within one task reaches the
+ * listeners once, at its end, and copies each map it changes once.
+ */
+export function applyGatewayEvent(event: ServerEvent): void {
+  if (!event || typeof event !== "object" || typeof event.t !== "string" || !kHeldKinds.has(event.t)) {
+    applyEvent(event);
+    return;
+  }
+  holding(() => {
+    const before = currentState();
+    const change = reduceEvent(before, event, eventEnv());
+    if (change) setHeld(change);
+    followUp(before, event);
+  });
+}
+
 function followUp(before: SessionState, event: ServerEvent): void {
-  const s = getState();
+  const s = currentState();
   const d = event.d as Record<string, unknown> | undefined;
   switch (event.t) {
     case "ready":

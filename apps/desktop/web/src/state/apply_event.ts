@@ -1,7 +1,7 @@
 // The reducer of gateway events: a pure function of the state, the event and a few facts
 // from outside the store. It answers the changed fields only, or null when nothing changes;
 // an event with a missing or ill-typed content changes nothing and throws nothing.
-import { without } from "./maps";
+import { put, without } from "./maps";
 import { mergeMessage, readCounters, replaceMessage, unreadMessages } from "./messages";
 import { kTypingMs, type SessionState } from "./session_store";
 import type {
@@ -148,7 +148,7 @@ function messageCreate(s: SessionState, m: Message, env: EventEnv): Change {
       unread_count: mine ? 0 : previous + (counts ? 1 : 0),
       mention_count: mine ? 0 : (previous > 0 ? readCounters(rs).mentions : 0) + (counts && mentioning ? 1 : 0),
     };
-    change.reads = { ...s.reads, [ch]: next };
+    change.reads = put(s.reads, ch, next);
   }
 
   if (ch === s.activeId) {
@@ -299,11 +299,11 @@ function presenceUpdate(s: SessionState, d: Record<string, unknown>): Change {
   const online = d.online === true;
   const autoAway = d.auto_away === true;
   if (m.online === online && !!m.auto_away === autoAway) return null;
-  return { members: { ...s.members, [m.user.id]: { ...m, online, auto_away: autoAway } } };
+  return { members: put(s.members, m.user.id, { ...m, online, auto_away: autoAway }) };
 }
 
 function putIn<T>(field: keyof SessionState, s: SessionState, key: Id, value: T): Change {
-  return { [field]: { ...(s[field] as Record<Id, T>), [key]: value } } as Change;
+  return { [field]: put(s[field] as Record<Id, T>, key, value) } as Change;
 }
 
 function dropFrom(field: keyof SessionState, s: SessionState, key: unknown): Change {

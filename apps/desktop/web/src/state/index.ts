@@ -30,6 +30,7 @@ export {
 export { reduceEvent, handlers as eventHandlers, isJoinedText, type EventEnv } from "./apply_event";
 export {
   applyEvent,
+  applyGatewayEvent,
   select,
   openThread,
   jumpTo,

@@ -5,6 +5,7 @@ import { blocks, hiddenDms } from "./dm_stores";
 import { navBadgeStore } from "./nav_badges";
 import { hooks } from "./hooks";
 import { kFixedReactions, readQuickReactions } from "./reactions";
+import { shownMaps, unseenMaps } from "./maps";
 import type {
   Category,
   Channel,
@@ -178,15 +179,69 @@ export function initialState(): SessionState {
 }
 
 export const sessionStore = createStore<SessionState>(() => initialState());
+type Listener = (state: SessionState, previous: SessionState) => void;
+
+// Listeners are called from here, so a run of gateway events can tell them once, after the run.
+const listeners = new Set<Listener>();
+// The state listeners last saw, while a run holds their call back.
+let held: SessionState | null = null;
+const readState = sessionStore.getState;
+const replaceState = sessionStore.setState;
+sessionStore.subscribe((s, previous) => {
+  if (held) return;
+  for (const listener of listeners) listener(s, previous);
+});
+sessionStore.subscribe = (listener: Listener) => {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+};
+
+/** Tells the listeners of a run of held changes, once. */
+function release(): void {
+  shownMaps();
+  if (!held) return;
+  const previous = held;
+  held = null;
+  const s = readState();
+  if (s !== previous) for (const listener of listeners) listener(s, previous);
+}
+
+/**
+ * Applies `apply` to the store with the listeners told at the end of the task instead of now;
+ * the maps it makes may be written again in place until anyone reads the state.
+ */
+export function holding(apply: () => void): void {
+  if (!held) {
+    held = readState();
+    queueMicrotask(release);
+  }
+  unseenMaps();
+  apply();
+}
+
+/** The state as the reducer reads it: not yet shown to anyone. */
+export const currentState = () => readState();
+
+sessionStore.getState = () => {
+  shownMaps();
+  return readState();
+};
+
 // The store's own merge (Object.assign into an empty object) leaves an object of this many fields
 // in V8's slow dictionary form, and every event then copies a dictionary; a spread keeps it fast.
-const replaceState = sessionStore.setState;
+// A change from outside a held run first tells the listeners of the run.
 sessionStore.setState = ((partial: SessionState | Partial<SessionState> | ((s: SessionState) => SessionState | Partial<SessionState>), replace?: boolean) => {
-  const current = sessionStore.getState();
+  release();
+  const current = readState();
   const next = typeof partial === "function" ? partial(current) : partial;
   if (replace) replaceState(next as SessionState, true);
   else if (next !== current) replaceState({ ...current, ...next }, true);
 }) as typeof sessionStore.setState;
+
+/** A change made inside holding(): the listeners hear of it at the end of the run. */
+export function setHeld(change: Partial<SessionState>): void {
+  replaceState({ ...readState(), ...change }, true);
+}
 
 export const getState = () => sessionStore.getState();
 export const setState = (partial: Partial<SessionState>) => sessionStore.setState(partial);

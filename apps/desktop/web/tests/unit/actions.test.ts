@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   applyEvent,
+  applyGatewayEvent,
   blockStore,
   blocks,
   getState,
@@ -233,5 +234,39 @@ describe("the store through applyEvent", () => {
     expect(getState()).toBe(before);
     applyEvent({ t: "activity_update", d: { unseen: 7 } });
     expect(getState().activityUnseen).toBe(7);
+  });
+});
+
+describe("a run of gateway events in one task", () => {
+  const read = (n: number) => ({ t: "read_update", d: { channel_id: Ids.dev, last_read_id: null, last_message_id: mid(n), mention_count: 0, unread_count: n } });
+
+  it("tells the listeners once, after the run, with the state from before it", async () => {
+    const calls: (number | null | undefined)[][] = [];
+    const stop = sessionStore.subscribe((s, p) => calls.push([s.reads[Ids.dev]?.unread_count, p.reads[Ids.dev]?.unread_count]));
+    const start = getState().reads[Ids.dev]?.unread_count;
+    for (let n = 1; n <= 5; n++) applyGatewayEvent(read(n));
+    expect(calls).toEqual([]);
+    await Promise.resolve();
+    expect(calls).toEqual([[5, start]]);
+    stop();
+  });
+
+  it("a map read in the middle of the run stays as it was read", () => {
+    applyGatewayEvent(read(1));
+    const seen = getState().reads;
+    applyGatewayEvent(read(2));
+    applyGatewayEvent(read(3));
+    expect(seen[Ids.dev]?.unread_count).toBe(1);
+    expect(getState().reads[Ids.dev]?.unread_count).toBe(3);
+    expect(getState().reads).not.toBe(seen);
+  });
+
+  it("a change from elsewhere during the run first tells the listeners of the run", () => {
+    const calls: string[] = [];
+    const stop = sessionStore.subscribe((s, p) => calls.push(s.activityUnseen !== p.activityUnseen ? "activity" : "reads"));
+    applyGatewayEvent(read(1));
+    applyEvent({ t: "activity_update", d: { unseen: 3 } });
+    expect(calls).toEqual(["reads", "activity"]);
+    stop();
   });
 });

@@ -90,6 +90,27 @@ describe("MessageMarkup", () => {
     expect(openUrl).not.toHaveBeenCalled();
   });
 
+  // Texts without marks skip the parser (a hook always takes the parser): both must agree.
+  it.each([
+    "안녕하세요 @kim @Minji @here @nobody 오늘 회의",
+    "@design",
+    "a  b  @here",
+    "hi a@kim",
+    "x@here",
+    " 앞에 빈칸",
+    "1) 목록",
+    "www.a.test 와 https://a.test",
+    "a\nb",
+    "&amp; 그리고 <b>굵게</b>",
+    "    코드",
+    "123번 메시지",
+  ])("plain text %j is drawn as the parser draws it", async (text) => {
+    await render(text, () => null);
+    const parsed = md().innerHTML;
+    await render(text);
+    expect(md().innerHTML).toBe(parsed);
+  });
+
   it("a mention chip opens the member's profile", async () => {
     await render("@kim.dev");
     act(() => (md().querySelector(".mention") as HTMLElement).click());

@@ -1,6 +1,6 @@
 // Message content: Markdown with mention chips, coloured text, merged table cells and links
 // that only the system opener may follow. Written HTML is never interpreted.
-import { Component, memo, useMemo, type ReactNode } from "react";
+import { Component, memo, useMemo, type ReactElement, type ReactNode } from "react";
 import Markdown, { type Components } from "react-markdown";
 import rehypeSanitize from "rehype-sanitize";
 import remarkGfm from "remark-gfm";
@@ -82,23 +82,63 @@ class RawOnFailure extends Component<{ text: string; children: ReactNode }, { fa
   }
 }
 
+// Texts with none of Markdown's marks (nor a link's) come out as one paragraph of words and
+// mentions; they skip the parser, which is most of the cost of drawing a new row.
+const kMarked = /[\p{Cc}\\`*_[\]()<>#+\-.!|~&:/=$]/u;
+const kPlainMention = /(?<![\p{L}\p{N}_@])@([A-Za-z0-9]+)(?![A-Za-z0-9])/gu;
+const kStrayAt = /[\p{L}\p{N}_@]@/u;
+
+function plainParagraph(text: string, names: MentionNames): ReactElement | null {
+  if (text === "" || text !== text.trim() || kMarked.test(text) || kStrayAt.test(text)) return null;
+  const parts: ReactNode[] = [];
+  let last = 0;
+  for (const m of text.matchAll(kPlainMention)) {
+    const lower = (m[1] ?? "").toLowerCase();
+    if (!(kBroadcastNames.has(lower) || names.users.has(lower) || names.groups.has(lower))) continue;
+    if (m.index > last) parts.push(text.slice(last, m.index));
+    parts.push(<MentionChip key={m.index} name={lower}>{m[0]}</MentionChip>);
+    last = m.index + m[0].length;
+  }
+  if (last < text.length) parts.push(text.slice(last));
+  return <p>{parts}</p>;
+}
+
+// Rendered markup of recent message texts, newest use last: rows scrolled back into view and
+// the same text in several places are drawn without parsing again.
+const kCachedTexts = 2_000;
+const rendered = new Map<string, ReactElement>();
+
+function markdown(source: string, imageHook: ImageHook | undefined, parts: Components): ReactElement {
+  const draw = () =>
+    Markdown({
+      children: source,
+      remarkPlugins: [remarkGfm, remarkLiteralHtml],
+      remarkRehypeOptions: { clobberPrefix: "" },
+      rehypePlugins: [rehypeMergedCells, [rehypeSanitize, imageHook ? kSchemaHooked : kSchemaWeb]],
+      urlTransform: keepAddress,
+      components: parts,
+    });
+  // A hook is the caller's own, so only the plain form is shared.
+  if (imageHook) return draw();
+  let out = rendered.get(source);
+  if (out) rendered.delete(source);
+  else out = draw();
+  rendered.set(source, out);
+  if (rendered.size > kCachedTexts) rendered.delete(rendered.keys().next().value as string);
+  return out;
+}
+
 function Rendered({ text, imageHook }: { text: string; imageHook?: ImageHook }) {
   const names = useSession((s) => mentionNames(s.members, s.groups));
-  const source = useMemo(() => markMentions(text, names), [text, names]);
   const parts = useMemo(() => (imageHook ? components(imageHook) : kPlainComponents), [imageHook]);
-  return (
-    <div className="md">
-      <Markdown
-        remarkPlugins={[remarkGfm, remarkLiteralHtml]}
-        remarkRehypeOptions={{ clobberPrefix: "" }}
-        rehypePlugins={[rehypeMergedCells, [rehypeSanitize, imageHook ? kSchemaHooked : kSchemaWeb]]}
-        urlTransform={keepAddress}
-        components={parts}
-      >
-        {source}
-      </Markdown>
-    </div>
-  );
+  const tree = useMemo(() => {
+    if (!imageHook) {
+      const plain = plainParagraph(text, names);
+      if (plain) return plain;
+    }
+    return markdown(markMentions(text, names), imageHook, parts);
+  }, [text, names, imageHook, parts]);
+  return <div className="md">{tree}</div>;
 }
 
 export const MessageMarkup = memo(function MessageMarkup({ text, imageHook }: { text: string; imageHook?: ImageHook }) {
