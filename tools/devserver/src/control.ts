@@ -7,7 +7,7 @@ import type { AddressInfo } from "node:net";
 import type { Forced, Observer, RecordedRequest } from "./http.js";
 import type { Gateway, ServerEvent, UpgradePolicy } from "./gateway.js";
 import type { Store } from "./model.js";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 import type { App } from "./rest/common.js";
 import { preferenceControl } from "./rest/preferences.js";
 import { parseUuid } from "./ids.js";
@@ -15,6 +15,7 @@ import { PublishError } from "./updates.js";
 import type { Updates } from "./updates.js";
 import type { Relay } from "./relay.js";
 import { setProfile } from "./control_profile.js";
+import { ControlError } from "./control_error.js";
 import { decideRequest, mediaRoom, noteLine, noteSegments } from "./control_voice.js";
 import { fixNextLadder, seedMessages } from "./rest/conversation.js";
 import { seedChannels } from "./rest/sidebar.js";
@@ -58,12 +59,6 @@ export class Recorder implements Observer {
     clear(): void {
         this.entries = [];
         this.failures = [];
-    }
-}
-
-export class ControlError extends Error {
-    constructor(readonly status: number, message: string) {
-        super(message);
     }
 }
 

@@ -3,7 +3,7 @@
 // as "member_upsert".
 import { parseUuid } from "./ids.js";
 import { memberRecord } from "./records.js";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 import type { App } from "./rest/common.js";
 
 type Fail = (status: number, message: string) => Error;

@@ -1,7 +1,7 @@
 // Control calls for voice tests: decide a pending admission or microphone request, and add a
 // line to a live voice note as if speech recognition had produced it.
-import { ControlError } from "./control.js";
-import type { Json } from "./records.js";
+import { ControlError } from "./control_error.js";
+import type { Json } from "./json.js";
 import type { App } from "./rest/common.js";
 import { decide, pushLine } from "./rest/voice.js";
 

@@ -7,12 +7,11 @@ import { Frames } from "./seal.js";
 import { bearer, kApiPrefix, recordedHeaders, splitTarget } from "./http.js";
 import type { Observer } from "./http.js";
 import type { Account, Store } from "./model.js";
-import { channelRecord, meRecord, memberRecord, readStateRecord, roleRecord } from "./records.js";
-import type { Json, Presence } from "./records.js";
+import { categoryList, channelRecord, meRecord, memberRecord, moderationList, readStateRecord, roleRecord } from "./records.js";
+import type { Json } from "./json.js";
+import type { Presence } from "./records.js";
 import { encodePresenceBatch, encodeRoster, RosterState } from "./roster.js";
 import { parseUuid } from "./ids.js";
-import { categoryList } from "./rest/channel_admin.js";
-import { moderationList } from "./rest/moderation.js";
 
 export const kGatewayPath = `${kApiPrefix}/gateway`;
 /** A client heartbeats every 30 s; one silent for this long is gone without a close. */

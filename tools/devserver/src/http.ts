@@ -4,7 +4,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import type { DownloadShaper, Shape } from "./shaping.js";
 import { answerContext, httpContext, kSealedContentType, open, seal } from "./seal.js";
 import { errorBody } from "./records.js";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 import type { Account, Store } from "./model.js";
 import { Text } from "./texts.js";
 

@@ -1,7 +1,7 @@
 // In-memory state of the organisation: accounts, sessions, channels, messages and stored files.
 import { randomBytes } from "node:crypto";
 import { Perm, kAllPermissions, has, union, without } from "./perms.js";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 
 export interface Profile {
     job_grade: string | null;
@@ -188,6 +188,13 @@ export interface Moderation {
 }
 
 export const emptyModeration = (): Moderation => ({ owner_id: null, moderators: [], blocks: [], voice_approval: false, exempt: [], mute_on_join: false, mic_approval: false });
+
+/** The channel's moderation record, created empty on first use. */
+export function moderationOf(store: Store, channelId: string): Moderation {
+    let m = store.moderation.get(channelId);
+    if (!m) store.moderation.set(channelId, (m = emptyModeration()));
+    return m;
+}
 
 export type VoiceRequestKind = "admission" | "mic";
 

@@ -2,9 +2,9 @@
 // optional value except where a record leaves a key out.
 import { formatInstant } from "./ids.js";
 import { Text } from "./texts.js";
-import type { Account, Attachment, Channel, Message, Overwrite, Role, Store, Webhook } from "./model.js";
-
-export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+import type { Json } from "./json.js";
+import { moderationOf } from "./model.js";
+import type { Account, Attachment, Category, Channel, Message, Overwrite, Role, Store, Webhook } from "./model.js";
 
 export interface Presence {
     online: boolean;
@@ -188,4 +188,24 @@ export function readStateRecord(store: Store, c: Channel): Json {
 
 export function errorBody(code: string, message: string): Json {
     return { code, message };
+}
+
+export function categoryRecord(c: Category): Json {
+    return { id: c.id, name: c.name, position: c.position };
+}
+
+export function categoryList(store: Store): Json {
+    return [...store.categories.values()].sort((a, b) => a.position - b.position).map(categoryRecord);
+}
+
+export function moderationRecord(store: Store, channelId: string): Json {
+    const m = moderationOf(store, channelId);
+    return {
+        channel_id: channelId, voice_approval: m.voice_approval, voice_waiting: store.voice.pending(channelId).length > 0,
+        owner_id: m.owner_id, moderators: [...m.moderators], blocks: m.blocks.map((b) => ({ ...b })),
+    };
+}
+
+export function moderationList(store: Store, channels: Channel[]): Json {
+    return channels.filter((c) => c.kind !== "dm").map((c) => moderationRecord(store, c.id));
 }

@@ -1,6 +1,6 @@
 // The gateway's binary payloads: the gzip roster sent before "ready" and presence batches.
 import { gzipSync } from "node:zlib";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 
 export const kRosterMagic = Buffer.from("QZR1", "ascii");
 export const kPresenceMagic = Buffer.from("QZP1", "ascii");

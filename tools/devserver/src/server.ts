@@ -12,7 +12,8 @@ import { DownloadShaper } from "./shaping.js";
 import { Updates } from "./updates.js";
 import { seedStore } from "./seed.js";
 import { makeCertificate, publishCertificate } from "./tls.js";
-import { QrLogins } from "./rest/auth.js";
+import { QrLogins } from "./qr_logins.js";
+import { Preferences } from "./preferences.js";
 import { authRoutes } from "./rest/auth.js";
 import { userRoutes } from "./rest/users.js";
 import { channelRoutes } from "./rest/channels.js";
@@ -35,7 +36,7 @@ import { conversationRoutes } from "./rest/conversation.js";
 import { findingRoutes } from "./rest/finding.js";
 import { sidebarRoutes } from "./rest/sidebar.js";
 import type { App } from "./rest/common.js";
-import { Preferences, preferenceRoutes } from "./rest/preferences.js";
+import { preferenceRoutes } from "./rest/preferences.js";
 import { ServicePages } from "./pages.js";
 import { MediaRooms } from "./media/rooms.js";
 

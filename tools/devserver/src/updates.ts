@@ -6,7 +6,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import { randomUUID } from "node:crypto";
 import type { Observer } from "./http.js";
 import { recordedHeaders, splitTarget } from "./http.js";
-import type { Json } from "./records.js";
+import type { Json } from "./json.js";
 
 export const kUpdatesPrefix = "/updates/";
 /** Piece size of a package sent without a length. */

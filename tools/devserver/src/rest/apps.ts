@@ -6,7 +6,7 @@ import type { Ctx, Route } from "../http.js";
 import type { Account, BotApp } from "../model.js";
 import { has, Perm } from "../perms.js";
 import { userRecord } from "../records.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { announceAccount, checkUnique, newAccount } from "./admin.js";
 import { me, optionalString, requiredString, uuidParam } from "./common.js";
 import type { App } from "./common.js";

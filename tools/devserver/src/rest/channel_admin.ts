@@ -1,12 +1,11 @@
 // Channel categories with their overwrites, and the members of text channels.
 import { ApiError, badRequest, noContent, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
-import type { Json } from "../records.js";
 import { uuidv7 } from "../ids.js";
 import { defaultMembership } from "../model.js";
-import type { Category, Overwrite, Store } from "../model.js";
+import type { Category, Overwrite } from "../model.js";
 import { assigned } from "../perms.js";
-import { overwriteRecord } from "../records.js";
+import { categoryList, categoryRecord, overwriteRecord } from "../records.js";
 import { announceChannel } from "./channels.js";
 import { exactObjectBody, me, requirePermission, requiredString, u64, uuidList, uuidParam, visibleChannel } from "./common.js";
 import { cannotModerate, moderationTarget, outranks } from "./moderation.js";
@@ -14,14 +13,6 @@ import type { App } from "./common.js";
 
 const kMaxInvite = 100; // one request adds at most this many people
 const kMaxCategoryName = 40;
-
-export function categoryRecord(c: Category): Json {
-    return { id: c.id, name: c.name, position: c.position };
-}
-
-export function categoryList(store: Store): Json {
-    return [...store.categories.values()].sort((a, b) => a.position - b.position).map(categoryRecord);
-}
 
 function announceCategories(app: App): void {
     const list = categoryList(app.store);

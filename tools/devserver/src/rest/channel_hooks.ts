@@ -7,7 +7,7 @@ import type { Route } from "../http.js";
 import { formatInstant, uuidv7 } from "../ids.js";
 import type { Account, Channel } from "../model.js";
 import { webhookRecord } from "../records.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { me, optionalString, requiredString, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 import { level } from "./moderation.js";

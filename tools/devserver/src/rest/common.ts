@@ -9,8 +9,8 @@ import { parseUuid } from "../ids.js";
 import { missingPermission } from "../texts.js";
 import { parseExact } from "../exactjson.js";
 import type { ExactJson } from "../exactjson.js";
-import type { QrLogins } from "./auth.js";
-import type { Preferences } from "./preferences.js";
+import type { QrLogins } from "../qr_logins.js";
+import type { Preferences } from "../preferences.js";
 import type { DownloadShaper } from "../shaping.js";
 import type { MediaRooms } from "../media/rooms.js";
 

@@ -5,7 +5,7 @@ import type { Ctx, Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import type { Account, Channel, Message } from "../model.js";
 import { channelRecord, messageRecord } from "../records.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { announceChannel, viewers } from "./channels.js";
 import { channelMessage, me, optionalUuid, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";

@@ -5,7 +5,7 @@ import type { Ctx, Route } from "../http.js";
 import { formatInstant, parseUuid, uuidv7 } from "../ids.js";
 import type { Account, Message } from "../model.js";
 import { messageRecord } from "../records.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { channelMessage, me, optionalUuid, requirePermission, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 import { conversationState, savedRecord, scheduledRecord } from "./conversation.js";

@@ -1,31 +1,14 @@
-// The channel moderation record (owner, moderators, voice blocks, admission switch), the
-// moderation levels read from it, and the routes reading it and appointing moderators.
+// The moderation levels read from a channel's moderation record (owner, moderators, voice blocks,
+// admission switch), and the routes reading it and appointing moderators.
 import { ApiError, badRequest, notFound, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
-import { emptyModeration } from "../model.js";
-import type { Account, Channel, Moderation, Store } from "../model.js";
+import { moderationOf } from "../model.js";
+import type { Account, Channel, Store } from "../model.js";
 import { has, Perm } from "../perms.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
+import { moderationRecord } from "../records.js";
 import { me, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
-
-export function moderationOf(store: Store, channelId: string): Moderation {
-    let m = store.moderation.get(channelId);
-    if (!m) store.moderation.set(channelId, (m = emptyModeration()));
-    return m;
-}
-
-export function moderationRecord(store: Store, channelId: string): Json {
-    const m = moderationOf(store, channelId);
-    return {
-        channel_id: channelId, voice_approval: m.voice_approval, voice_waiting: store.voice.pending(channelId).length > 0,
-        owner_id: m.owner_id, moderators: [...m.moderators], blocks: m.blocks.map((b) => ({ ...b })),
-    };
-}
-
-export function moderationList(store: Store, channels: Channel[]): Json {
-    return channels.filter((c) => c.kind !== "dm").map((c) => moderationRecord(store, c.id));
-}
 
 /** Sends the channel's record to everyone who sees the channel, and returns it as the answer. */
 export function announceModeration(app: App, c: Channel): Json {

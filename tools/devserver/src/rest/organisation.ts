@@ -8,7 +8,7 @@ import type { Ctx, Route } from "../http.js";
 import type { Account, OrgUnit, UserGroup } from "../model.js";
 import { Perm, has } from "../perms.js";
 import { memberRecord, meRecord } from "../records.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { uuidv7 } from "../ids.js";
 import { announceAccount } from "./admin.js";
 import { me, optionalBool, optionalString, optionalUuid, requirePermission, requiredString, uuidList, uuidParam } from "./common.js";

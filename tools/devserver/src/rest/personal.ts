@@ -3,7 +3,7 @@
 import { noContent, notFound, objectBody, ok } from "../http.js";
 import type { Ctx, Route } from "../http.js";
 import type { Account } from "../model.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { channelMessage, me, optionalUuid, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 

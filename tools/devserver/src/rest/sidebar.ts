@@ -5,7 +5,7 @@ import type { Route } from "../http.js";
 import { uuidv7 } from "../ids.js";
 import { defaultMembership } from "../model.js";
 import type { Account, Channel, Message } from "../model.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { channelRecord } from "../records.js";
 import { announceChannel, viewers } from "./channels.js";
 import { me, optionalUuid, requirePermission, requiredString, uuidParam, visibleChannel } from "./common.js";

@@ -4,7 +4,8 @@ import { ApiError, badRequest, noContent, notFound, objectBody, ok } from "../ht
 import type { Route } from "../http.js";
 import { formatInstant, uuidv7 } from "../ids.js";
 import type { Account, Message } from "../model.js";
-import { messageRecord, type Json } from "../records.js";
+import { messageRecord } from "../records.js";
+import type { Json } from "../json.js";
 import { channelMessage, me, uuidParam, visibleChannel } from "./common.js";
 import type { App } from "./common.js";
 

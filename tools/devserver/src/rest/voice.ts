@@ -7,11 +7,13 @@ import type { Ctx, Route } from "../http.js";
 import { uuidv7, parseUuid } from "../ids.js";
 import { kAllSources } from "../media/signal.js";
 import type { SourceName } from "../media/signal.js";
+import { moderationOf } from "../model.js";
 import type { Account, Channel, CallInvite, NoteLine, VoiceNote, VoiceRequest, VoiceRequestKind } from "../model.js";
 import { has, Perm } from "../perms.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
+import { moderationRecord } from "../records.js";
 import { me, optionalBool, requirePermission, uuidList, uuidParam, visibleChannel } from "./common.js";
-import { announceModeration, cannotModerate, level, moderationOf, moderationRecord, moderationTarget, outranks } from "./moderation.js";
+import { announceModeration, cannotModerate, level, moderationTarget, outranks } from "./moderation.js";
 import type { App } from "./common.js";
 
 function bool(body: Record<string, unknown>, key: string): boolean | undefined {

@@ -3,7 +3,7 @@
 // control API fails the next AI job like any other request.
 import { ApiError, jsonBody, kApiPrefix, notFound, ok } from "../http.js";
 import type { Ctx, Reply, Route } from "../http.js";
-import type { Json } from "../records.js";
+import type { Json } from "../json.js";
 import { kWorkRoutes, WorkServer } from "../work/work_server.js";
 import { me } from "./common.js";
 import type { App } from "./common.js";
