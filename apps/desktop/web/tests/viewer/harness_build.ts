@@ -1,16 +1,24 @@
-// Builds the viewer harness with the program's own build settings, into test-output/, and
-// serves it for the browser tests and benchmarks.
+// Builds a suite's harness (the shared page with its entry) with the program's own build settings, into
+// test-output/, and serves it for the browser tests and benchmarks.
 import { createServer, type Server } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join } from "node:path";
-import { build, mergeConfig, type UserConfig } from "vite";
+import { build, mergeConfig, type Plugin, type UserConfig } from "vite";
 import base from "../../vite.config";
 import { contentSecurityPolicy, outputDir, webRoot } from "../support/browser";
 
 export const harnessDir = join(outputDir, "viewer-harness");
 
-/** Builds a harness folder (the viewer's by default) into `outDir`. */
-export async function buildHarness(root = join(webRoot, "tests/viewer/harness"), outDir = harnessDir): Promise<string> {
+// Every suite shares one page; what differs is the entry it loads, the suite's own main.tsx.
+const pageDir = join(webRoot, "tests/harness");
+const kEntry = "virtual:harness-entry";
+function harnessEntry(entry: string): Plugin {
+  return { name: "harness-entry", enforce: "pre", resolveId: (id) => (id === kEntry ? entry : undefined) };
+}
+
+/** Builds the shared page with the `main.tsx` of a suite's harness folder (the viewer's by
+ * default) into `outDir`. */
+export async function buildHarness(suite = join(webRoot, "tests/viewer/harness"), outDir = harnessDir): Promise<string> {
   // The test runner sets NODE_ENV=test, which would give a development build of React.
   const previous = process.env.NODE_ENV;
   process.env.NODE_ENV = "production";
@@ -19,7 +27,8 @@ export async function buildHarness(root = join(webRoot, "tests/viewer/harness"),
       mergeConfig(base as UserConfig, {
         configFile: false,
         mode: "production",
-        root,
+        root: pageDir,
+        plugins: [harnessEntry(join(suite, "main.tsx"))],
         logLevel: "warn",
         build: { outDir, emptyOutDir: true },
       }),

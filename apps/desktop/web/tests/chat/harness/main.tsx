@@ -54,6 +54,9 @@ async function start(): Promise<void> {
   await ai.loadStatus();
   await ai.fetchSuggestions(channelId);
   select(channelId);
-  createRoot(document.getElementById("root") as HTMLElement).render(<ChannelView channelId={channelId} />);
+  const root = document.getElementById("root") as HTMLElement;
+  // The timeline sizes itself to its parent: a fixed-height column stands in for the frame.
+  Object.assign(root.style, { height: "640px", display: "flex", flexDirection: "column" });
+  createRoot(root).render(<ChannelView channelId={channelId} />);
 }
 void start();

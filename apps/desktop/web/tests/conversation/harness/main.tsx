@@ -64,4 +64,7 @@ Object.assign(window, {
   },
 });
 
-createRoot(document.getElementById("root") as HTMLElement).render(<ChannelView channelId={channelId} />);
+const root = document.getElementById("root") as HTMLElement;
+// The timeline sizes itself to its parent: a fixed-height column stands in for the frame.
+Object.assign(root.style, { height: "600px", display: "flex" });
+createRoot(root).render(<ChannelView channelId={channelId} />);
