@@ -68,7 +68,7 @@ try {
   report("first render (fake shell)", best, "ms", 300);
 
   // The people picker with 6,000 members in 300 units, on the administration harness.
-  const { module: harness } = await runnerImport(join(web, "tests/viewer/harness_build.ts"), { configFile: join(web, "vite.config.ts"), logLevel: "silent" });
+  const { module: harness } = await runnerImport(join(web, "tests/harness/build.ts"), { configFile: join(web, "vite.config.ts"), logLevel: "silent" });
   const picker = await harness.serveHarness(await harness.buildHarness(join(web, "tests/channel_admin/harness"), join(web, "test-output/channel_admin-harness")), web);
   try {
     const page = await support.newPage(session);

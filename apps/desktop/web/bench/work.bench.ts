@@ -5,7 +5,7 @@ import { afterAll, beforeAll, bench, describe } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, webRoot, type BrowserSession } from "../tests/support/browser";
 import { fixturesDir } from "../tests/viewer/fixtures";
-import { buildHarness, serveHarness } from "../tests/viewer/harness_build";
+import { buildHarness, serveHarness } from "../tests/harness/build";
 
 const kOccurrences = 2_000;
 let server: Awaited<ReturnType<typeof serveHarness>>;

@@ -7,7 +7,7 @@ import type { Page } from "playwright-core";
 import { fakeScript } from "../support/fake_script";
 import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
 import { Ids } from "../support/state_fixture";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;

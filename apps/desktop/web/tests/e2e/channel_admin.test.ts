@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
 

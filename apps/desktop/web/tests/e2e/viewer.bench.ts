@@ -7,7 +7,7 @@ import { afterAll, beforeAll, bench, describe } from "vitest";
 import * as XLSX from "xlsx";
 import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, type BrowserSession } from "../support/browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 
 const CYCLES = Number(process.env.CYCLES ?? 10);
 const dataDir = join(outputDir, "viewer-bench");

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Frame, Page } from "playwright-core";
 import { launchBrowser, newPage, screenshot, watchPage, type BrowserSession } from "../support/browser";
 import { fixturesDir } from "../viewer/fixtures";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let origin = "";

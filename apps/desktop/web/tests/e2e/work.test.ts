@@ -8,7 +8,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, newPage, outputDir, screenshot, watchPage, webRoot, type BrowserSession } from "../support/browser";
 import { withCheckedPages } from "../support/checked_pages";
 import { fixturesDir } from "../viewer/fixtures";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 
 let server: Awaited<ReturnType<typeof serveHarness>>;
 let session: BrowserSession;

@@ -2,7 +2,7 @@
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 import { launchBrowser, outputDir, webRoot, type BrowserSession } from "./browser";
-import { buildHarness, serveHarness } from "../viewer/harness_build";
+import { buildHarness, serveHarness } from "../harness/build";
 
 export interface HarnessSession {
   readonly origin: string;
