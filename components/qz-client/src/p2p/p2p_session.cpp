@@ -249,9 +249,9 @@ asio::awaitable<std::string> Session::receiver_error(const std::optional<Link>& 
 }
 
 PcFactory default_pc_factory() {
-    rtc::warm_up();
-    return [](boost::asio::any_io_executor ex, rtc::Config config,
-              std::shared_ptr<rtc::Handler> handler) {
+    return [warm = rtc::warm_up()](boost::asio::any_io_executor ex, rtc::Config config,
+                                   std::shared_ptr<rtc::Handler> handler) {
+        (void)warm;
         return rtc::PeerConnection::create(std::move(ex), std::move(config), std::move(handler));
     };
 }

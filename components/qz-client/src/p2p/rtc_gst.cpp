@@ -27,7 +27,6 @@
 #include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <openssl/crypto.h>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -973,19 +972,33 @@ Err<void> configure_ice(GstElement* webrtc, const Config& config) {
 
 } // namespace
 
-void warm_up() {
-    // The maker is joined when the process ends: a certificate still being made then would
-    // meet the crypto library already cleaned up. Starting that library first puts its own
-    // exit handler after the join.
-    static const bool crypto_started = OPENSSL_init_crypto(0, nullptr) == 1;
-    static const std::jthread maker([] {
+std::shared_ptr<void> warm_up() {
+    // Joined when the last holder lets go, which is before the process ends: a certificate
+    // still being made while the process's exit handlers run meets the crypto library already
+    // cleaned up.
+    struct Maker {
+        std::thread thread;
+        ~Maker() { thread.join(); }
+    };
+    static std::mutex lock;
+    static std::weak_ptr<Maker> running;
+    static bool started = false;
+    const std::lock_guard hold(lock);
+    if (auto maker = running.lock())
+        return maker;
+    if (started)
+        return nullptr;
+    started = true;
+    auto maker = std::make_shared<Maker>();
+    maker->thread = std::thread([] {
         if (!detail::gst_ready())
             return;
         // The DTLS decoder takes the process's certificate as it is made, making it then.
         if (GstElement* dec = gst_element_factory_make("dtlsdec", nullptr))
             gst_object_unref(gst_object_ref_sink(dec));
     });
-    (void)crypto_started;
+    running = maker;
+    return maker;
 }
 
 qz::Result<std::shared_ptr<PeerConnection>, std::string>

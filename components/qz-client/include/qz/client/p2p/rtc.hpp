@@ -99,7 +99,9 @@ public:
 
 // Makes, once per process and on a thread of its own, what the first connection would
 // otherwise make while it connects (the process's DTLS certificate: an RSA key, up to a second).
-void warm_up();
+// The thread is joined when the last returned handle goes: hold one while connections may be
+// made, and let it go before the process ends. Empty once the work is done.
+std::shared_ptr<void> warm_up();
 
 // Called on the executor given to `PeerConnection::create`, one call at a time, in the order
 // the stack reported them. Must not block.
