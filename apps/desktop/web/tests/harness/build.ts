@@ -1,11 +1,9 @@
 // Builds a suite's harness (the shared page with its entry) with the program's own build settings, into
 // test-output/, and serves it for the browser tests and benchmarks.
-import { createServer, type Server } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { build, mergeConfig, type Plugin, type UserConfig } from "vite";
 import base from "../../vite.config";
-import { contentSecurityPolicy, outputDir, webRoot } from "../support/browser";
+import { outputDir, serveFiles, webRoot } from "../support/browser";
 
 export const harnessDir = join(outputDir, "viewer-harness");
 
@@ -39,33 +37,11 @@ export async function buildHarness(suite = join(webRoot, "tests/viewer/harness")
   return outDir;
 }
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-  ".gz": "application/gzip",
-};
-
 /** Serves the built harness on a loopback port under the shell's policy, with the files of
  * `fixtures` under /fixtures/. */
-export async function serveHarness(root: string, fixtures: string): Promise<{ origin: string; close: () => Promise<void> }> {
-  const server: Server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? "/", "http://localhost").pathname);
+export function serveHarness(root: string, fixtures: string): Promise<{ origin: string; close: () => Promise<void> }> {
+  return serveFiles((path) => {
     const file = path.startsWith("/fixtures/") ? join(fixtures, path.slice(10)) : join(root, path === "/" ? "index.html" : path);
-    if (!file.startsWith(fixtures) && !file.startsWith(root)) return void res.writeHead(403).end();
-    readFile(file).then(
-      (body) => {
-        const headers: Record<string, string> = { "content-type": TYPES[extname(file)] ?? "application/octet-stream" };
-        if (extname(file) === ".html") headers["content-security-policy"] = contentSecurityPolicy;
-        res.writeHead(200, headers).end(body);
-      },
-      () => res.writeHead(404).end(),
-    );
+    return file.startsWith(fixtures) || file.startsWith(root) ? file : null;
   });
-  await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
-  const address = server.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  return { origin: `http://127.0.0.1:${address.port}`, close: () => new Promise<void>((ok) => server.close(() => ok())) };
 }

@@ -37,19 +37,15 @@ const types: Record<string, string> = {
   ".wasm": "application/wasm",
   ".json": "application/json",
   ".png": "image/png",
+  ".gz": "application/gzip",
 };
 
-export async function serveDist(): Promise<{ origin: string; close: () => Promise<void> }> {
-  if (!existsSync(join(distDir, "index.html"))) throw new Error("dist/ is missing: run npm run build");
+/** Serves files on a loopback port, pages under the shell's policy. `fileFor` maps a decoded
+ * request path to its file, or null where the path may not be served (403). */
+export async function serveFiles(fileFor: (path: string) => string | null): Promise<{ origin: string; close: () => Promise<void> }> {
   const server: Server = createServer((req, res) => {
-    const url = new URL(req.url ?? "/", "http://localhost");
-    let path = normalize(decodeURIComponent(url.pathname));
-    if (path === "/" || !extname(path)) path = "/index.html";
-    const file = join(distDir, path);
-    if (!file.startsWith(distDir)) {
-      res.writeHead(403).end();
-      return;
-    }
+    const file = fileFor(decodeURIComponent(new URL(req.url ?? "/", "http://localhost").pathname));
+    if (!file) return void res.writeHead(403).end();
     readFile(file).then(
       (body) => {
         const headers: Record<string, string> = { "content-type": types[extname(file)] ?? "application/octet-stream" };
@@ -66,6 +62,15 @@ export async function serveDist(): Promise<{ origin: string; close: () => Promis
     origin: `http://127.0.0.1:${address.port}`,
     close: () => new Promise<void>((ok) => server.close(() => ok())),
   };
+}
+
+export async function serveDist(): Promise<{ origin: string; close: () => Promise<void> }> {
+  if (!existsSync(join(distDir, "index.html"))) throw new Error("dist/ is missing: run npm run build");
+  return serveFiles((requested) => {
+    const path = normalize(requested);
+    const file = join(distDir, path === "/" || !extname(path) ? "/index.html" : path);
+    return file.startsWith(distDir) ? file : null;
+  });
 }
 
 function chromiumPath(): string {
