@@ -40,6 +40,9 @@ double ms_since_exec() {
 
 void startup_stage(std::string_view stage) {
     static const auto log = logger("qz_desktop_lib::startup");
+    // Reading the process's start time is left to starts that log it.
+    if (!log->should_log(spdlog::level::debug))
+        return;
     log->debug("startup stage={} since_exec_ms={:.0f}", stage, ms_since_exec());
 }
 
