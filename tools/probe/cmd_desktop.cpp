@@ -1,6 +1,6 @@
 // desktop: the headless door into the desktop core (its wire on stdin and stdout).
-#include "platform/fake/door.hpp"
-#include "platform/linux/secret/credential_store_secret.hpp"
+#include "door/door.hpp"
+#include "linux/secret/credential_store_secret.hpp"
 #include "probe.hpp"
 
 #include <charconv>

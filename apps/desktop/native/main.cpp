@@ -4,7 +4,7 @@
 
 #include "app/run.hpp"
 #include "context/app_context.hpp"
-#include "platform/linux/linux_platform.hpp"
+#include "linux/linux_platform.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "session/notify.hpp"
 
-#include "platform/fake/alerts.hpp"
+#include "door/alerts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "session/stored_login.hpp"
 
 #include "app/logging.hpp"
-#include "platform/fake/credentials.hpp"
+#include "door/credentials.hpp"
 #include "qz/protocol/uuid.hpp"
 
 #include <gmock/gmock.h>

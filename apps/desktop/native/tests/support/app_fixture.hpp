@@ -6,8 +6,8 @@
 #include "app/page_emitter.hpp"
 #include "app/router.hpp"
 #include "context/policy.hpp"
-#include "platform/fake/alerts.hpp"
-#include "platform/fake/fakes.hpp"
+#include "door/alerts.hpp"
+#include "door/fakes.hpp"
 #include "qz/client/runtime.hpp"
 
 #include <chrono>
