@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/platform/linux/tests/e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/linux/tests/e2e"))
 from cdp import CLIENT, Page, free_port  # noqa: E402
 from measure import kelvo_command, scratch_env, stop  # noqa: E402
 

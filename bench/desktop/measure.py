@@ -21,7 +21,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/platform/linux/tests/e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../apps/desktop/native/linux/tests/e2e"))
 from cdp import Page, free_port  # noqa: E402
 
 

@@ -6,7 +6,7 @@ pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver x11)
 target_link_libraries(qz_desktop_linux PRIVATE PkgConfig::CANBERRA PkgConfig::XSS)
 
 if(QZ_BUILD_TESTS)
-    set(QZ_ALERTS_TESTS ${QZ_NATIVE_DIR}/tests/linux)
+    set(QZ_ALERTS_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/alerts)
     add_executable(qz_desktop_linux_alerts_tests ${QZ_ALERTS_TESTS}/alerts_linux_test.cpp)
     target_link_libraries(qz_desktop_linux_alerts_tests
         PRIVATE qz_desktop_linux qz_desktop_core Qt6::Widgets Qt6::DBus GTest::gtest qz_warnings)

@@ -16,7 +16,7 @@ from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_p
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[3]
+NATIVE = HERE.parents[2]
 sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 

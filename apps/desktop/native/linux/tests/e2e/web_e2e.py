@@ -27,7 +27,7 @@ from cdp import Page, Skip, check, free_port, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[3]
+NATIVE = HERE.parents[2]
 sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
@@ -61,7 +61,7 @@ def standins_call(method):
 
 
 standins_out = open(os.path.join(SCRATCH, "standins.out"), "w+")
-standins = subprocess.Popen(["/usr/bin/python3", str(NATIVE / "tests" / "linux" / "standins.py")],
+standins = subprocess.Popen(["/usr/bin/python3", str(NATIVE / "linux" / "tests" / "alerts" / "standins.py")],
                             stdout=standins_out, stderr=subprocess.STDOUT)
 wait_for(lambda: "ready" in open(standins_out.name).read(), "the stand-in desktop services")
 server = DevServer()

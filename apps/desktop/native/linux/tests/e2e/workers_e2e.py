@@ -15,7 +15,7 @@ from cdp import check, need_dev_server, program_home, start_program, stop, summa
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[3]
+NATIVE = HERE.parents[2]
 WEB = NATIVE.parent / "web"
 FIXTURES = WEB / "tests" / "viewer" / "fixtures"
 sys.path.insert(0, str(NATIVE / "tests"))
