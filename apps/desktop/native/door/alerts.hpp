@@ -19,8 +19,8 @@
 // tray built at start), {"platform":"tray_menu"} and
 // {"platform":"notification_settings"}.
 
-#include "platform/clock.hpp"
 #include "door/harness.hpp"
+#include "platform/clock.hpp"
 #include "platform/icon.hpp"
 #include "platform/platform.hpp"
 

@@ -8,8 +8,8 @@
 // Raw answers become one-time addresses on the app scheme, read once by the page's own
 // XMLHttpRequest and dropped unread after a minute.
 
-#include "platform/bridge.hpp"
 #include "linux/blob_store.hpp"
+#include "platform/bridge.hpp"
 
 #include <QObject>
 #include <QString>

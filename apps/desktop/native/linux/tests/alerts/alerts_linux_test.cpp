@@ -2,11 +2,11 @@
 // private session bus and an Xvfb display).
 #include "alerts/alerts.hpp"
 #include "alerts/texts.hpp"
-#include "notification_settings/notification_settings.hpp"
 #include "linux/badge.hpp"
 #include "linux/idle.hpp"
 #include "linux/notifier.hpp"
 #include "linux/tray.hpp"
+#include "notification_settings/notification_settings.hpp"
 #include "qz/client/gateway_clock.hpp"
 
 #include <QApplication>
