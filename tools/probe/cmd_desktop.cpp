@@ -25,7 +25,7 @@ void point_home_at(const std::filesystem::path& dir) {
 }
 
 int desktop(Args args) {
-    qz::desktop::fake::DoorOptions options;
+    qz::desktop::door::DoorOptions options;
     std::optional<std::filesystem::path> home;
     std::unique_ptr<qz::desktop::platform::CredentialStore> keyring;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -65,7 +65,7 @@ int desktop(Args args) {
         home = temporary = std::filesystem::path(tmpl);
     }
     point_home_at(*home);
-    const int status = qz::desktop::fake::run_door(std::cin, std::cout, options);
+    const int status = qz::desktop::door::run_door(std::cin, std::cout, options);
     if (temporary) {
         std::error_code ec;
         std::filesystem::remove_all(*temporary, ec);

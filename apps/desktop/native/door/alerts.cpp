@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 namespace {
 
@@ -282,4 +282,4 @@ void script_icon(Harness& h, platform::AppIcon& icon) {
     });
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 class FakeNotifications final : public platform::Notifications {
 public:
@@ -122,4 +122,4 @@ private:
 // Registers the "icon" script over the program's icon facility.
 void script_icon(Harness& h, platform::AppIcon& icon);
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -2,7 +2,7 @@
 
 #include "door/harness.hpp"
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 namespace json = protocol::json;
 
@@ -135,4 +135,4 @@ Result<void, std::string> FakeCredentials::script(const json::Value& line) {
     return {};
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

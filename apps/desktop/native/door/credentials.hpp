@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 class Harness;
 
@@ -63,4 +63,4 @@ private:
     Harness* harness_ = nullptr;
 };
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 namespace json = protocol::json;
 using Clock = std::chrono::steady_clock;
@@ -427,4 +427,4 @@ int run_door(std::istream& in, std::ostream& out, DoorOptions options) {
     return door.start();
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

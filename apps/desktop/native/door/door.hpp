@@ -24,7 +24,7 @@ namespace qz::desktop::platform {
 class CredentialStore;
 }
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 struct DoorOptions {
     std::optional<std::string> default_server;
@@ -39,4 +39,4 @@ struct DoorOptions {
 // The process exit status.
 int run_door(std::istream& in, std::ostream& out, DoorOptions options);
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -3,7 +3,7 @@
 
 #include <openssl/evp.h>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 platform::Status FakeWindow::request(std::string_view what, const std::function<void()>& effect) {
     if (auto f = answers_.take_failure())
@@ -166,4 +166,4 @@ void FakeCaller::script(const protocol::json::Value& line) {
         caller_.token_ok = v->as_bool();
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <string>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 class FakeWindow final : public platform::Window {
 public:
@@ -141,4 +141,4 @@ private:
     Answers<Pick> picks_;
 };
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -2,7 +2,7 @@
 
 #include "qz/protocol/json/writer.hpp"
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 void Out::line(std::string_view text) {
     std::lock_guard g(mutex_);
@@ -49,4 +49,4 @@ void Harness::platform_line(std::string_view call, std::initializer_list<Field> 
     out_.line(out);
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

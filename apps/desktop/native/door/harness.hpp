@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 // Whole lines to one stream, from any thread.
 class Out {
@@ -98,4 +98,4 @@ template <class T> bool script_failure(const protocol::json::Value& line, Answer
     return true;
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

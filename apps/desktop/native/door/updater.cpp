@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 namespace {
 
@@ -48,4 +48,4 @@ qz::Result<void, std::string> FakeSelfUpdate::script(const protocol::json::Value
     return {};
 }
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

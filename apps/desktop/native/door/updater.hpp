@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace qz::desktop::fake {
+namespace qz::desktop::door {
 
 class FakeSelfUpdate final : public platform::SelfUpdate {
 public:
@@ -28,4 +28,4 @@ private:
     Answers<int> answers_; // failures only
 };
 
-} // namespace qz::desktop::fake
+} // namespace qz::desktop::door

@@ -163,7 +163,7 @@ std::vector<Case> cases() {
 
 TEST(NotifyCtx, DecisionTable) {
     for (const auto& c : cases()) {
-        fake::FakeClock clock;
+        door::FakeClock clock;
         clock.set(at(c.now));
         NotifyCtx ctx(clock, [&](const protocol::DateTime&) { return c.local; });
         for (const auto& e : c.events)
@@ -173,7 +173,7 @@ TEST(NotifyCtx, DecisionTable) {
 }
 
 TEST(NotifyCtx, KeepsTheLast300Messages) {
-    fake::FakeClock clock;
+    door::FakeClock clock;
     NotifyCtx ctx(clock, [](const protocol::DateTime&) { return protocol::TimeOfDay{12, 0, 0}; });
     ctx.track(ready());
     ctx.track(created(text_message(id(200), "old")));
@@ -185,7 +185,7 @@ TEST(NotifyCtx, KeepsTheLast300Messages) {
 }
 
 TEST(NotifyCtx, ReadyRebuildsButKeepsMessages) {
-    fake::FakeClock clock;
+    door::FakeClock clock;
     clock.set(at("2026-12-31T12:00:00Z"));
     NotifyCtx ctx(clock, [](const protocol::DateTime&) { return protocol::TimeOfDay{12, 0, 0}; });
     ctx.track(ready(dnd("2027-01-01T00:00:00Z")));

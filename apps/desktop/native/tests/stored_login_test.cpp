@@ -20,7 +20,7 @@ namespace qz::desktop::session {
 namespace {
 
 namespace fs = std::filesystem;
-using fake::FakeCredentials;
+using door::FakeCredentials;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 

@@ -21,7 +21,7 @@ TEST(MainWindow, CloseHidesAndShowBringsItBack) {
                                   "{\"platform\":\"window_show\",\"label\":\"main\"}\n"
                                   "{\"platform\":\"window_focus\",\"label\":\"main\"}\n");
     // Other windows close; a missing main window is no error.
-    fake::FakeWindow other(f.harness, "other");
+    door::FakeWindow other(f.harness, "other");
     EXPECT_EQ(on_window_event(f.app, other, {Kind::close_requested, {}}),
               platform::CloseAction::proceed);
     f.shell.missing = true;

@@ -98,21 +98,21 @@ private:
 
 struct AppFixture {
     std::ostringstream platform_out;
-    fake::Out out{platform_out};
-    fake::Harness harness{out};
-    fake::FakeWindow window{harness, "main"};
+    door::Out out{platform_out};
+    door::Harness harness{out};
+    door::FakeWindow window{harness, "main"};
     ImmediateShell shell{window};
-    fake::FakeSchemes schemes{harness};
-    fake::FakeInstance instance;
-    fake::FakeOpener opener{harness};
-    fake::FakeDialogs dialogs{harness};
-    fake::FakeCredentials credentials;
-    fake::FakeNotifications notifications{harness};
-    fake::FakeTray tray{harness};
-    fake::FakeBadge badge{harness};
-    fake::FakeIdle idle{harness};
-    fake::FakeSelfUpdate self_update{harness, nullptr};
-    fake::FakeClock clock{harness};
+    door::FakeSchemes schemes{harness};
+    door::FakeInstance instance;
+    door::FakeOpener opener{harness};
+    door::FakeDialogs dialogs{harness};
+    door::FakeCredentials credentials;
+    door::FakeNotifications notifications{harness};
+    door::FakeTray tray{harness};
+    door::FakeBadge badge{harness};
+    door::FakeIdle idle{harness};
+    door::FakeSelfUpdate self_update{harness, nullptr};
+    door::FakeClock clock{harness};
     platform::AppIcon icon; // empty: start-up fills it from the context
     std::shared_ptr<RecordingLink> page = std::make_shared<RecordingLink>();
     platform::Platform platform{shell,       schemes, instance, opener, dialogs, credentials,
