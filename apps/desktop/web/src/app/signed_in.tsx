@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { useSession } from "../state";
 import { AppFrame } from "./app_frame";
 import { slots } from "./slots";
-import { StartupScreen } from "./startup_screen";
+import { StartupScreen } from "../ui";
 
 export const kSplashMaxMs = 3_000;
 

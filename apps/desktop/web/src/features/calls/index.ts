@@ -2,8 +2,8 @@
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
 import { onSessionReset, type ServerEvent } from "../../state";
-import { CallPromptSlot } from "./slot";
 import { setRinger } from "../voice";
+import { CallPromptSlot } from "./slot";
 import { applyInvite, checkIncoming, resetCalls, ring, watchCalls } from "./store";
 
 export { callStore, ring, answer, endPrompt, type CallInvite, type CallState } from "./store";
@@ -15,6 +15,7 @@ function onEvent(event: ServerEvent): void {
 
 slots.callPrompt = CallPromptSlot;
 setRinger((channelId) => void ring(channelId));
+integrations.startCall = (channelId) => void ring(channelId);
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchCalls);
 onSessionReset(resetCalls);

@@ -4,7 +4,7 @@ import { hasPermission, openPanel, readText, StorageKeys, useSession, writeText,
 import { Avatar, conversationName } from "../../ui";
 import { blockText, CameraButton, HeadsetButton, LeaveButton, MicButton, MicRequestButton, ScreenButton, SettingsButton, useRoom, useVoice } from "./ui";
 import { Gallery } from "./gallery";
-import { PeerMenu } from "./panel";
+import { PeerMenu } from "./peer_menu";
 import { myBlock, voice } from "./store";
 import { U } from "./texts";
 import { voiceExtensions } from "./extensions";
