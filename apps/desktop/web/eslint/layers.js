@@ -3,19 +3,22 @@
 // once in eslint.config.js.
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
-import tseslint from "typescript-eslint";
+import ts from "typescript";
 
 const kExtensions = [".ts", ".tsx"];
+
+// Resolved specifiers of a lint run, by absolute base path.
+const resolved = new Map();
 
 /** The file a relative specifier names: itself, with .ts/.tsx, or the folder's index. */
 function resolveSpecifier(fromFile, specifier) {
   if (!specifier.startsWith(".")) return null;
   const base = resolve(dirname(fromFile), specifier);
-  const candidates = [base, ...kExtensions.map((e) => base + e), ...kExtensions.map((e) => join(base, "index" + e))];
-  for (const c of candidates) {
-    if (existsSync(c) && statSync(c).isFile()) return c;
+  if (!resolved.has(base)) {
+    const candidates = [base, ...kExtensions.map((e) => base + e), ...kExtensions.map((e) => join(base, "index" + e))];
+    resolved.set(base, candidates.find((c) => existsSync(c) && statSync(c).isFile()) ?? null);
   }
-  return null;
+  return resolved.get(base);
 }
 
 /** The source root that holds a file: the nearest "src" folder above it. */
@@ -37,39 +40,48 @@ function placeOf(root, file) {
   return { kind: "foundation", name: parts[0] };
 }
 
+// Both rules and the graph ask for the same files: each text is scanned once.
+const parsed = new Map();
+
 /**
- * Every module specifier of a program: static imports, re-exports and `import()` with a
- * string, each with whether it is type-only (erased by the compiler).
+ * Every module specifier of a file: static imports, re-exports, `import()` and `import("…")`
+ * types with a string, each with whether it is type-only (erased by the compiler) and where
+ * it is written. The compiler's own parser reads them: it is many times faster than building
+ * an ESLint tree, and the cycle rule reads every file of src/ once.
  */
-function specifiersOf(program) {
+function specifiersOf(file, text) {
+  const known = parsed.get(file);
+  if (known?.text === text) return known.specifiers;
+  const specifiers = scan(file, text);
+  parsed.set(file, { text, specifiers });
+  return specifiers;
+}
+
+function scan(file, text) {
+  const source = ts.createSourceFile(file, text, ts.ScriptTarget.Latest, false, file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
   const out = [];
-  const visit = (node) => {
-    if (!node || typeof node.type !== "string") return;
-    switch (node.type) {
-      case "ImportDeclaration":
-        out.push({ node, source: node.source.value, typeOnly: node.importKind === "type" || (node.specifiers.length > 0 && node.specifiers.every((s) => s.importKind === "type")), dynamic: false });
-        return;
-      case "ExportNamedDeclaration":
-      case "ExportAllDeclaration":
-        if (node.source) out.push({ node, source: node.source.value, typeOnly: node.exportKind === "type" || (node.specifiers?.length > 0 && node.specifiers.every((s) => s.exportKind === "type")), dynamic: false });
-        break;
-      case "ImportExpression":
-        if (node.source.type === "Literal" && typeof node.source.value === "string") out.push({ node, source: node.source.value, typeOnly: false, dynamic: true });
-        break;
-      case "TSImportType": {
-        const arg = node.argument?.literal ?? node.argument;
-        if (arg?.type === "Literal" && typeof arg.value === "string") out.push({ node, source: arg.value, typeOnly: true, dynamic: false });
-        break;
-      }
-    }
-    for (const key of Object.keys(node)) {
-      if (key === "parent") continue;
-      const child = node[key];
-      if (Array.isArray(child)) child.forEach(visit);
-      else if (child && typeof child.type === "string") visit(child);
-    }
+  const add = (node, literal, typeOnly) => {
+    if (!literal || !ts.isStringLiteralLike(literal)) return;
+    const start = source.getLineAndCharacterOfPosition(node.getStart(source));
+    const end = source.getLineAndCharacterOfPosition(node.getEnd());
+    out.push({ source: literal.text, typeOnly, loc: { start: { line: start.line + 1, column: start.character }, end: { line: end.line + 1, column: end.character } } });
   };
-  visit(program);
+  const allTypes = (elements) => elements.length > 0 && elements.every((e) => e.isTypeOnly);
+  const visit = (node) => {
+    if (ts.isImportDeclaration(node)) {
+      const clause = node.importClause;
+      const named = clause?.namedBindings && ts.isNamedImports(clause.namedBindings) ? clause.namedBindings.elements : [];
+      return add(node, node.moduleSpecifier, !!clause && (clause.isTypeOnly || (!clause.name && allTypes(named))));
+    }
+    if (ts.isExportDeclaration(node)) {
+      const named = node.exportClause && ts.isNamedExports(node.exportClause) ? node.exportClause.elements : [];
+      return add(node, node.moduleSpecifier, node.isTypeOnly || allTypes(named));
+    }
+    if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword) add(node, node.arguments[0], false);
+    else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument)) add(node, node.argument.literal, true);
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
   return out;
 }
 
@@ -104,84 +116,73 @@ const layerRule = {
     const layerOf = new Map();
     layers.forEach((names, i) => names.forEach((n) => layerOf.set(n, i + 1)));
     const from = placeOf(root, file);
-    const check = (node, specifier) => {
+    const check = (loc, specifier) => {
       const target = resolveSpecifier(file, specifier);
       if (!target || !target.startsWith(root + sep)) return;
       const to = placeOf(root, target);
       if (from.kind === "foundation" && foundation.includes(from.name)) {
-        if (to.kind === "feature" || to.kind === "app" || to.kind === "top") context.report({ node, messageId: "foundationUp", data: { from: from.name, to: to.kind === "feature" ? `the feature '${to.name}'` : "the app" } });
+        if (to.kind === "feature" || to.kind === "app" || to.kind === "top") context.report({ loc, messageId: "foundationUp", data: { from: from.name, to: to.kind === "feature" ? `the feature '${to.name}'` : "the app" } });
         return;
       }
       if (from.kind !== "feature") return;
       if (to.kind === "app" || to.kind === "top") {
         const module = to.kind === "app" ? `app/${to.module}` : relative(root, target).replace(/\.tsx?$/, "");
-        if (!offered.includes(module)) context.report({ node, messageId: "appModule", data: { module, offered: offered.join(", ") } });
+        if (!offered.includes(module)) context.report({ loc, messageId: "appModule", data: { module, offered: offered.join(", ") } });
         return;
       }
       if (to.kind !== "feature" || to.name === from.name) return;
-      if (!layerOf.has(to.name)) return context.report({ node, messageId: "unlisted", data: { name: to.name } });
+      if (!layerOf.has(to.name)) return context.report({ loc, messageId: "unlisted", data: { name: to.name } });
       const fromLayer = layerOf.get(from.name);
       const toLayer = layerOf.get(to.name);
-      if (fromLayer !== undefined && toLayer >= fromLayer) context.report({ node, messageId: "upward", data: { from: from.name, to: to.name, fromLayer, toLayer } });
+      if (fromLayer !== undefined && toLayer >= fromLayer) context.report({ loc, messageId: "upward", data: { from: from.name, to: to.name, fromLayer, toLayer } });
     };
     return {
       Program(node) {
         if (from.kind === "feature" && !layerOf.has(from.name)) context.report({ node, messageId: "unlisted", data: { name: from.name } });
-        for (const s of specifiersOf(node)) check(s.node, s.source);
+        for (const s of specifiersOf(file, context.sourceCode.text)) check(s.loc, s.source);
       },
     };
   },
 };
 
-// The module graph of a lint run, each file read once (again only when it changed): file ->
-// the files its runtime imports name.
-// Type-only imports are left out: the compiler erases them, so they order no evaluation
-// and tie no chunk; the layer rule still places them. Dynamic imports count: a lazily
-// loaded module that imports its loader back is still a circle in the design.
+// The module graph of a lint run: file -> the files its runtime imports name, each file read
+// from disk once, and replaced by its text as linted when ESLint reaches it (so an editor's
+// unsaved text counts). Type-only imports are left out: the compiler erases them, so they
+// order no evaluation and tie no chunk; the layer rule still places them. Dynamic imports
+// count: a lazily loaded module that imports its loader back is still a circle.
 const graph = new Map();
 
-function edgesOf(file, program) {
+function runtimeEdges(file, text) {
   const out = [];
-  for (const s of specifiersOf(program)) {
-    if (s.typeOnly) continue;
-    const target = resolveSpecifier(file, s.source);
-    if (target) out.push({ target, node: s.node });
+  for (const s of specifiersOf(file, text)) {
+    const target = s.typeOnly ? null : resolveSpecifier(file, s.source);
+    if (target) out.push({ target, loc: s.loc });
   }
   return out;
 }
 
 function edgesOnDisk(file) {
-  const changed = statSync(file).mtimeMs;
-  let { targets, mtime } = graph.get(file) ?? {};
-  if (!targets || mtime !== changed) {
-    let program;
-    try {
-      program = tseslint.parser.parseForESLint(readFileSync(file, "utf8"), { sourceType: "module", ecmaFeatures: { jsx: file.endsWith(".tsx") } }).ast;
-    } catch {
-      program = null;
-    }
-    targets = program ? edgesOf(file, program).map((e) => e.target) : [];
-    graph.set(file, { targets, mtime: changed });
+  let targets = graph.get(file);
+  if (!targets) {
+    targets = runtimeEdges(file, readFileSync(file, "utf8")).map((e) => e.target);
+    graph.set(file, targets);
   }
   return targets;
 }
 
-/** A path of imports from `start` back to `goal`, or null. */
+/** A path of imports from `start` back to `goal` inside `root`, or null. */
 function pathBack(start, goal, root) {
-  const seen = new Set();
-  const parent = new Map();
+  const parent = new Map([[start, null]]);
   const stack = [start];
-  seen.add(start);
   while (stack.length > 0) {
     const file = stack.pop();
     if (file === goal) {
       const path = [];
-      for (let f = file; f !== undefined; f = parent.get(f)) path.unshift(f);
+      for (let f = file; f !== null; f = parent.get(f)) path.unshift(f);
       return path;
     }
     for (const next of edgesOnDisk(file)) {
-      if (seen.has(next) || !next.startsWith(root + sep)) continue;
-      seen.add(next);
+      if (parent.has(next) || !next.startsWith(root + sep)) continue;
       parent.set(next, file);
       stack.push(next);
     }
@@ -201,14 +202,15 @@ const cycleRule = {
     const root = sourceRoot(file);
     if (!root) return {};
     return {
-      Program(program) {
-        const edges = edgesOf(file, program).filter((e) => e.target.startsWith(root + sep));
+      Program() {
+        const edges = runtimeEdges(file, context.sourceCode.text).filter((e) => e.target.startsWith(root + sep));
+        graph.set(file, edges.map((e) => e.target));
         const reported = new Set();
-        for (const { target, node } of edges) {
+        for (const { target, loc } of edges) {
           if (reported.has(target)) continue;
           reported.add(target);
-          const back = target === file ? [file] : pathBack(target, file, root);
-          if (back) context.report({ node, messageId: "cycle", data: { path: [file, ...back].map((f) => relative(root, f)).join(" → ") } });
+          const back = pathBack(target, file, root);
+          if (back) context.report({ loc, messageId: "cycle", data: { path: [file, ...back].map((f) => relative(root, f)).join(" → ") } });
         }
       },
     };
