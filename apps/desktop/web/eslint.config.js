@@ -34,25 +34,26 @@ const foreignFeatureInsides = {
   message: "Import a feature through its index.ts only.",
 };
 
-// The features in layers, lowest first. A feature imports state/, ui/, bridge/ and the
-// features of lower layers; a lower one reaches a higher one through a slot or an integration
-// that app/ offers, which the higher one fills when it is installed.
+// The features in layers, lowest first (the web README says why each stands where it does).
+// A feature imports state/, ui/, bridge/ and the features of lower layers; a lower one reaches
+// a higher one through a slot or an integration that app/ offers, which the higher one fills
+// when it is installed.
 const kLayers = [
-  // Message content: markup, chat tools, receipts and file transfers.
+  // What a message or a document contains.
   ["markup", "chattools", "receipts", "transfers"],
   // Documents and media, drawn with the markup.
   ["viewer"],
-  // People and the organisation, and the user's own records.
+  // People and the organisation, and the self-contained services.
   ["org", "planner", "folders", "unread", "consent", "updates"],
-  // Administration of channels and the workspace over the people; the assistant over documents and plans.
+  // Administration over the people, the assistant over documents and plans, settings, sign-in.
   ["admin", "ai", "notifications", "signin"],
-  // Rooms: the conversation, what its messages carry, the voice room.
+  // The rooms and what their messages carry.
   ["conversation", "files", "notices", "ai_suggestions", "voice"],
-  // What builds on a room: the composer, direct calls, voice notes.
+  // What builds on a room.
   ["composer", "calls", "voice_notes"],
-  // Navigation: the sidebar and the user's panel.
+  // Navigation and the user's own panel.
   ["sidebar", "me"],
-  // Finding and reusing messages: search, threads, forwarding.
+  // Finding and reusing messages.
   ["search", "threads", "forward"],
   // Work screens and collections.
   ["saved", "approvals"],
