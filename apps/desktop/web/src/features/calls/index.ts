@@ -2,7 +2,6 @@
 import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
 import { onSessionReset, type ServerEvent } from "../../state";
-import { setRinger } from "../voice";
 import { CallPromptSlot } from "./slot";
 import { applyInvite, checkIncoming, resetCalls, ring, watchCalls } from "./store";
 
@@ -14,7 +13,6 @@ function onEvent(event: ServerEvent): void {
 }
 
 slots.callPrompt = CallPromptSlot;
-setRinger((channelId) => void ring(channelId));
 integrations.startCall = (channelId) => void ring(channelId);
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchCalls);
