@@ -1,10 +1,10 @@
 // The root component: registers the subscriptions, runs the start-up sequence and shows
 // the screen of the current phase.
 import { lazy, Suspense, useEffect, useState } from "react";
+import { loadPlannerEvents } from "../features/planner";
+import { loadAiSuggestionEvents } from "../features/ai_suggestions";
 import { kDelegatedKinds, registerDelegate, useSession, watchQuickReactions } from "../state";
 import { StartupScreen, ToastHost } from "../ui";
-import { loadAiSuggestionEvents } from "../features/ai_suggestions";
-import { loadPlannerEvents } from "../features/planner";
 import { loadFrame, startSubscriptions } from "./frame_loader";
 import { gatewayListeners } from "./gateway_listeners";
 import { integrations } from "./integrations";
