@@ -2,6 +2,7 @@ import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
+import layers from "./eslint/layers.js";
 
 // Only src/bridge/ may reach the native side: invoke commands, hear events, read raw
 // answers or open addresses. Everything else goes through the bridge's index.
@@ -33,6 +34,38 @@ const foreignFeatureInsides = {
   message: "Import a feature through its index.ts only.",
 };
 
+// The features in layers, lowest first (the web README says why each stands where it does).
+// A feature imports state/, ui/, bridge/ and the features of lower layers; a lower one reaches
+// a higher one through a slot or an integration that app/ offers, which the higher one fills
+// when it is installed.
+const kLayers = [
+  // What a message or a document contains.
+  ["markup", "chattools", "receipts", "transfers"],
+  // Documents and media, drawn with the markup.
+  ["viewer"],
+  // People and the organisation, and the self-contained services.
+  ["org", "planner", "folders", "unread", "consent", "updates"],
+  // Administration over the people, the assistant over documents and plans, settings, sign-in.
+  ["admin", "ai", "notifications", "signin"],
+  // The rooms and what their messages carry.
+  ["conversation", "files", "notices", "ai_suggestions", "voice"],
+  // What builds on a room.
+  ["composer", "calls", "voice_notes"],
+  // Navigation and the user's own panel.
+  ["sidebar", "me"],
+  // Finding and reusing messages.
+  ["search", "threads", "forward"],
+  // Work screens and collections.
+  ["saved", "approvals"],
+];
+const kLayerOrder = {
+  layers: kLayers,
+  // Below every feature; app/ and the entry files above them all.
+  foundation: ["state", "ui", "bridge", "workers"],
+  // The registration points of app/ that a feature may fill.
+  offered: ["app/slots", "app/integrations"],
+};
+
 export default tseslint.config(
   { ignores: ["dist/", "node_modules/", "test-output/"] },
   js.configs.recommended,
@@ -54,6 +87,11 @@ export default tseslint.config(
       "no-restricted-properties": ["error", ...nativeProperties],
       "no-restricted-imports": ["error", { patterns: [bridgeInsides, foreignFeatureInsides] }],
     },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { layers },
+    rules: { "layers/order": ["error", kLayerOrder], "layers/no-cycle": "error" },
   },
   {
     files: ["src/features/**/*.{ts,tsx}"],

@@ -1,17 +1,15 @@
 // The root component: registers the subscriptions, runs the start-up sequence and shows
 // the screen of the current phase.
 import { lazy, Suspense, useEffect, useState } from "react";
-import { useStore } from "zustand";
-import { closeToast, loadPlannerEvents, plannerStore } from "../features/planner";
+import { loadPlannerEvents } from "../features/planner";
 import { loadAiSuggestionEvents } from "../features/ai_suggestions";
 import { kDelegatedKinds, registerDelegate, useSession, watchQuickReactions } from "../state";
-import { Toast } from "../ui";
+import { StartupScreen, ToastHost } from "../ui";
 import { loadFrame, startSubscriptions } from "./frame_loader";
 import { gatewayListeners } from "./gateway_listeners";
 import { integrations } from "./integrations";
 import { sessionBoot } from "./session_boot";
 import { slots } from "./slots";
-import { StartupScreen } from "./startup_screen";
 import { WindowControls } from "./window_controls";
 
 registerDelegate([...kDelegatedKinds.planner], loadPlannerEvents);
@@ -29,11 +27,6 @@ function SignedIn() {
       <SignedInFrame enteredAt={enteredAt} />
     </Suspense>
   );
-}
-
-function Toaster() {
-  const toast = useStore(plannerStore, (s) => s.toast);
-  return <Toast toast={toast} onClose={closeToast} />;
 }
 
 export function AppRoot() {
@@ -55,7 +48,7 @@ export function AppRoot() {
       {phase === "app" && userId && <SignedIn key={userId} />}
       <Update />
       <WindowControls standalone={phase !== "app" || gated} />
-      <Toaster />
+      <ToastHost />
     </>
   );
 }

@@ -13,4 +13,8 @@ export const integrations = {
   useStandaloneControls: (): boolean => false,
   /** Called by the consent gate when the stored answer about external AI changes. */
   consentAnswered: [] as ((ai: boolean | null) => void)[],
+  /** Rings in a direct conversation: "start a call" from a person's card, a call button. */
+  startCall: (_channelId: string): void => undefined,
+  /** Opens the voice note a message link names; false for any other link. */
+  openVoiceNote: (_href: string): boolean => false,
 };

@@ -1,7 +1,7 @@
 // The global keyboard shortcuts of the application frame.
 import { getState, openPanel, setModal, setView, type SessionState } from "../state";
+import { kFocusSearchEvent } from "../ui";
 
-export const kFocusSearchEvent = "qz:focus-search";
 /** The channel bulk manager: its own keys (filters, selection) must not reach the shortcuts. */
 export const kShortcutsOffModal = "channelBulk";
 

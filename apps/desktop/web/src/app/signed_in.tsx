@@ -3,9 +3,9 @@
 import "../features/install_frame";
 import { useEffect, useState } from "react";
 import { useSession } from "../state";
+import { StartupScreen } from "../ui";
 import { AppFrame } from "./app_frame";
 import { slots } from "./slots";
-import { StartupScreen } from "./startup_screen";
 
 export const kSplashMaxMs = 3_000;
 

@@ -54,6 +54,8 @@ export interface Slots {
   /** The attachments and file offers under a message's content. */
   messageFiles: ComponentType<{ message: Message }>;
   transferList: ComponentType<Record<string, never>>;
+  /** The block control of a person's profile card. */
+  blockControl: ComponentType<{ userId: string; name: string }>;
   /** The signed-in user's panel at the bottom of the sidebar. */
   userPanel: ComponentType<Record<string, never>>;
   /** Tabs of the administration dialog that other areas provide, by tab id ("bots", "scm"). */
@@ -101,6 +103,7 @@ export const slots: Slots = {
   fileSendDialog: Nothing,
   messageFiles: Nothing,
   transferList: Nothing,
+  blockControl: Nothing,
   userPanel: Nothing,
   adminTabs: {},
   views: {},

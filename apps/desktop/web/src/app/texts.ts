@@ -1,6 +1,5 @@
 // Korean texts of the start-up, the frame and the connection banner.
 export const T = {
-  startupLabel: "Norvale Kelvo 시작 중",
   cannotReach: "서버에 연결할 수 없습니다: ",
   sessionExpired: "세션이 만료되었거나 계정이 비활성화되었습니다. 다시 로그인해 주세요.",
   pickChannel: "채널을 선택하세요",

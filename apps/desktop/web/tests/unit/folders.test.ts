@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { classifyChannels, dayOf, recordChannelUse, setArchived, syncFolderUsage } from "../../src/features/folders/folders";
 import { folderWrites, installFolderHooks, setFolderClock } from "../../src/features/folders/wiring";
-import { plannerStore } from "../../src/features/planner";
+import { toastStore } from "../../src/ui";
 import { defaultFolders, getState, sessionStore, startSession, type Channel, type Folders } from "../../src/state";
 import { withFakeNative } from "../support/fake_bridge";
 
@@ -79,10 +79,10 @@ describe("folder record", () => {
     };
     vi.stubGlobal("localStorage", { getItem: () => null, setItem: full, removeItem: full });
     sessionStore.setState({ folders: recordChannelUse(getState().folders, "c1", now) });
-    expect(plannerStore.getState().toast?.text).toBe("채널 정리 정보를 저장할 수 없어 이번 세션에만 적용합니다.");
-    plannerStore.setState({ toast: null });
+    expect(toastStore.getState().toast?.text).toBe("채널 정리 정보를 저장할 수 없어 이번 세션에만 적용합니다.");
+    toastStore.setState({ toast: null });
     sessionStore.setState({ folders: recordChannelUse(getState().folders, "c1", now) });
-    expect(plannerStore.getState().toast).toBeNull();
+    expect(toastStore.getState().toast).toBeNull();
     expect(getState().folders.usage.c1?.counts?.[dayOf(now)]).toBe(2);
     stop();
   });

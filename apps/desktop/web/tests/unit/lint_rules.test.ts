@@ -1,4 +1,5 @@
-// The import rules that keep native access in src/bridge/ and features behind their index.
+// The import rules that keep native access in src/bridge/, features behind their index and
+// in their layers.
 import { join, resolve } from "node:path";
 import { ESLint } from "eslint";
 import { describe, expect, it } from "vitest";
@@ -13,10 +14,13 @@ async function problems(file: string, code: string): Promise<string[]> {
 
 describe("lint rules", () => {
   it.each([
-    ["src/features/timeline/list.ts", 'import { wire } from "../../bridge/wire";\nexport const w = wire;\n', ["no-restricted-imports"]],
-    ["src/features/timeline/list.ts", 'import { invoke } from "../../bridge";\nexport const i = invoke;\n', []],
-    ["src/features/timeline/list.ts", 'import { x } from "../composer/draft";\nexport const y = x;\n', ["no-restricted-imports"]],
-    ["src/features/timeline/list.ts", 'import { x } from "../composer";\nexport const y = x;\n', []],
+    ["src/features/threads/list.ts", 'import { wire } from "../../bridge/wire";\nexport const w = wire;\n', ["no-restricted-imports"]],
+    ["src/features/threads/list.ts", 'import { invoke } from "../../bridge";\nexport const i = invoke;\n', []],
+    ["src/features/threads/list.ts", 'import { x } from "../composer/draft";\nexport const y = x;\n', ["no-restricted-imports"]],
+    ["src/features/threads/list.ts", 'import { x } from "../composer";\nexport const y = x;\n', []],
+    // The layer order as configured: the markup sits below the voice notes.
+    ["src/features/markup/list.ts", 'import { x } from "../voice_notes";\nexport const y = x;\n', ["layers/order"]],
+    ["src/features/timeline/list.ts", "export const y = 1;\n", ["layers/order"]],
     ["src/app/thing.ts", 'import { x } from "../features/composer/draft";\nexport const y = x;\n', ["no-restricted-imports"]],
     ["src/state/thing.ts", "export const t = window.qt;\n", ["no-restricted-properties"]],
     ["src/app/thing.ts", 'export const t = () => window.__QZ_BRIDGE__.send("x");\n', ["no-restricted-properties"]],

@@ -6,7 +6,7 @@ import { bulkRows, filterRows, rulesProblem, v7Time, visibleWindow, type BulkFil
 import { mayPlace, placeByDrop, placementDrop } from "../../src/features/sidebar/drag";
 import { leaveDm } from "../../src/features/sidebar/dialogs";
 import { dmListed } from "../../src/features/sidebar/placement";
-import { plannerStore } from "../../src/features/planner";
+import { toastStore } from "../../src/ui";
 import { OnlinePanel, onlineRows } from "../../src/features/sidebar/online";
 import { Sidebar, kReevaluateMs } from "../../src/features/sidebar/sidebar";
 import { setSidebarClock } from "../../src/features/sidebar/actions";
@@ -305,6 +305,6 @@ describe("administrators' placement drop", () => {
 
     box.fake.answer("api_call", { err: { code: "http", message: "권한이 없습니다" } });
     await placeByDrop(Ids.general, { category_id: null, anchor_id: Ids.notice, after: false });
-    expect(plannerStore.getState().toast?.text).toBe("채널을 이동하지 못했습니다. 권한이 없습니다");
+    expect(toastStore.getState().toast?.text).toBe("채널을 이동하지 못했습니다. 권한이 없습니다");
   });
 });

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, createElement } from "react";
 import { createRoot } from "react-dom/client";
-import { ConfirmButton, Menu, avatarColor, conversationName, initials, kAvatarPalette, placeLayer, presenceOf, roleColor, dayLabel, type Rect } from "../../src/ui";
-import { getState, logout, profilePicture, sessionStore, startSession, type Channel, type Member } from "../../src/state";
+import { ConfirmButton, Menu, avatarColor, conversationName, initials, kAvatarPalette, kToastMs, placeLayer, presenceOf, roleColor, dayLabel, showToast, toastStore, type Rect } from "../../src/ui";
+import { getState, logout, profilePicture, sessionStore, startSession, toLogin, type Channel, type Member } from "../../src/state";
 import { readyPayload } from "../support/state_fixture";
 import { settle, withFakeNative } from "../support/fake_bridge";
 
@@ -94,6 +94,24 @@ describe("elements", () => {
     await act(async () => button().click());
     expect(ran).toHaveBeenCalledTimes(1);
     await act(async () => root.unmount());
+  });
+});
+
+describe("the toast", () => {
+  const shown = () => toastStore.getState().toast?.text ?? null;
+
+  it("a new message replaces the shown one and keeps its own full time; sign-out clears it", () => {
+    vi.useFakeTimers();
+    showToast("하나");
+    vi.advanceTimersByTime(kToastMs - 1_000);
+    showToast("둘", { label: "보기", run: () => undefined });
+    vi.advanceTimersByTime(1_000);
+    expect([shown(), toastStore.getState().toast?.action?.label]).toEqual(["둘", "보기"]);
+    vi.advanceTimersByTime(kToastMs - 1_000);
+    expect(shown()).toBeNull();
+    showToast("셋");
+    toLogin();
+    expect(shown()).toBeNull();
   });
 });
 

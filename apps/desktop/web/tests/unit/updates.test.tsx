@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { checkMinimumVersion, check, dismiss, install, resetUpdates, startupUpdate, toggleAutomatic, updateInit, updateStore } from "../../src/features/updates/store";
 import { checkFromMenu } from "../../src/features/updates/menu";
 import UpdateScreen from "../../src/features/updates/update_screen";
-import { plannerStore } from "../../src/features/planner";
+import { toastStore } from "../../src/ui";
 import { sessionStore } from "../../src/state";
 import { settle, withFakeNative } from "../support/fake_bridge";
 import { byText, click, mount } from "../support/dom";
@@ -121,11 +121,11 @@ describe("update store", () => {
   it("the menu check says when the version is the newest, and stays quiet after a failure", async () => {
     box.fake.answer("check_update", { ok: null });
     await checkFromMenu();
-    expect(plannerStore.getState().toast?.text).toBe("최신 버전입니다 (1.7.0)");
-    plannerStore.setState({ toast: null });
+    expect(toastStore.getState().toast?.text).toBe("최신 버전입니다 (1.7.0)");
+    toastStore.setState({ toast: null });
     box.fake.answer("check_update", { err: "x" });
     await checkFromMenu();
-    expect(plannerStore.getState().toast).toBeNull();
+    expect(toastStore.getState().toast).toBeNull();
     box.fake.answer("install_update", { err: "설치 실패" });
     box.fake.answer("check_update", { ok: found });
     await check(true);

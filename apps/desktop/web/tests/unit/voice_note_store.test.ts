@@ -17,6 +17,8 @@ import {
   type VoiceNote,
   type VoiceNoteLine,
 } from "../../src/features/voice_notes/store";
+import { integrations } from "../../src/app/integrations";
+import "../../src/features/voice_notes";
 import { sessionStore } from "../../src/state";
 import { settle, withFakeNative } from "../support/fake_bridge";
 import { baseState, Ids } from "../support/state_fixture";
@@ -97,6 +99,16 @@ describe("note events", () => {
     ]);
     const long = [line(0, { text: "가".repeat(600) }), line(1)];
     expect(groupTurns(long)).toHaveLength(2);
+  });
+
+  it.each([
+    [`qz-voice-note:${noteId}`, { kind: "voiceNote", noteId }],
+    ["qz-voice-note:../../admin", null],
+    [`https://a.test/qz-voice-note:${noteId}`, null],
+  ])("the message link %s opens %j", (href, modal) => {
+    sessionStore.setState({ modal: null });
+    expect(integrations.openVoiceNote(href)).toBe(modal !== null);
+    expect(sessionStore.getState().modal).toEqual(modal);
   });
 
   it("requests no note whose id is not a UUID", async () => {

@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { fakeRoomFactory, type FakeRoom } from "../../src/features/voice/fakeRoom";
 import { Gallery } from "../../src/features/voice/gallery";
 import { columns, moved, pageCount } from "../../src/features/voice/gallery_layout";
-import { PeerMenu } from "../../src/features/voice/panel";
+import { PeerMenu } from "../../src/features/voice/peer_menu";
 import StatusBar from "../../src/features/voice/status";
 import { resetVoice, setRoomFactory, voice } from "../../src/features/voice/store";
 import { sessionStore, type Member } from "../../src/state";

@@ -4,8 +4,8 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { errorText, path, restRequestKeepNulls, setView } from "../../state";
-import { EventEditorDialog, loadPlannerActions, showToast, type EventPrefill } from "../planner";
-import { dayLabel, longDate } from "../../ui";
+import { EventEditorDialog, loadPlannerActions, type EventPrefill } from "../planner";
+import { dayLabel, longDate, showToast } from "../../ui";
 import { MarkdownFile } from "../viewer";
 import { Chat } from "./chat";
 import { isKorean, rememberTarget, translateTarget } from "./job";

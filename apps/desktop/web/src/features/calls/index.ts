@@ -3,7 +3,6 @@ import { integrations } from "../../app/integrations";
 import { slots } from "../../app/slots";
 import { onSessionReset, type ServerEvent } from "../../state";
 import { CallPromptSlot } from "./slot";
-import { setRinger } from "../voice";
 import { applyInvite, checkIncoming, resetCalls, ring, watchCalls } from "./store";
 
 export { callStore, ring, answer, endPrompt, type CallInvite, type CallState } from "./store";
@@ -14,7 +13,7 @@ function onEvent(event: ServerEvent): void {
 }
 
 slots.callPrompt = CallPromptSlot;
-setRinger((channelId) => void ring(channelId));
+integrations.startCall = (channelId) => void ring(channelId);
 integrations.afterEvent.push(onEvent);
 integrations.subscriptions.push(watchCalls);
 onSessionReset(resetCalls);

@@ -3,9 +3,8 @@
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { integrations } from "../../app/integrations";
-import { StartupScreen } from "../../app/startup_screen";
 import { logout, useSession } from "../../state";
-import { openWithFallback, useEscape } from "../../ui";
+import { openWithFallback, StartupScreen, useEscape } from "../../ui";
 import { createConsentGate, type GateState } from "./gate";
 import { isComplete, isSavable, termsRefused, unanswered, type ConsentRecord } from "./record";
 import { kScopes, T } from "./texts";

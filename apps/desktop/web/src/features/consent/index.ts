@@ -1,8 +1,7 @@
 // The gate of the service terms and the overseas-transfer answers.
 import { createElement } from "react";
 import { slots } from "../../app/slots";
-import { StartupScreen } from "../../app/startup_screen";
-import { lazySlot } from "../../ui";
+import { lazySlot, StartupScreen } from "../../ui";
 
 export { acceptRecord, isComplete, kPushVersion, kAiVersion, type ConsentRecord } from "./record";
 

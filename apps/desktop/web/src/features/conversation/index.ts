@@ -20,4 +20,4 @@ const dialogs = () => import("./dialogs");
 slots.modals.remindAt = lazy(() => dialogs().then((m) => ({ default: m.RemindAtDialog })));
 slots.modals.scheduleAt = lazy(() => dialogs().then((m) => ({ default: m.ScheduleAtDialog })));
 slots.modals.report = lazy(() => dialogs().then((m) => ({ default: m.ReportDialog })));
-export const BlockControl = lazy(() => import("./report_dialog").then((m) => ({ default: m.BlockControl })));
+slots.blockControl = lazy(() => import("./report_dialog").then((m) => ({ default: m.BlockControl })));

@@ -1,6 +1,6 @@
 // Connects the folder record to the session store: uses, synchronisation, sign-in and writes.
 import { getState, hooks, sessionStore, setFolders, isJoinedText } from "../../state";
-import { showToast } from "../planner";
+import { showToast } from "../../ui";
 import { recordChannelUse, syncFolderUsage } from "./folders";
 import { loadStoredFolders, storeFolders } from "./storage";
 import { T } from "./texts";

@@ -1,6 +1,7 @@
 import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { kHostileMarkup } from "../../../tests/markup/hostile";
+import { integrations } from "../../app/integrations";
 import { initialState, sessionStore, type Member } from "../../state";
 import { withDomRoot } from "../../../tests/support/dom_root";
 
@@ -79,14 +80,17 @@ describe("MessageMarkup", () => {
     expect(links.map((a) => a.className)).toEqual(["message-link", "message-link", "", ""]);
   });
 
-  it("a voice-note link opens its note inside the app; one without a UUID opens nothing", async () => {
-    const id = "3e6c1a52-9d0b-4f7e-8a21-00000000aa01";
-    await render(`[회의록](qz-voice-note:${id}) [x](qz-voice-note:../../admin)`);
-    const [note, bad] = Array.from(md().querySelectorAll("a"));
-    bad?.click();
-    expect(sessionStore.getState().modal).toBeNull();
-    note?.click();
-    expect(sessionStore.getState().modal).toEqual({ kind: "voiceNote", noteId: id });
+  it("a voice-note link goes to the voice notes' registered opener, never to the system opener", async () => {
+    const opened: string[] = [];
+    const before = integrations.openVoiceNote;
+    integrations.openVoiceNote = (href) => (opened.push(href), href === "qz-voice-note:good");
+    try {
+      await render("[회의록](qz-voice-note:good) [x](qz-voice-note:../../admin)");
+      for (const a of Array.from(md().querySelectorAll("a"))) a.click();
+    } finally {
+      integrations.openVoiceNote = before;
+    }
+    expect(opened).toEqual(["qz-voice-note:good", "qz-voice-note:../../admin"]);
     expect(openUrl).not.toHaveBeenCalled();
   });
 

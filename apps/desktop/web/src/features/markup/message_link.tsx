@@ -1,8 +1,8 @@
 // A link inside a message: opened only by the system opener, with a copy button and menu.
 import { useEffect, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
+import { integrations } from "../../app/integrations";
 import { openUrl } from "../../bridge";
 import { FloatingLayer } from "../../ui";
-import { openVoiceNoteLink } from "../voice_notes";
 import { copyAddress, linkKind, openerTarget } from "./addresses";
 import { kTexts } from "./texts";
 
@@ -54,7 +54,7 @@ export function MessageLink({ href, children }: { href: string; children?: React
       press.current.fired = false;
       return;
     }
-    if (openVoiceNoteLink(href)) return;
+    if (integrations.openVoiceNote(href)) return;
     const target = openerTarget(href);
     if (target) void openUrl(target).catch(() => undefined);
   };

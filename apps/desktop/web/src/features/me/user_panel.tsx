@@ -2,11 +2,10 @@
 // quiet-hours dialogs.
 import { useRef, useState } from "react";
 import { applyEvent, errorText, getState, hasAnyPermission, hasPermission, logout, openPanel, restRequest, sessionStore, setModal, useSession, type Me, type Member } from "../../state";
-import { Avatar, DateTimeField, ErrorLine, Menu, Modal, presenceOf, TimeField, timeText, type MenuItem, type Rect, useNow, useRunner } from "../../ui";
+import { Avatar, DateTimeField, ErrorLine, Menu, Modal, presenceOf, showToast, TimeField, timeText, type MenuItem, type Rect, useNow, useRunner } from "../../ui";
 import { kAdminMenuBits } from "../admin";
 import { openTransferSettings } from "../consent";
 import { updateMenuEntries } from "../updates";
-import { showToast } from "../planner";
 import { kDefaultEmoji, kExpiryLabels, kPauseLabels, kPresets, pauseUntil, statusAction, statusExpiry, type ExpiryChoice, type PauseChoice } from "./times";
 import "./me.css";
 

@@ -1,9 +1,9 @@
 // What the profile card and the member menu offer toward another person: a message, a voice
 // call, an event together, the search of what he sent and an invitation to the open channel.
 // Entries that leave the page close the administration dialog first.
+import { integrations } from "../../app/integrations";
 import { getState, hasPermission, openDm, setModal, setView, type Channel, type Id, type Member } from "../../state";
-import { ring } from "../calls";
-import { showToast } from "../planner";
+import { showToast } from "../../ui";
 import { departments, orgTree } from "./tree";
 
 /** The direct conversation of the signed-in user with just this person. */
@@ -26,7 +26,7 @@ export function messageTo(userId: Id): void {
 
 export function callIn(channelId: Id): void {
   setModal(null);
-  void ring(channelId);
+  integrations.startCall(channelId);
 }
 
 /** The calendar, with a new event's editor inviting the person. */

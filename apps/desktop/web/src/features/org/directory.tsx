@@ -1,8 +1,7 @@
 // The side panel "조직도": people by department with search, the unit and member menus.
 import { useEffect, useMemo, useState, type MouseEvent, type ReactNode } from "react";
 import { hasPermission, openPanel, readJson, setModal, StorageKeys, useSession, writeJson, type Id, type Member, type OrgUnit } from "../../state";
-import { Avatar, Menu, presenceOf, type MenuItem } from "../../ui";
-import { showToast } from "../planner";
+import { Avatar, Menu, presenceOf, showToast, type MenuItem } from "../../ui";
 import { callIn, inviteChannel, mayMessage, messageTo, planWith, searchSentBy, voiceChatWith } from "./actions";
 import { departmentOf, isOpen, leaderTitle, orgTree, pathText, profileText, searchDirectory, unitMap, unitPath, type OpenState, type OrgNode } from "./tree";
 import "./org.css";

@@ -2,8 +2,7 @@
 import { useMemo, useState } from "react";
 import { CommandBridge } from "../../bridge";
 import { errorText, getState } from "../../state";
-import { ErrorLine, Modal } from "../../ui";
-import { showToast } from "../planner";
+import { ErrorLine, Modal, showToast } from "../../ui";
 import { buildFile, defaultOptions, isOutlook, kFormats, kGooglePart, selectRows, splitParts, type ExportFormat, type ExportOptions } from "./export";
 import { flatten, orgTree, pathText, unitPath } from "./tree";
 

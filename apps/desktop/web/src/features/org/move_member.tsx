@@ -1,8 +1,7 @@
 // "소속 변경": places one person in a unit, or in none.
 import { useMemo, useState } from "react";
 import { hasPermission, restRequest, useSession } from "../../state";
-import { ErrorLine, Modal, useRunner } from "../../ui";
-import { showToast } from "../planner";
+import { ErrorLine, Modal, showToast, useRunner } from "../../ui";
 import { flatten, orgTree, pathText, unitMap, unitPath } from "./tree";
 
 export function MoveMemberDialog({ modal, onClose }: { modal: Record<string, unknown>; onClose: () => void }) {

@@ -1,10 +1,9 @@
 // The member profile panel: who, whether reachable now, work information and contacts.
 import { Suspense, useEffect, useState } from "react";
+import { slots } from "../../app/slots";
 import { openUrl } from "../../bridge";
 import { openPanel, setModal, useSession, type Member, type UserGroup } from "../../state";
-import { Avatar, timeText, useNow } from "../../ui";
-import { BlockControl } from "../conversation";
-import { showToast } from "../planner";
+import { Avatar, showToast, timeText, useNow } from "../../ui";
 import { callIn, directWith, mayMessage, messageTo, planWith, searchSentBy, voiceChatWith } from "./actions";
 import { ledUnits, pathText, profileText, unitPath } from "./tree";
 
@@ -165,7 +164,7 @@ export function ProfileCard({ member: m }: { member: Member }) {
       )}
       {acting && !self && (
         <Suspense fallback={null}>
-          <BlockControl userId={m.user.id} name={m.user.display_name} />
+          <slots.blockControl userId={m.user.id} name={m.user.display_name} />
         </Suspense>
       )}
       {work.some(([, v]) => v) && (

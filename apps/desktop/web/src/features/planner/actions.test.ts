@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toastStore } from "../../ui";
 import { withFakeNative } from "../../../tests/support/fake_bridge";
 import { addTaskFromMessage, deleteEvent, deleteProject, loadRange, saveCalendar, setCursor, updateTask } from "./actions";
 import { applyEvent } from "./events";
@@ -78,13 +79,13 @@ describe("task store", () => {
     box.fake.release("api_call", { err: { code: "x", message: "서버 오류" } });
     await done;
     expect(plannerStore.getState().tasks.t1).toEqual(task);
-    expect(plannerStore.getState().toast?.text).toBe("실패했습니다: 서버 오류");
+    expect(toastStore.getState().toast?.text).toBe("실패했습니다: 서버 오류");
   });
 
   it("adds a task from a message, or says why not", async () => {
     box.fake.answer("api_call", { err: { code: "x", message: "권한 없음" } });
     await addTaskFromMessage("m1", () => undefined);
-    expect(plannerStore.getState().toast?.text).toBe("할 일로 추가하지 못했습니다: 권한 없음");
+    expect(toastStore.getState().toast?.text).toBe("할 일로 추가하지 못했습니다: 권한 없음");
     expect(apiCalls()[0]?.body).toEqual({ title: "", contexts: [], message_id: "m1" });
   });
 

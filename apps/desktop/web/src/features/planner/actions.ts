@@ -1,11 +1,12 @@
 // Calendar and task requests: each applies its answer to `plannerStore`; range loads apply
 // only the latest answer; task changes show at once and roll back on failure.
 import { errorText, path, plannerRequest, readText, StorageKeys, sessionStore, writeText } from "../../state";
+import { showToast } from "../../ui";
 import {
   clockText, cursorRange, leaveDayItems, leavePeriodItems, requestRange, type Calendar, type CalendarEvent, type Cursor,
   type LeaveMember, type Occurrence,
 } from "./calendar";
-import { plannerReload, plannerStore, readToggle, showToast } from "./store";
+import { plannerReload, plannerStore, readToggle } from "./store";
 import { withStatus, type GtdProject, type Task, type TaskStatus } from "./tasks";
 import { T } from "./texts";
 

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState, type DragEvent } from "react";
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { errorText, hasPermission, hiddenDmStore, select, StorageKeys, useSession, type Channel } from "../../state";
-import { conversationName, DateField, Modal, TypedField } from "../../ui";
+import { conversationName, DateField, Modal, showToast, TypedField } from "../../ui";
 import {
   addDays, buildItems, clockText, kColors, cursorRange, dateText, dayKey, defaultCalendar, eventBody, halfHourAt, itemSecondLine,
   itemTimeLabel, kAllDayReminders, kMaxReminders, kTimedReminders, monthLanes, moveCursor, onDay, parseDay, rangeTitle,
@@ -12,7 +12,7 @@ import {
   type Recurrence, addReminder, moveStart,
 } from "./calendar";
 import { answerEvent, deleteCalendar, deleteEvent, loadCalendars, loadGtd, saveCalendar, loadRange, moveOccurrence, saveEvent, setCalendarHidden, shareEvent, setCursor, type Scope, lastCalendar, loadLeave, scheduleLeave } from "./actions";
-import { plannerStore, readToggle, showToast, todayKey, writeToggle } from "./store";
+import { plannerStore, readToggle, todayKey, writeToggle } from "./store";
 import { T } from "./texts";
 import "./planner.css";
 

@@ -1,11 +1,11 @@
-// Calendar and tasks: the toast of the application, the planner store, and the screens.
+// Calendar and tasks: the planner store and the screens.
 import { slots } from "../../app/slots";
 import { onSessionReset } from "../../state";
 import { lazyScreen } from "../../ui";
 import type { EventPrefill } from "./calendar_view";
 import { resetPlanner } from "./store";
 
-export { plannerStore, showToast, closeToast, plannerReload, kToastMs, type PlannerState } from "./store";
+export { plannerStore, plannerReload, type PlannerState } from "./store";
 export const loadPlannerEvents = () => import("./events");
 
 /** The task and event requests other features use (the AI suggestions). */

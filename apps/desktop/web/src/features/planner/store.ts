@@ -1,14 +1,11 @@
-// The store of calendars and tasks: the one toast of the application, the calendar cursor,
-// calendars, the shown range's events and occurrences, the leave overlay, and the task
-// system's records that events carry.
+// The store of calendars and tasks: the calendar cursor, calendars, the shown range's events
+// and occurrences, the leave overlay, and the task system's records that events carry.
 import { createStore } from "zustand/vanilla";
 import { readText, StorageKeys, writeText } from "../../state";
-import type { ToastData } from "../../ui";
 import type { Calendar, CalendarEvent, Cursor, Item, Mode, Occurrence } from "./calendar";
 import type { GtdProject, Task } from "./tasks";
 
 export interface PlannerState {
-  toast: ToastData | null;
   tasks: Record<string, Task>;
   projects: Record<string, GtdProject>;
   last_review_at: string | null;
@@ -25,8 +22,6 @@ export interface PlannerState {
 export type TaskRecord = Task;
 export type ProjectRecord = GtdProject;
 
-export const kToastMs = 4_500;
-
 const kModes: Mode[] = ["month", "week", "day", "list"];
 function storedMode(): Mode {
   const m = readText(StorageKeys.calMode);
@@ -38,7 +33,6 @@ export function todayKey(now = new Date()): string {
 }
 
 const initial = (): PlannerState => ({
-  toast: null,
   tasks: {},
   projects: {},
   last_review_at: null,
@@ -61,28 +55,7 @@ export function readToggle(key: string, fallback: boolean): boolean {
 }
 export const writeToggle = (key: string, on: boolean) => writeText(key, on ? "1" : "0");
 
-let nextToast = 1;
-let toastTimer: ReturnType<typeof setTimeout> | null = null;
-
-/** Shows one short message; a new one replaces the old; it closes after 4.5 s. */
-export function showToast(text: string, action?: ToastData["action"]): void {
-  const toast: ToastData = action ? { id: nextToast++, text, action } : { id: nextToast++, text };
-  plannerStore.setState({ toast });
-  if (toastTimer) clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => {
-    if (plannerStore.getState().toast?.id === toast.id) plannerStore.setState({ toast: null });
-  }, kToastMs);
-}
-
-export function closeToast(): void {
-  plannerStore.setState({ toast: null });
-}
-
-/** What reloads the calendars and the shown range; the calendar screens set it. */
-/** Forgets the signed-in user's tasks, projects, calendars and events (sign-out, another user). */
 export function resetPlanner(): void {
-  if (toastTimer) clearTimeout(toastTimer);
-  toastTimer = null;
   plannerStore.setState(initial(), true);
 }
 

@@ -2,9 +2,9 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { errorText, jumpTo, setView } from "../../state";
-import { DateField, Modal } from "../../ui";
+import { DateField, Modal, showToast } from "../../ui";
 import { createTask, deleteProject, deleteTask, finishReview, loadGtd, moveTask, saveProject, updateTask } from "./actions";
-import { plannerStore, showToast } from "./store";
+import { plannerStore } from "./store";
 import {
   kScheduledLabels, kStatusLabels, nextGroups, normaliseContext, projectsWithoutNext, reviewDue, reviewText, scheduledGroups,
   suggestedContexts, waitingDays, type GtdProject, type Task, type TaskStatus,

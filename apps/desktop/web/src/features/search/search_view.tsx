@@ -1,12 +1,11 @@
 // The search view: messages and files from the server, channels and people from the store.
 import "./search.css";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { kFocusSearchEvent } from "../../app/shortcuts";
 import {
   applyEvent, getState, isObject, onSessionReset, openDm, openPanel, readJson, restRequest, select, setView, StorageKeys, useSession, writeJson,
   isStringList, type Channel, type Id, type Member, type Message,
 } from "../../state";
-import { Avatar, conversationName, presenceOf, Toast, type ToastData } from "../../ui";
+import { Avatar, conversationName, kFocusSearchEvent, presenceOf, Toast, type ToastData } from "../../ui";
 import { koCollator } from "../org";
 import { useHits, type HitRequest } from "./hits";
 import { FileHitRow, isFileHit, type FileHit } from "./file_hit";

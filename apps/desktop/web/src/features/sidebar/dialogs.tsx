@@ -1,8 +1,7 @@
 // The section dialog and the dialog that leaves (hides) a direct conversation.
 import { useState } from "react";
 import { getState, hiddenDms, hooks, openPanel, sessionStore, useSession, type Id } from "../../state";
-import { conversationName, ErrorLine, Modal, useRunner } from "../../ui";
-import { showToast } from "../planner";
+import { conversationName, ErrorLine, Modal, showToast, useRunner } from "../../ui";
 import { voiceStore } from "../voice";
 import { createSection, renameSection } from "./actions";
 import { T } from "./texts";

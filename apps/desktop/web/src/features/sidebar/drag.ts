@@ -1,7 +1,7 @@
 // Dragging a channel row onto "즐겨찾기", a user section or its default area.
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { applyEvent, errorText, getState, hasPermission, type Channel, type Id, type Membership, type SessionState } from "../../state";
-import { showToast } from "../planner";
+import { showToast } from "../../ui";
 import { patchMembership, placeChannel, setChannelArchived, type PlacementRequest } from "./actions";
 import { T } from "./texts";
 

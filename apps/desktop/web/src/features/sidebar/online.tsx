@@ -2,9 +2,8 @@
 import { useMemo, useState } from "react";
 import "./sidebar.css";
 import { hasPermission, openDm, openPanel, useSession, type Channel, type Id, type Member } from "../../state";
-import { Avatar, presenceOf, useNow } from "../../ui";
+import { Avatar, presenceOf, showToast, useNow } from "../../ui";
 import { byName, departmentOf, isActive, profileText, unitMap } from "../org";
-import { showToast } from "../planner";
 import { statusEmoji } from "./model";
 import { O } from "./texts";
 

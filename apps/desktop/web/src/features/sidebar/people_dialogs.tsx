@@ -15,9 +15,8 @@ import {
   type Channel,
   type Id,
 } from "../../state";
-import { Avatar, ErrorLine, Modal, presenceOf } from "../../ui";
+import { Avatar, ErrorLine, Modal, presenceOf, showToast } from "../../ui";
 import { byName, isActive, koCollator } from "../org";
-import { showToast } from "../planner";
 import { leaveChannel, setChannelArchived } from "./actions";
 import { B, T } from "./texts";
 

@@ -1,5 +1,5 @@
 // The two user-menu entries about updates, for the profile menu.
-import { showToast } from "../planner";
+import { showToast } from "../../ui";
 import { buildInfo, check, toggleAutomatic, updateStore } from "./store";
 import { T } from "./texts";
 

@@ -9,7 +9,6 @@ import { leave, movedTo, resetVoice, voiceStore, watchVisibility, type VoiceMove
 export { voiceStore, voice, myBlock, approvalNeeded, registerWants, sortByOrder, type VoiceState, type WantSet } from "./store";
 export { voiceSoundCue, wakeAudio, sharedAudio } from "./audio";
 export { voiceExtensions, type VoiceExtensions } from "./extensions";
-export { setRinger } from "./calls_link";
 export { openVoiceChannel } from "./sidebar_actions";
 export type { MediaRoom, RemotePeer, TrackSource } from "./room";
 

@@ -1,14 +1,14 @@
 // The room page of a channel: header, lobby card or call view, with the chat beside it.
 import { useState, type ReactNode } from "react";
+import { integrations } from "../../app/integrations";
 import { hasPermission, openPanel, readText, StorageKeys, useSession, writeText, type Id } from "../../state";
 import { Avatar, conversationName } from "../../ui";
 import { blockText, CameraButton, HeadsetButton, LeaveButton, MicButton, MicRequestButton, ScreenButton, SettingsButton, useRoom, useVoice } from "./ui";
 import { Gallery } from "./gallery";
-import { PeerMenu } from "./panel";
+import { PeerMenu } from "./peer_menu";
 import { myBlock, voice } from "./store";
 import { U } from "./texts";
 import { voiceExtensions } from "./extensions";
-import { ringCall } from "./calls_link";
 
 function useParticipants(channelId: Id) {
   const map = useSession((s) => s.voice[channelId]);
@@ -30,7 +30,7 @@ export function Lobby({ channelId }: { channelId: Id }) {
   const direct = isDirectPair(channel);
   const canConnect = hasPermission(channel?.my_permissions, "CONNECT");
   const label = connecting ? U.connecting : !canConnect ? U.noConnect : direct ? U.ring : people.length > 0 ? U.join : U.begin;
-  const press = () => (direct ? ringCall(channelId) : void voice.join(channelId));
+  const press = () => (direct ? integrations.startCall(channelId) : void voice.join(channelId));
   return (
     <section className="voice-lobby">
       {direct ? (

@@ -1,10 +1,10 @@
 // The conversation header's room button, and the participant rows under voice channels.
 import { useRef, useState, type PointerEvent } from "react";
+import { integrations } from "../../app/integrations";
 import { canMoveVoiceMember, getState as session, hasPermission, openPanel, select, useSession, type Id } from "../../state";
 import { Avatar } from "../../ui";
 import { moveParticipant } from "../admin";
 import { isDirectPair } from "./room_page";
-import { ringCall } from "./calls_link";
 import { setOrder, sortByOrder, voice } from "./store";
 import { U } from "./texts";
 import { blockText, useRoom, useVoice } from "./ui";
@@ -17,7 +17,7 @@ export function HeaderButton({ channelId }: { channelId: Id }) {
   if (!channel) return null;
   if (isDirectPair(channel)) {
     return (
-      <button type="button" className="voice-header-button" title={U.callTitle} onClick={() => ringCall(channelId)}>
+      <button type="button" className="voice-header-button" title={U.callTitle} onClick={() => integrations.startCall(channelId)}>
         {U.call}
       </button>
     );

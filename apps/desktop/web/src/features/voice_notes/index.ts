@@ -28,12 +28,12 @@ export {
   type Turn,
 } from "./store";
 
-/** Opens the note of a "qz-voice-note:{id}" link; false for anything else. */
-export function openVoiceNoteLink(href: string): boolean {
+// A "qz-voice-note:{id}" link in a message opens its note here.
+integrations.openVoiceNote = (href) => {
   const id = noteLink(href);
   if (id) setModal({ kind: "voiceNote", noteId: id });
   return id !== null;
-}
+};
 
 const view = <K extends "CallBanner" | "LobbyBanner" | "Control" | "Captions" | "GalleryTile">(name: K) =>
   lazy(() => import("./views").then((m) => ({ default: m[name] })));

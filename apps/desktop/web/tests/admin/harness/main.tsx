@@ -13,10 +13,8 @@ import "../../../src/features/install";
 import "../../../src/features/install_frame";
 import { ModalHost } from "../../../src/app/modal_host";
 import { panelSlot, slots } from "../../../src/app/slots";
-import { closeToast, plannerStore } from "../../../src/features/planner";
 import { sessionStore, useSession, type Member, type OrgUnit } from "../../../src/state";
-import { Toast } from "../../../src/ui";
-import { useStore } from "zustand";
+import { ToastHost } from "../../../src/ui";
 import { baseState, Ids } from "../../support/state_fixture";
 
 type FakeHandle = { answer(name: string, rule: unknown): void };
@@ -76,11 +74,6 @@ function Panel() {
   return panel ? <aside className="side-panel">{createElement(panelSlot(panel.kind), { panel })}</aside> : null;
 }
 
-function Toaster() {
-  const toast = useStore(plannerStore, (s) => s.toast);
-  return <Toast toast={toast} onClose={closeToast} />;
-}
-
 function App() {
   return (
     <Suspense fallback={null}>
@@ -88,7 +81,7 @@ function App() {
         <slots.userPanel />
         <Panel />
         <ModalHost />
-        <Toaster />
+        <ToastHost />
       </div>
     </Suspense>
   );

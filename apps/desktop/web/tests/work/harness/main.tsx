@@ -3,7 +3,6 @@
 // ./server.ts: ?view=calendar|tasks|approvals|notices|library or ?panel=ai[&me=2][&bench=2000]
 import { createElement, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { useStore } from "zustand";
 import { createFakeNative } from "../../../src/bridge/fake";
 import ready from "../../data/ready.json";
 import { installServer } from "./in_page_server";
@@ -15,10 +14,9 @@ installServer(fake, params);
 (window as unknown as { __qzFake: unknown }).__qzFake = fake;
 
 async function start(): Promise<void> {
-  const [{ applyEvent, sessionStore, startSession }, { panelSlot, viewSlot }, { plannerStore, closeToast }, { Toast }] = await Promise.all([
+  const [{ applyEvent, sessionStore, startSession }, { panelSlot, viewSlot }, { ToastHost }] = await Promise.all([
     import("../../../src/state"),
     import("../../../src/app/slots"),
-    import("../../../src/features/planner"),
     import("../../../src/ui"),
     import("../../../src/features/install"),
     import("../../../src/features/install_frame"),
@@ -30,17 +28,13 @@ async function start(): Promise<void> {
   applyEvent({ t: "ready", d: { ...ready, me } });
   sessionStore.setState({ approvalsEnabled: true });
 
-  function Toaster() {
-    const toast = useStore(plannerStore, (s) => s.toast);
-    return createElement(Toast, { toast, onClose: closeToast });
-  }
   const view = params.get("view") ?? "calendar";
   const panel = params.get("panel");
   const screen = panel ? createElement(panelSlot(panel), { panel: { kind: panel } }) : createElement(viewSlot(view));
   createRoot(document.getElementById("root") as HTMLElement).render(
     <StrictMode>
       <main className="main" style={{ height: "100vh" }}>{screen}</main>
-      <Toaster />
+      <ToastHost />
     </StrictMode>,
   );
 }
