@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -26,6 +30,23 @@ namespace {
 
 QString qstr(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Whether the machine's GL is drawn by the CPU (no GPU, as on a virtual display). There every
+// shader of the window's scene graph and of the engine's compositor is compiled on the CPU, on
+// the main thread, before the first page is shown; drawing in software is much quicker there.
+bool software_gl() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext gl;
+    if (!gl.create() || !gl.makeCurrent(&surface)) {
+        return false;
+    }
+    const auto* name = reinterpret_cast<const char*>(gl.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name != nullptr ? name : "").toLower();
+    gl.doneCurrent();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+           renderer.contains("swrast") || renderer.contains("software rasterizer");
 }
 
 } // namespace
@@ -94,6 +115,11 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     auto app = std::make_unique<QApplication>(argc_, argv_);
     startup_stage("application");
+    // Before the first window and the web engine: both follow the scene graph's choice.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && software_gl()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        startup_stage("software drawing");
+    }
     if (!load_dialog_texts(*app)) {
         shell_log().warn("Qt's Korean translations are not installed");
     }

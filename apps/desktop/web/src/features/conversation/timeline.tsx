@@ -81,8 +81,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     estimateSize: () => kEstimatePx,
     getItemKey: itemKey,
     // While the user scrolls, rows are drawn after the frame's callbacks instead of inside the
-    // scroll event, so frames keep their pace; the list's own moves stay synchronous.
-    useFlushSync: !userMoved.current,
+    // scroll event, so frames keep their pace; the list's own moves stay synchronous, and so
+    // does bringing a highlighted message into view after the user had scrolled.
+    useFlushSync: !userMoved.current || !!highlight,
     overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
