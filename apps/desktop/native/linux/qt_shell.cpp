@@ -22,6 +22,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qz::desktop::platform::qt {
@@ -47,6 +48,15 @@ bool software_gl() {
     gl.doneCurrent();
     return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
            renderer.contains("swrast") || renderer.contains("software rasterizer");
+}
+
+// Whether the machine shows a GPU device: a DRM node or NVIDIA's own. Without one, GL could
+// only be a CPU rasteriser.
+bool gpu_device() {
+    std::error_code ec;
+    const bool dri = std::filesystem::directory_iterator("/dev/dri", ec) !=
+                     std::filesystem::directory_iterator();
+    return dri || std::filesystem::exists("/dev/nvidia0", ec);
 }
 
 } // namespace
@@ -113,10 +123,22 @@ Status QtShell::build(const context::AppContext& context, ShellHooks hooks) {
     // The interface speaks Korean whatever the machine's locale: the web engine takes its
     // locale (date and time fields, number forms) from the default QLocale when it starts.
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // Without a GPU, X's GL is not loaded at all: loading it (a CPU rasteriser with its shader
+    // compiler) only to draw in software took about 60 ms of the start. The setting is the
+    // application's own; programs it starts do not inherit it.
+    const bool choose_drawing = !qEnvironmentVariableIsSet("QT_QUICK_BACKEND");
+    const bool no_gpu = choose_drawing && !gpu_device();
+    const bool gl_off = no_gpu && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (gl_off) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     auto app = std::make_unique<QApplication>(argc_, argv_);
+    if (gl_off) {
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
     startup_stage("application");
     // Before the first window and the web engine: both follow the scene graph's choice.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && software_gl()) {
+    if (choose_drawing && (no_gpu || software_gl())) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         startup_stage("software drawing");
     }

@@ -1,6 +1,6 @@
 // The scrolling message list of one conversation, virtualised: only the rows near the view
 // are in the page, with their measured heights.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { observeElementOffset, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { getState, loadHistory, loadNewer, markRead, select, sessionStore, useSession, type Id, type Message } from "../../state";
 import { longDate } from "../../ui";
@@ -21,6 +21,31 @@ const kNoMessages: Message[] = [];
 export const timelineTuning = { overscan: 6 };
 
 type ListRow = Row | { kind: "head"; key: string };
+type OffsetListener = (offset: number, isScrolling: boolean) => void;
+
+// While `deferred()` holds, a scroll reaches the virtualiser in the frame's callbacks with the
+// offset that frame draws, so the rows land in the same frame as the scroll; otherwise at once.
+function offsetInFrames(deferred: () => boolean) {
+  return (instance: Virtualizer<HTMLDivElement, Element>, cb: OffsetListener) => {
+    let frame = 0;
+    const unobserve = observeElementOffset(instance, (offset, isScrolling) => {
+      if (!isScrolling || !deferred()) {
+        cancelAnimationFrame(frame);
+        frame = 0;
+        cb(offset, isScrolling);
+      } else if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          cb(instance.scrollElement?.scrollTop ?? offset, true);
+        });
+      }
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      unobserve?.();
+    };
+  };
+}
 
 const distanceFromBottom = (el: HTMLElement) => el.scrollHeight - el.scrollTop - el.clientHeight;
 const reducedMotion = () => typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -80,10 +105,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     getScrollElement: () => scroller.current,
     estimateSize: () => kEstimatePx,
     getItemKey: itemKey,
-    // While the user scrolls, rows are drawn after the frame's callbacks instead of inside the
-    // scroll event, so frames keep their pace; the list's own moves stay synchronous, and so
-    // does bringing a highlighted message into view after the user had scrolled.
-    useFlushSync: !userMoved.current || !!highlight,
+    // The user's scrolling is drawn in the frame's callbacks; the list's own moves, and bringing
+    // a highlighted message into view after the user had scrolled, inside the scroll event.
+    observeElementOffset: offsetInFrames(() => userMoved.current && !getState().highlight),
     overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
