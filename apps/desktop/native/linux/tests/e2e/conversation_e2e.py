@@ -99,10 +99,18 @@ def t_send():
 def t_react():
     row = message_with(SENT)
     assert row, "the sent message is shown"
-    hover(row)
-    # The toolbar appears on hover: the click waits until the button is there to take it.
+    # The toolbar appears on hover: the click waits until the button is there to take it. The
+    # row may still move as its neighbours are measured, leaving the pointer beside it, so the
+    # pointer comes back over the row until the button shows, as a user's would.
     button = f"{row} .message-toolbar .quick-reaction"
-    until(page, on_top(button))
+    for attempt in range(10):
+        hover(row)
+        try:
+            until(page, on_top(button), deadline=2)
+            break
+        except Exception:
+            if attempt == 9:
+                raise
     page.click(button)
     wait_for(lambda: [r for r in server.requests("PUT") if r["target"].startswith(f"/api/v1/channels/{GENERAL}/messages/")
                       and r["target"].endswith("/reactions/%E2%9C%85")], "the reaction at the server")
