@@ -12,16 +12,11 @@ import os
 import pathlib
 import sys
 
-from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until
+from cdp import APP, GENERAL, check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer, Door  # noqa: E402
 
-APP = "qzapp://localhost/"
-GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반"
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
 SEND_MESSAGES = 2048
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}

@@ -4,6 +4,7 @@ page target, commands answered by id, events kept for whoever waits on them."""
 import base64
 import json
 import os
+import pathlib
 import shutil
 import socket
 import struct
@@ -11,6 +12,14 @@ import subprocess
 import sys
 import time
 import urllib.request
+
+# The desktop folder: its tests/ holds the door's tools (session_door), which every script
+# imports after this module.
+NATIVE = pathlib.Path(__file__).resolve().parents[3]
+sys.path.insert(0, str(NATIVE / "tests"))
+
+APP = "qzapp://localhost/"
+GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and admin share
 
 
 class Closed(Exception):

@@ -9,19 +9,13 @@ usage: files_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 
 import json
 import os
-import pathlib
 import sys
 
-from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
+from cdp import APP, GENERAL, check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
-APP = "qzapp://localhost/"
-GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and admin share
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 # A 2x2 PNG, padded after its end to 11 MiB (eleven staging pieces); it still draws.
 SIZE = 11 * 1024 * 1024

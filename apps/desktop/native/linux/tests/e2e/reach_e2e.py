@@ -11,21 +11,15 @@ usage: reach_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 
 import json
 import os
-import pathlib
 import subprocess
 import sys
 import time
 
-from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, until_shown, wait_for
+from cdp import APP, GENERAL, check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, until_shown, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
-APP = "qzapp://localhost/"
-GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반"
 ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"
 
 need_dev_server(DEVSERVER)

@@ -17,18 +17,14 @@ import sys
 import time
 import unicodedata
 
-from cdp import check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
+from cdp import APP, GENERAL, check, need_dev_server, program_home, sign_in_on_screen, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 ONLY = sys.argv[5] if len(sys.argv) > 5 else ""
 HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
-APP = "qzapp://localhost/"
 TITLE = "Norvale Kelvo"
-GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반"
 SETTLED = {"terms_accepted": True, "push": False, "ai": True}
 AUDIT = (HERE / "tour_audit.js").read_text()
 SIZES = [(1280, 820), (940, 600)]

@@ -13,23 +13,18 @@ import base64
 import json
 import os
 import struct
-import pathlib
 import select
 import shutil
 import subprocess
 import sys
 
-from cdp import check, need_dev_server, program_home, sign_in_on_screen, skip_run, start_program, stop, summary, until, wait_for
+from cdp import APP, NATIVE, check, need_dev_server, program_home, sign_in_on_screen, skip_run, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
 WEB = NATIVE.parent / "web"
 
-APP = "qzapp://localhost/"
 VOICE = "c3d1a7f0-2e58-4b9a-8d20-000000000005"  # "회의실"
 JIWOO = "5f0e3c2a-8b41-4d7e-9a10-000000000002"
 ADMIN = "5f0e3c2a-8b41-4d7e-9a10-000000000001"

@@ -16,26 +16,20 @@ import glob
 import hashlib
 import json
 import os
-import pathlib
 import shutil
 import ssl
 import subprocess
 import sys
 import urllib.request
 
-from cdp import Page, Skip, check, free_port, stop, summary, until, wait_for
+from cdp import APP, GENERAL, NATIVE, Page, Skip, check, free_port, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
 ROOT = NATIVE.parents[2]
 DIST = ROOT / "apps" / "desktop" / "web" / "dist"
-APP = "qzapp://localhost/"
 JIWOO = ("jiwoo", "kelvo-demo")
-GENERAL = "c3d1a7f0-2e58-4b9a-8d20-000000000001"  # "일반", which jiwoo and admin share
 SERVICE = "net.tamsel.kelvo"
 SETTLED = {"terms_accepted": True, "push": False, "ai": False}
 

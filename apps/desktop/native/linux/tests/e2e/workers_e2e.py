@@ -8,20 +8,15 @@ usage: workers_e2e.py <norvale-kelvo> <scratch> <out> <qz-probe>
 
 import base64
 import json
-import pathlib
 import sys
 
-from cdp import check, need_dev_server, program_home, start_program, stop, summary, until
+from cdp import APP, NATIVE, check, need_dev_server, program_home, start_program, stop, summary, until
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
-HERE = pathlib.Path(__file__).resolve().parent
-NATIVE = HERE.parents[2]
 WEB = NATIVE.parent / "web"
 FIXTURES = WEB / "tests" / "viewer" / "fixtures"
-sys.path.insert(0, str(NATIVE / "tests"))
 from session_door import DEVSERVER, DevServer  # noqa: E402
 
-APP = "qzapp://localhost/"
 
 need_dev_server(DEVSERVER)
 server = DevServer()

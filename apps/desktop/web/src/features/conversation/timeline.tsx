@@ -98,6 +98,9 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
 
   // A new key getter makes the virtualiser lay out every row again, so it changes with the rows only.
   const itemKey = useCallback((i: number) => rows[i]?.key ?? i, [rows]);
+  // The user's scrolling is drawn in the frame's callbacks; the list's own moves, and bringing
+  // a highlighted message into view after the user had scrolled, inside the scroll event.
+  const observeOffset = useMemo(() => offsetInFrames(() => userMoved.current && !getState().highlight), []);
   // The virtualiser hands out fresh getters each render, so this component is left unmemoised.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
@@ -105,9 +108,7 @@ export function Timeline({ channelId, context = "channel", messages, intro }: Ti
     getScrollElement: () => scroller.current,
     estimateSize: () => kEstimatePx,
     getItemKey: itemKey,
-    // The user's scrolling is drawn in the frame's callbacks; the list's own moves, and bringing
-    // a highlighted message into view after the user had scrolled, inside the scroll event.
-    observeElementOffset: offsetInFrames(() => userMoved.current && !getState().highlight),
+    observeElementOffset: observeOffset,
     overscan: timelineTuning.overscan,
     // Rows measured after landing change the content height: a stuck list follows the bottom.
     onChange: (instance) => {
