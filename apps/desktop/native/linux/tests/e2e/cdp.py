@@ -261,14 +261,21 @@ class Page:
             f.write(base64.b64decode(shot["data"]))
 
     def click(self, selector):
-        """A real mouse click (Input events) in the middle of the first element matching selector."""
-        box = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
-            if (!e) return null; const r = e.getBoundingClientRect();
-            return [r.x + r.width / 2, r.y + r.height / 2]; }})()""")
-        if box is None:
-            raise RuntimeError(f"nothing matches {selector}")
+        """A real mouse click (Input events) in the middle of the first element matching selector,
+        once nothing covers that point (a row still moving into place, an overlay fading out);
+        after two seconds it clicks there anyway."""
+        end = time.monotonic() + 2
+        while True:
+            found = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+                if (!e) return null; const r = e.getBoundingClientRect(); const x = r.x + r.width / 2, y = r.y + r.height / 2;
+                const hit = document.elementFromPoint(x, y); return [x, y, !!hit && e.contains(hit)]; }})()""")
+            if found is None:
+                raise RuntimeError(f"nothing matches {selector}")
+            if found[2] or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left", clickCount=1)
+            self.call("Input.dispatchMouseEvent", type=kind, x=found[0], y=found[1], button="left", clickCount=1)
 
     def type(self, selector, text):
         """Clicks the field, then enters text into it as the keyboard's input would."""

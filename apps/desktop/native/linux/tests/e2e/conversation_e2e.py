@@ -47,7 +47,7 @@ def press(key, code, keycode):
 
 def hover(selector):
     box = page.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
-        if (!e) return null; e.scrollIntoView({{ block: 'center' }}); const r = e.getBoundingClientRect();
+        if (!e) return null; e.scrollIntoView({{ block: 'nearest' }}); const r = e.getBoundingClientRect();
         return [r.x + r.width / 2, r.y + r.height / 2]; }})()""")
     assert box, f"nothing matches {selector}"
     page.call("Input.dispatchMouseEvent", type="mouseMoved", x=box[0], y=box[1])
@@ -93,21 +93,29 @@ def t_send():
 def t_react():
     row = message_with(SENT)
     assert row, "the sent message is shown"
-    # The toolbar appears on hover: the click waits until the button is there to take it. The
-    # row may still move as its neighbours are measured, leaving the pointer beside it, so the
-    # pointer comes back over the row until the button shows, as a user's would.
+    # The toolbar appears on hover. The row may still move as its neighbours are measured, so
+    # the pointer can end up beside the row or the press beside the button: as a user would,
+    # the pointer comes back and presses again, but only while the server has no reaction yet
+    # (one more press on a reaction that landed would take it away).
     button = f"{row} .message-toolbar .quick-reaction"
-    for attempt in range(10):
+
+    def reacted():
+        return [r for r in server.requests("PUT") if r["target"].startswith(f"/api/v1/channels/{GENERAL}/messages/")
+                and r["target"].endswith("/reactions/%E2%9C%85")]
+
+    for _ in range(8):
         hover(row)
         try:
             until(page, on_top(button), deadline=2)
+        except Exception:
+            continue
+        page.click(button)
+        try:
+            wait_for(reacted, "the reaction at the server", deadline=5)
             break
         except Exception:
-            if attempt == 9:
-                raise
-    page.click(button)
-    wait_for(lambda: [r for r in server.requests("PUT") if r["target"].startswith(f"/api/v1/channels/{GENERAL}/messages/")
-                      and r["target"].endswith("/reactions/%E2%9C%85")], "the reaction at the server")
+            continue
+    wait_for(reacted, "the reaction at the server", deadline=1)
     until(page, f"document.querySelector('{row} .reactions .reaction.mine')")
     page.screenshot(os.path.join(OUT, "reacted.png"))
 
