@@ -2,7 +2,7 @@
 // dev server.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { screenshot } from "../support/browser";
+import { runClockUntil, screenshot } from "../support/browser";
 import { withDevHarness, type ApiArgs } from "../support/devserver_page";
 import { fixturesDir } from "../viewer/fixtures";
 import { Ids } from "../support/state_fixture";
@@ -37,10 +37,8 @@ describe("against the dev server", () => {
     const p = await open({ clock: true });
     await suite.dev.fx.control("POST", "/requests/clear");
     await p.evaluate(() => (window as unknown as AppWindow).__app.setView({ kind: "search", query: "" }));
-    // React reveals a loaded lazy screen on a timer of its own.
-    await p.clock.runFor(1_000);
+    await runClockUntil(p, '.search-view input[placeholder="메시지, 파일 이름·내용, 채널, 사람 검색"]');
     const field = p.getByPlaceholder("메시지, 파일 이름·내용, 채널, 사람 검색");
-    await field.waitFor();
     await screenshot(p, "search-start");
     for (const chunk of ["배", "포", " 일"]) {
       await field.pressSequentially(chunk);

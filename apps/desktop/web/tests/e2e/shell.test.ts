@@ -2,7 +2,7 @@
 // phases, the splash, the connection banner, shortcuts and window controls.
 import { describe, expect, it } from "vitest";
 import ready from "../data/ready.json";
-import { screenshot, type AppPage } from "../support/browser";
+import { runClockUntil, screenshot, type AppPage } from "../support/browser";
 import { browserSuite } from "../support/browser_suite";
 import { signedIn } from "../support/signed_in";
 
@@ -60,8 +60,7 @@ describe("splash and connection banner", () => {
     await page.waitForSelector('.qv-startup[aria-label="Norvale Kelvo 시작 중"]', attached);
     await page.clock.runFor(2_900);
     expect(await page.locator(".app-frame").count()).toBe(0);
-    await page.clock.runFor(200);
-    await page.waitForSelector(".app-frame", attached);
+    await runClockUntil(page, ".app-frame");
     expect(await page.locator(".conn-banner").textContent()).toContain("서버에 연결하는 중…");
     await app.emit("gateway://status", "disconnected");
     await app.emit("gateway://retry", { attempt: 2, delay_ms: 10_000 });
@@ -87,10 +86,11 @@ describe("splash and connection banner", () => {
 
   it("a short outage after a working connection shows neither the dialog nor the reconnected notice", async () => {
     const app = await start(signedIn, { clock: true });
-    // The consent gate's screen is revealed on the page's own (paused) clock.
     await app.page.waitForSelector(".qv-startup", attached);
-    await app.page.clock.runFor(400);
-    await enterApp(app);
+    await app.emit("gateway://status", "connected");
+    await app.emit("gateway://event", { t: "ready", d: ready });
+    // The frame and the consent gate are revealed on the page's own (paused) clock.
+    await runClockUntil(app.page, ".app-frame");
     await app.emit("gateway://status", "disconnected");
     await app.emit("gateway://retry", { attempt: 1, delay_ms: -500 });
     await app.page.clock.runFor(1_000);

@@ -154,6 +154,20 @@ interface FakeHandle {
 
 type FakeWindow = { __qzFake: FakeHandle };
 
+/**
+ * On a paused clock: moves it on in small steps until `selector` is in the document. React
+ * reveals a lazy screen on a timer of its own once its code has arrived, and on a busy machine
+ * the code may arrive only after a single long step, leaving that timer waiting for ever.
+ */
+export async function runClockUntil(page: Page, selector: string, stepMs = 100, deadlineMs = 15_000): Promise<void> {
+  const end = Date.now() + deadlineMs;
+  while ((await page.locator(selector).count()) === 0) {
+    if (Date.now() > end) throw new Error(`${selector} did not appear`);
+    await page.clock.runFor(stepMs);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 /** Opens the built page with the fake native side answering `answers` by command name. */
 export async function openApp(
   session: BrowserSession,
