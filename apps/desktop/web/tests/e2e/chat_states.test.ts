@@ -3,7 +3,7 @@
 // and of the composer (mentions with @ai, format bar, reply bar, writing assistant, schedule).
 import { expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { newPage, screenshot, watchPage } from "../support/browser";
+import { clickOnHover, newPage, screenshot, watchPage } from "../support/browser";
 import { withCheckedPages } from "../support/checked_pages";
 import { withHarness } from "../support/harness_session";
 
@@ -27,25 +27,24 @@ const calls = (page: Page, name: string) => page.evaluate((n) => (window as unkn
 it("message states: toolbar, menu, editing, deleting, reactions", async () => {
   const page = await open();
   await screenshot(page, "chat-messages");
-  await message(page, "Please share the draft").hover();
-  await message(page, "Please share the draft").locator(".message-toolbar").waitFor();
+  const draft = message(page, "Please share the draft");
+  await draft.hover();
+  await draft.locator(".message-toolbar").waitFor();
   await screenshot(page, "chat-message-toolbar");
-  await message(page, "Please share the draft").getByRole("button", { name: "반응 추가" }).click();
+  await clickOnHover(draft, draft.getByRole("button", { name: "반응 추가" }));
   await page.locator(".emoji-picker").waitFor();
   await screenshot(page, "chat-message-emoji-picker");
   await page.keyboard.press("Escape");
 
   const own = message(page, "오늘 안에 올리겠습니다");
-  await own.hover();
-  await own.getByRole("button", { name: "메시지 메뉴" }).click();
+  await clickOnHover(own, own.getByRole("button", { name: "메시지 메뉴" }));
   await page.locator(".menu").waitFor();
   await screenshot(page, "chat-message-menu");
   await page.locator(".menu [role=menuitem]", { hasText: "메시지 수정" }).click();
   await own.locator("textarea").waitFor();
   await screenshot(page, "chat-message-editing");
   await page.keyboard.press("Escape");
-  await own.hover();
-  await own.getByRole("button", { name: "메시지 메뉴" }).click();
+  await clickOnHover(own, own.getByRole("button", { name: "메시지 메뉴" }));
   await page.locator(".menu [role=menuitem]", { hasText: "메시지 삭제" }).click();
   await page.getByText("모두에게서 이 메시지를 삭제할까요?").waitFor();
   await screenshot(page, "chat-message-delete");
@@ -54,8 +53,7 @@ it("message states: toolbar, menu, editing, deleting, reactions", async () => {
 it("AI places of a message: translation and a suggested event opening the editor", async () => {
   const page = await open();
   const english = message(page, "Please share the draft");
-  await english.hover();
-  await english.getByRole("button", { name: "한국어로 번역" }).click();
+  await clickOnHover(english, english.getByRole("button", { name: "한국어로 번역" }));
   await english.getByText("회의 전에 초안을 공유해 주세요.").waitFor();
   expect((await calls(page, "api_call")).find((c) => c.path === "/ai/translate")).toMatchObject({ body: { target: "ko" } });
   await screenshot(page, "chat-message-translation");
@@ -85,8 +83,7 @@ it("composer states: @ai mention, format bar, reply bar, writing assistant, sche
   await page.locator("button.format-toggle").click();
 
   const first = message(page, "내일 오후 3시에");
-  await first.hover();
-  await first.getByRole("button", { name: "답장", exact: true }).click();
+  await clickOnHover(first, first.getByRole("button", { name: "답장", exact: true }));
   await page.locator(".composer").getByText("님에게 답장").waitFor();
   await screenshot(page, "chat-composer-reply");
   await page.getByRole("button", { name: "답장 취소" }).click();

@@ -6,7 +6,7 @@ import { existsSync } from "node:fs";
 import { join, normalize, extname, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { chromium, type Browser, type Page } from "playwright-core";
+import { chromium, type Browser, type Locator, type Page } from "playwright-core";
 import { fakeScript } from "./fake_script";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -165,6 +165,23 @@ export async function runClockUntil(page: Page, selector: string, stepMs = 100, 
     if (Date.now() > end) throw new Error(`${selector} did not appear`);
     await page.clock.runFor(stepMs);
     await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/**
+ * Hovers `row`, then clicks `target`, which shows only on hover; while it stays hidden the
+ * pointer comes back over the row, as a timeline row can still move while its neighbours are
+ * measured and leave the pointer beside it.
+ */
+export async function clickOnHover(row: Locator, target: Locator, attempts = 5): Promise<void> {
+  for (let i = 1; ; i++) {
+    await row.hover();
+    try {
+      await target.click({ timeout: 1_500 });
+      return;
+    } catch (e) {
+      if (i >= attempts) throw e;
+    }
   }
 }
 
