@@ -159,7 +159,7 @@ type FakeWindow = { __qzFake: FakeHandle };
  * reveals a lazy screen on a timer of its own once its code has arrived, and on a busy machine
  * the code may arrive only after a single long step, leaving that timer waiting for ever.
  */
-export async function runClockUntil(page: Page, selector: string, stepMs = 100, deadlineMs = 15_000): Promise<void> {
+export async function runClockUntil(page: Page, selector: string, stepMs = 100, deadlineMs = 10_000): Promise<void> {
   const end = Date.now() + deadlineMs;
   while ((await page.locator(selector).count()) === 0) {
     if (Date.now() > end) throw new Error(`${selector} did not appear`);
