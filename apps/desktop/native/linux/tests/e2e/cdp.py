@@ -265,22 +265,30 @@ class Page:
         once nothing covers that point (a row still moving into place, an overlay fading out);
         after two seconds it clicks there anyway."""
         end = time.monotonic() + 2
-        while True:
-            found = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
-                if (!e) return null; const r = e.getBoundingClientRect(); const x = r.x + r.width / 2, y = r.y + r.height / 2;
-                const hit = document.elementFromPoint(x, y); return [x, y, !!hit && e.contains(hit)]; }})()""")
-            if found is None:
-                raise RuntimeError(f"nothing matches {selector}")
-            if found[2] or time.monotonic() > end:
-                break
+        while not (point := self.evaluate(point_on_top(selector))) and time.monotonic() <= end:
             time.sleep(0.05)
+        if not point:
+            point = self.evaluate(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+                if (!e) return null; const r = e.getBoundingClientRect();
+                return [r.x + r.width / 2, r.y + r.height / 2]; }})()""")
+        if point is None:
+            raise RuntimeError(f"nothing matches {selector}")
         for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=found[0], y=found[1], button="left", clickCount=1)
+            self.call("Input.dispatchMouseEvent", type=kind, x=point[0], y=point[1], button="left", clickCount=1)
 
     def type(self, selector, text):
         """Clicks the field, then enters text into it as the keyboard's input would."""
         self.click(selector)
         self.call("Input.insertText", text=text)
+
+def point_on_top(selector):
+    """A page expression: the middle of the first element matching selector while nothing
+    covers it there (a press there reaches it), else null."""
+    return f"""(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return null;
+        const r = e.getBoundingClientRect(); if (!r.width || !r.height) return null;
+        const x = r.x + r.width / 2, y = r.y + r.height / 2, hit = document.elementFromPoint(x, y);
+        return hit && e.contains(hit) ? [x, y] : null; }})()"""
+
 
 def until(page, condition, deadline=20):
     """Waits inside the page until the expression holds (the load that replaces the splash

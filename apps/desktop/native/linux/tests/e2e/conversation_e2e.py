@@ -11,7 +11,7 @@ import json
 import os
 import sys
 
-from cdp import APP, GENERAL, check, need_dev_server, program_home, recorded_words, sign_in_on_screen, start_program, stop, summary, until, wait_for
+from cdp import APP, GENERAL, check, need_dev_server, point_on_top, program_home, recorded_words, sign_in_on_screen, start_program, stop, summary, until, wait_for
 
 PROGRAM, SCRATCH, OUT, PROBE = sys.argv[1:5]
 from session_door import DEVSERVER, DevServer  # noqa: E402
@@ -61,15 +61,6 @@ def message_with(text):
     return f'.message[data-id="{found}"]' if found else None
 
 
-def on_top(selector):
-    """A page condition: the element is drawn and nothing covers its centre (a click there
-    reaches it)."""
-    return f"""(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return false;
-        const r = e.getBoundingClientRect(); if (!r.width || !r.height) return false;
-        const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-        return !!hit && e.contains(hit); }})()"""
-
-
 def t_sign_in_into_the_channel():
     sign_in_on_screen(page, OUT, "jiwoo", "kelvo-demo",
                       "document.querySelector('.app-frame .composer textarea:not([disabled])')")
@@ -106,7 +97,7 @@ def t_react():
     for _ in range(8):
         hover(row)
         try:
-            until(page, on_top(button), deadline=2)
+            until(page, point_on_top(button), deadline=2)
         except Exception:
             continue
         page.click(button)

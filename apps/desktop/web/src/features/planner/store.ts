@@ -55,6 +55,7 @@ export function readToggle(key: string, fallback: boolean): boolean {
 }
 export const writeToggle = (key: string, on: boolean) => writeText(key, on ? "1" : "0");
 
+/** Forgets the signed-in user's tasks, projects, calendars and events (sign-out, another user). */
 export function resetPlanner(): void {
   plannerStore.setState(initial(), true);
 }
