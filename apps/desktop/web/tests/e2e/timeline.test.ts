@@ -40,8 +40,17 @@ it("10,000 messages: few rows in the page, stable paging, jumps and the newest r
   });
   await page.locator(".timeline-scroll").hover();
   await page.mouse.wheel(0, -200);
+  // The wheel scrolls smoothly; its animation ends first, or it could carry the list back down
+  // after the move to the top (on a busy machine it runs for many frames).
+  const still = async () => {
+    const a = await scrollInfo(page);
+    await new Promise((r) => setTimeout(r, 100));
+    const b = await scrollInfo(page);
+    return a.top === b.top && b.bottom > 50;
+  };
+  await expect.poll(still, { timeout: 4_000 }).toBe(true);
   await page.locator(".timeline-scroll").evaluate((el) => (el.scrollTop = 0));
-  await expect.poll(() => page.locator(".message", { hasText: "9949번 메시지" }).count()).toBe(1);
+  await expect.poll(() => page.locator(".message", { hasText: "9949번 메시지" }).count(), { timeout: 4_000 }).toBe(1);
   const anchor = await topText();
   await page.locator(".timeline-scroll").evaluate((el) => el.dispatchEvent(new Event("scroll")));
   await expect.poll(() => page.locator(".timeline-rows").evaluate((el) => el.getBoundingClientRect().height)).toBeGreaterThan(100 * 40);
